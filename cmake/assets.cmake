@@ -1,0 +1,81 @@
+# Lays out the asset folders beside the executable: Files/, Files/Common/, the game folder and
+# its music/ folder, filled by the generators in tools/ and with fonts from Debian's font
+# packages. Every file is a custom command output with its inputs as DEPENDS, so a build
+# regenerates only what changed; `cmake --install` copies the finished Files/ tree.
+set(KU_FILES ${CMAKE_BINARY_DIR}/Files)
+set(KU_COMMON_DIR ${KU_FILES}/Common)
+set(KU_GAME_DIR ${KU_FILES}/${KU_GAME_FOLDER})
+
+# The generators are defined here rather than in the top file because the steps below must
+# know at configure time which of them exist.
+add_subdirectory(${CMAKE_SOURCE_DIR}/tools ${CMAKE_BINARY_DIR}/tools)
+
+set(KU_ASSET_OUTPUTS)
+
+# Images. The lettering of the two logos is rendered from these fonts.
+set(KU_LOGO_FONT_MAKER /usr/share/fonts/truetype/dejavu/DejaVuSerif-BoldItalic.ttf)
+set(KU_LOGO_FONT_SITE /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+foreach(font ${KU_LOGO_FONT_MAKER} ${KU_LOGO_FONT_SITE})
+  if(NOT EXISTS ${font})
+    message(FATAL_ERROR "Font ${font} is missing: run ./setup.sh to install the font packages")
+  endif()
+endforeach()
+set(KU_IMAGE_FILES
+  ${KU_COMMON_DIR}/icons.png ${KU_COMMON_DIR}/logo.png ${KU_COMMON_DIR}/Tessaly.png
+  ${KU_GAME_DIR}/badges.png)
+add_custom_command(OUTPUT ${KU_IMAGE_FILES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KU_COMMON_DIR} ${KU_GAME_DIR}
+  COMMAND make_images ${KU_COMMON_DIR} ${KU_GAME_DIR} ${KU_LOGO_FONT_MAKER} ${KU_LOGO_FONT_SITE}
+  DEPENDS make_images ${KU_LOGO_FONT_MAKER} ${KU_LOGO_FONT_SITE}
+  COMMENT "Drawing the shared images"
+  VERBATIM)
+list(APPEND KU_ASSET_OUTPUTS ${KU_IMAGE_FILES})
+
+# Sounds, once the synthesiser exists.
+if(TARGET make_sounds)
+  set(KU_SOUND_FILES
+    ${KU_COMMON_DIR}/badgeget.wav
+    ${KU_GAME_DIR}/002.wav ${KU_GAME_DIR}/003.wav ${KU_GAME_DIR}/004.wav ${KU_GAME_DIR}/005.wav
+    ${KU_GAME_DIR}/098.wav)
+  add_custom_command(OUTPUT ${KU_SOUND_FILES}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KU_COMMON_DIR} ${KU_GAME_DIR}
+    COMMAND make_sounds ${KU_COMMON_DIR} ${KU_GAME_DIR}
+    DEPENDS make_sounds
+    COMMENT "Synthesising the sound effects"
+    VERBATIM)
+  list(APPEND KU_ASSET_OUTPUTS ${KU_SOUND_FILES})
+endif()
+
+# Fonts, under the file names the engine loads, with each package's copyright file beside them.
+set(KU_FONT_COPIES
+  "SVBasicManual.ttf|/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+  "November.ttf|/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"
+  "Blue Highway.ttf|/usr/share/fonts/truetype/freefont/FreeSansBold.ttf"
+  "Acknowledge TT VDM.ttf|/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"
+  "fonts-dejavu-core.copyright.txt|/usr/share/doc/fonts-dejavu-core/copyright"
+  "fonts-liberation2.copyright.txt|/usr/share/doc/fonts-liberation2/copyright"
+  "fonts-freefont-ttf.copyright.txt|/usr/share/doc/fonts-freefont-ttf/copyright")
+foreach(entry IN LISTS KU_FONT_COPIES)
+  string(REPLACE "|" ";" pair "${entry}")
+  list(GET pair 0 name)
+  list(GET pair 1 source)
+  if(NOT EXISTS "${source}")
+    if(name MATCHES "\\.ttf$")
+      message(FATAL_ERROR "Font ${source} is missing: run ./setup.sh to install the font packages")
+    endif()
+    continue()  # some minimal systems drop /usr/share/doc; the fonts still ship
+  endif()
+  add_custom_command(OUTPUT "${KU_COMMON_DIR}/${name}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KU_COMMON_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy "${source}" "${KU_COMMON_DIR}/${name}"
+    DEPENDS "${source}"
+    VERBATIM)
+  list(APPEND KU_ASSET_OUTPUTS "${KU_COMMON_DIR}/${name}")
+endforeach()
+
+# The folders themselves: music/ holds no generated file, so it is made here on every build
+# (a no-op once it exists, and it comes back if someone deletes it).
+add_custom_target(ku_assets ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KU_COMMON_DIR} ${KU_GAME_DIR}/music
+  DEPENDS ${KU_ASSET_OUTPUTS}
+  VERBATIM)

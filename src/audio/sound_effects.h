@@ -1,0 +1,23 @@
+// Numbered sound effects on the sound-effect ring of channels, and the channel table.
+#pragma once
+
+#include <array>
+
+namespace cv {
+
+// Channel slots: 0 to 4 the music voices, 20 to 255 the sound-effect ring, 256 the first-start jingle.
+inline constexpr int kRingFirst = 20;
+inline constexpr int kRingLast = 255;
+inline constexpr int kJingleChannel = 256;
+
+extern std::array<int, 260> Channel;
+// Sound handles of the numbered effects 1 to 200.
+extern std::array<int, 201> sfx;
+// The last used slot of the ring; the next effect takes LChan + 1, after 255 comes 20.
+extern int LChan;
+
+// The next ring slot, made ready for a new sound: a channel still playing there is stopped.
+int NextRingSlot();
+int PlaySFX(int id, float rate = 1.0f, float volume = 1.0f, float pan = 0.0f);
+
+}  // namespace cv

@@ -1,0 +1,132 @@
+// ChangeRes: the one routine that opens the display. It lists the usable modes, picks the one the
+// settings ask for, sets the virtual canvas and loads every asset again.
+#include "engine/display_mode.h"
+
+#include "engine/comments.h"
+#include "engine/debug_log.h"
+#include "engine/settings_file.h"
+#include "engine/shared_assets.h"
+#include "game/game_state.h"
+#include "platform/display.h"
+#include "platform/draw.h"
+#include "platform/files.h"
+#include "platform/system.h"
+
+namespace cv {
+
+int VScrw = 1280, VScrh = 960;
+int MyScrw = 800, MyScrh = 600;
+std::array<int, 2500> ResolutionW{}, ResolutionH{};
+int MostResses = 0;
+int FirstRun = 0;
+
+namespace {
+
+const char* const kFrameLine = "-=-=-=-=-=-=-=-=-=-=-=-=-=-";
+
+bool Usable(int w, int h) {
+  if (w <= 0 || h <= 0) return false;
+  return (w * 10) / 16 == h || (w * 9) / 16 == h || (w * 3) / 4 == h;
+}
+
+bool Listed(int w, int h) {
+  for (int i = 1; i <= MostResses; ++i) {
+    if (ResolutionW[static_cast<size_t>(i)] == w && ResolutionH[static_cast<size_t>(i)] == h) return true;
+  }
+  return false;
+}
+
+void ListModes() {
+  MostResses = 0;
+  const int count = plat::CountDisplayModes();
+  for (int i = 0; i < count; ++i) {
+    const plat::DisplayMode mode = plat::GetDisplayMode(i);
+    const int w = mode.width, h = mode.height;
+    if (!Usable(w, h) || Listed(w, h) || MostResses >= 2499) continue;
+    ++MostResses;
+    ResolutionW[static_cast<size_t>(MostResses)] = w;
+    ResolutionH[static_cast<size_t>(MostResses)] = h;
+    if (w == Options[OptWidth] && h == Options[OptHeight]) {
+      Options[OptResolution] = MostResses;
+      MyScrw = w;
+      MyScrh = h;
+    }
+  }
+}
+
+int ChooseDepth() {
+  if (Options[OptFullscreen] != 1) return 0;
+  for (const int depth : {32, 24, 16}) {
+    if (plat::FullscreenModeExists(MyScrw, MyScrh, depth)) return depth;
+  }
+  AddComment("Can't set to fullscreen in this resolution.", 1);
+  return 0;
+}
+
+// Opens the chosen mode; when the display refuses it, an 800 by 600 window stands in, and when
+// even that fails there is nothing to draw on, so the program ends cleanly.
+void OpenChosenMode(int depth) {
+  if (plat::OpenDisplay(MyScrw, MyScrh, depth, 60)) return;
+  Debug("\tCould not open that display mode; falling back to an 800x600 window.");
+  MyScrw = 800;
+  MyScrh = 600;
+  Options[OptWidth] = MyScrw;
+  Options[OptHeight] = MyScrh;
+  if (plat::OpenDisplay(MyScrw, MyScrh, 0, 60)) return;
+  Debug("\tNo display could be opened. Closing.");
+  CloseDebugLog();
+  plat::EndProcess(1);
+}
+
+void SetCanvas() {
+  Options[OptWidescreen] = 0;
+  VScrw = 1280;
+  VScrh = 960;
+  if ((MyScrw * 9) / 16 == MyScrh) {
+    Options[OptWidescreen] = 1;
+    VScrw = 1600;
+    VScrh = 900;
+    Debug("\tWidescreen mode!");
+  }
+  if ((MyScrw * 10) / 16 == MyScrh) {
+    Options[OptWidescreen] = 1;
+    VScrw = 1440;
+    VScrh = 900;
+    Debug("\tWidescreen mode B (10:16)!");
+  }
+  plat::SetVirtualResolution(VScrw, VScrh);
+}
+
+}  // namespace
+
+int ChangeRes() {
+  ListModes();
+  Options[OptWidth] = MyScrw;
+  Options[OptHeight] = MyScrh;
+
+  Debug("");
+  Debug(kFrameLine);
+  Debug("Applying Graphical Settings");
+  if (FirstRun == 1) {
+    plat::CloseDisplay();
+    Debug("\tChanged Graphics Mode ingame.");
+  }
+  Options[OptGfxEngine] = 0;
+  Debug("\tUsing OpenGL Driver");
+
+  const int depth = ChooseDepth();
+  Debug("\tResolution : " + std::to_string(MyScrw) + "x" + std::to_string(MyScrh) + "," +
+        std::to_string(depth));
+  plat::CreateEmptyFile(kCrashMarkerName);
+  OpenChosenMode(depth);
+  SetCanvas();
+
+  LoadCommon();
+  LoadGame();
+
+  Debug(kFrameLine);
+  plat::DeleteFile(kCrashMarkerName);
+  return 0;
+}
+
+}  // namespace cv

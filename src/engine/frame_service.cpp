@@ -1,0 +1,126 @@
+// fps: the end of every frame of every screen. The pause screen and the engine test run inside one
+// call and call it again for their own frames, so nothing here may assume it is not running already:
+// the only per-call state is the result and the clock noted around a pause.
+#include "engine/frame_service.h"
+
+#include "audio/music_generator.h"
+#include "engine/closing_screen.h"
+#include "engine/comments.h"
+#include "engine/drawing.h"
+#include "engine/pause_screen.h"
+#include "engine/settings_file.h"
+#include "engine/shared_assets.h"
+#include "engine/utilities.h"
+#include "options/options_overlay.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/draw.h"
+#include "platform/input.h"
+#include "platform/memory.h"
+
+namespace cv {
+
+int32_t LastFrame = 0;
+int Frametook = 0;
+int frameavg = 0;
+int FramesPerSec = 0;
+int DebugMode = 1;
+int InGame = 0;
+int32_t GameStart = 0;
+int mx = 0, my = 0, wx = 0, wy = 0;
+int mh1 = 0, mh2 = 0;
+int64_t CollectionFigure = 0;
+
+namespace {
+
+constexpr int kTab = 9, kEscape = 27, kF4 = 115, kF11 = 122, kF12 = 123, kLeftAlt = 164, kRightAlt = 165;
+constexpr double kFrameTime = 1000.0 / 60.0 - 2.0;
+
+int32_t ElapsedSince(int32_t then) {
+  // A 32-bit difference stays right when the clock wraps.
+  return static_cast<int32_t>(static_cast<uint32_t>(MMillisecs()) - static_cast<uint32_t>(then));
+}
+
+void DrawDebugOverlay() {
+  SetCol(255, 255, 255, 1);
+  SetSize(1.5f, 1.5f);
+  plat::SetFont(Font[1]);
+  Text(2, 2, std::to_string(FramesPerSec), 0, 0);
+  plat::SetFont(Font[2]);
+  Text(2, 40, "Collection : " + std::to_string(CollectionFigure), 0, 0);
+  Text(2, 60, "Used Memory : " + std::to_string(plat::BytesInUse()), 0, 0);
+  Text(2, 80, "Drawn Images : " + std::to_string(DrawCount[1]) + "/" + std::to_string(DrawMax[1]), 0, 0);
+  Text(2, 100, "Drawn Glow : " + std::to_string(DrawCount[2]) + "/" + std::to_string(DrawMax[2]), 0, 0);
+  Text(2, 120, "Drawn Particles : " + std::to_string(DrawCount[3]) + "/" + std::to_string(DrawMax[3]), 0, 0);
+  Text(2, 150, "Hit F12 to remove this", 0, 0);
+  SetSize(1.5f, 1.5f);
+}
+
+}  // namespace
+
+int fps(int rate, int flag, int showPointer) {
+  int result = 0;
+
+  DrawScores();
+
+  if (plat::KeyHit(kTab) != 0) {
+    OptionScreen = 1 - OptionScreen;
+    SaveIni();
+  }
+
+  if (SkipDraw == 1) CollectionFigure = plat::CollectStep();
+
+  if (SkipDraw == 0 || Options[OptESS] == 0) {
+    if (plat::KeyHit(kF11) != 0) SaveScreenshot();
+    if (plat::KeyDown(kEscape) && InGame == 1) {
+      InGame = 2;
+      const int32_t paused_at = MMillisecs();
+      result = PauseMe();
+      InGame = 1;
+      GameStart += MMillisecs() - paused_at;
+    }
+  }
+
+  Option();
+
+  ResetDraw();
+  SetSize(1.5f, 1.5f);
+  plat::SetFont(Font[1]);
+
+  if (plat::KeyHit(kF12) != 0) DebugMode = 1 - DebugMode;
+  if (DebugMode == 1) DrawDebugOverlay();
+
+  if (showPointer == 1 || OptionScreen == 1) {
+    plat::DrawImage(CommonIconsF, plat::VirtualMouseX() + 12, plat::VirtualMouseY() + 12, 63);
+  }
+
+  wx = mx;
+  wy = my;
+  mx = static_cast<int>(plat::VirtualMouseX());
+  my = static_cast<int>(plat::VirtualMouseY());
+  mh1 = plat::MouseHit(1);
+  mh2 = plat::MouseHit(2);
+
+  do {
+    plat::Delay(1);
+    plat::PollSystem();
+  } while (static_cast<double>(ElapsedSince(LastFrame)) < kFrameTime);
+
+  VXLM_Play();
+  DrawComments();
+
+  if (DrawGateOpen()) plat::Present(false);
+
+  Frametook = ElapsedSince(LastFrame);
+  frameavg = (1000 / (Frametook > 0 ? Frametook : 1) + 2 * frameavg) / 3;
+  FramesPerSec = frameavg;
+  LastFrame = MMillisecs();
+
+  SkipDraw = 1 - SkipDraw;
+
+  const bool alt_f4 = plat::KeyDown(kF4) && (plat::KeyDown(kLeftAlt) || plat::KeyDown(kRightAlt));
+  if (alt_f4 || plat::CloseRequested()) Finish();
+  return result;
+}
+
+}  // namespace cv

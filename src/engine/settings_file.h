@@ -1,0 +1,38 @@
+// The settings table Options, the settings file "Setup.ini", and the audio driver choice.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace cv {
+
+// Slots of Options.
+inline constexpr int OptFullscreen = 1;
+inline constexpr int OptWidescreen = 2;
+inline constexpr int OptGfxEngine = 3;
+inline constexpr int OptResolution = 4;
+inline constexpr int OptWidth = 5;
+inline constexpr int OptHeight = 6;
+inline constexpr int OptESS = 7;
+inline constexpr int OptMaster = 11;
+inline constexpr int OptSound = 12;
+inline constexpr int OptMusic = 13;
+inline constexpr int OptAudioDriver = 14;
+
+extern std::array<int, 100> Options;
+// The audio layer's driver names, taken once at start-up.
+extern std::vector<std::string> AuxDrivers;
+
+inline constexpr const char* kSettingsFileName = "Setup.ini";
+
+// Reads "Setup.ini" from the current folder into Options and KeyV. 1 when a line named a driver.
+int LoadIni();
+// Chooses OptAudioDriver when the file named none, then sets that driver.
+void PickAudioDriver(int driver_line_seen);
+// Writes the whole settings file into the settings folder (the parent of the game folder).
+int SaveIni();
+// The lines SaveIni writes, in order.
+std::vector<std::string> SettingsFileLines();
+
+}  // namespace cv

@@ -1,0 +1,173 @@
+// Start-up, in its fixed order. Every table is given its start contents here, so a second run in
+// the same process (the tests do that) starts from the same state as the first.
+#include "engine/startup.h"
+
+#include "audio/sound_effects.h"
+#include "controls/controls.h"
+#include "engine/comments.h"
+#include "engine/closing_screen.h"
+#include "engine/debug_log.h"
+#include "engine/display_mode.h"
+#include "engine/drawing.h"
+#include "engine/frame_service.h"
+#include "engine/game_identity.h"
+#include "engine/settings_file.h"
+#include "engine/shared_assets.h"
+#include "audio/music_generator.h"
+#include "online/online_state.h"
+#include "frontend/title_screen.h"
+#include "engine/utilities.h"
+#include "game/game_state.h"
+#include "platform/audio.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "scores/badges.h"
+#include "scores/scores_service.h"
+
+namespace cv {
+
+std::string GameName;
+std::array<std::string, 100> Credit;
+int credits = 1;
+int MouseInput = 0;
+int AvailablePlayers = 4;
+
+namespace {
+
+void StoreCredits() {
+  const std::string separator = "-=-=--=-=-=-=-=-=-=-=-";
+  const std::string lines[] = {
+      "A Game by " + MakerName,
+      "tessaly.example.net | brosvane.example.net",
+      "",
+      separator,
+      "Instructions",
+      "",
+      "This is a test engine.",
+      "As such, it has no rules.",
+      "but it's nice to know",
+      "that this will shortly be",
+      "another new game.",
+      separator,
+      "",
+      "Credits",
+      "",
+      "Game",
+      "Made with " + ToolName,
+      "using " + MakerName + "'s Framework",
+      "",
+      "Graphics",
+      // The four faces ship as Debian's free fonts under the file names the engine loads.
+      "Font : DejaVu Sans by Bitstream and the DejaVu fonts team",
+      "Font : Liberation Sans by Steve Matteson",
+      "Font : FreeSans by the GNU FreeFont project",
+      "Font : DejaVu Sans Mono by Bitstream and the DejaVu fonts team",
+      "All other graphics by " + MakerName,
+      "",
+      "Music/SFX by " + MakerName,
+      "",
+      "Additional Sound Effects",
+      "created using",
+      "Kestrow's own sound synthesiser by " + MakerName,
+      "brosvane.example.net/synth",
+  };
+  Credit.fill("");
+  credits = 1;
+  for (const std::string& line : lines) Credit[static_cast<size_t>(credits++)] = line;
+}
+
+}  // namespace
+
+int32_t StartUp() {
+  plat::Init();
+  GameName = "#" + std::to_string(GameWeek) + " : " + GameName1 + " " + GameName2;
+  plat::SetAppTitle(GameName);
+
+  CPal.fill(0);
+  Grid.fill(0);
+  Path.fill(0);
+  GradR = AimGradR = 0.2f;
+  GradG = AimGradG = 0.0f;
+  GradB = AimGradB = 1.0f;
+  ResetOnlineTables();
+  StoreCredits();
+  ResetMusicTables();
+
+  plat::HidePointer();
+  LastFrame = MMillisecs();
+
+  DrawMax.fill(0);
+  DrawCount.fill(0);
+  DrawMax[1] = 50000;
+  DrawMax[2] = 50000;
+
+  Options.fill(0);
+  ResolutionW.fill(0);
+  ResolutionH.fill(0);
+  Font.fill(0);
+  Fontb.fill(0);
+  DetectJoysticks();
+  ResetScoreState();
+  comments.clear();
+  scoreget.clear();
+
+  SetDefaultBindings();
+  Options[OptWidth] = 800;
+  Options[OptHeight] = 600;
+  Options[OptFullscreen] = 0;
+  Options[OptESS] = 0;
+  Options[OptMaster] = Options[OptSound] = Options[OptMusic] = 50;
+  Channel.fill(0);
+  sfx.fill(0);
+
+  GetUniqueKey();
+
+  plat::ChangeDir(plat::ProgramDir());
+  plat::ChangeDir(kSettingsFolder);
+  OpenDebugLog("Debug.txt");
+  const std::string rule(28, '-');
+  Debug("Brosvane's Corvassa Engine");
+  Debug(rule);
+  Debug("Week #" + std::to_string(GameWeek));
+  Debug(rule);
+  Debug(GameName);
+  Debug(rule);
+  Debug("");
+  Debug("Loading");
+
+  AuxDrivers = plat::AudioDrivers();
+  PickAudioDriver(LoadIni());
+
+  Debug("");
+  Debug("\tRequested Resolution : " + std::to_string(Options[OptWidth]) + "x" +
+        std::to_string(Options[OptHeight]));
+  Debug("\tSetup Loaded");
+  Debug("");
+  Debug("Grabbing Previous Scores");
+  Debug("");
+
+  plat::ChangeDir(GameFolderName());
+  const int32_t start_mark = MMillisecs() + 2500;
+  ChangeRes();
+
+  MouseInput = 0;
+  AvailablePlayers = 4;
+  GameBadges = 16;
+  InGame = 0;
+  MyBest.fill(0);
+  Debug("Finished Loading");
+
+  InkCPC();
+  SweepInk(1024);
+  return start_mark;
+}
+
+int RunProgram() {
+  const int32_t start_mark = StartUp();
+  RunTitleScreen(start_mark);
+  Finish();
+  return 0;
+}
+
+}  // namespace cv

@@ -1,0 +1,36 @@
+// The shared toolbox: field texts, clamps, mouse rectangle tests, hexadecimal digits, the
+// millisecond clock, thousands separators, a step on a circular scale, shuffling, key=value halves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cv {
+
+// The missing-field mark.
+inline constexpr std::string_view kMissingField = "-+-";
+
+// Field n (from 1) of the trimmed text cut at separator; see the field-text rules in the README.
+std::string SplitText(std::string_view text, std::string_view separator, int n, int spaces = 0);
+// Removes the characters with codes 0 to 32 from both ends.
+std::string Trim(std::string_view text);
+std::string Upper(std::string_view text);
+
+int32_t Hex2Int(std::string_view text);
+int32_t Limit(int32_t value, int32_t lo, int32_t hi);
+float LimitF(float value, float lo, float hi);
+int Mousein(int x, int y, int w, int h);
+int MouseWasin(int x, int y, int w, int h);
+int32_t MMillisecs();
+std::string MoneyDisplay(int32_t value, std::string_view prefix);
+int WhichWayDoIGo(float from, float to, int lo, int hi);
+std::string ShuffleString(std::string_view text);
+std::string IniLeft(std::string_view line);
+std::string IniRight(std::string_view line);
+
+// The game number in three digits, leading zeros added ("027"), and the game folder "027/".
+std::string GameNumberText();
+std::string GameFolderName();
+
+}  // namespace cv

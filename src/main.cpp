@@ -1,0 +1,3 @@
+#include "engine/startup.h"
+
+int main() { return cv::RunProgram(); }

@@ -1,0 +1,413 @@
+// The audio layer over OpenAL Soft: one device and context, one OpenAL buffer per sound and one
+// OpenAL source per channel. Sounds and channels are kept as records behind int handles so that
+// the layer can run silent (no device) and still answer every call the same way.
+#include "platform/audio.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <numbers>
+
+#include "platform/wav_file.h"
+
+namespace cv::plat {
+
+namespace {
+
+constexpr const char* kDefaultDriver = "OpenAL Default";
+constexpr const char* kDriverPrefix = "OpenAL ";
+constexpr float kMinRate = 0.01f;
+constexpr float kMaxRate = 10.0f;
+
+struct Sound {
+  ALuint buffer = 0;  // 0 while silent
+  bool loop = false;
+};
+
+struct Channel {
+  // 0 while silent, or after a finished channel gave its source to another (see TakeSource).
+  ALuint source = 0;
+  int sound = 0;  // what was cued last; 0 when nothing is
+  float volume = 1.0f;
+  float pan = 0.0f;
+  float rate = 1.0f;
+};
+
+struct Layer {
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  bool loopback = false;
+  std::string driver;
+  bool openal_enabled = false;
+  // The default device is tried at most once by itself, so a machine without sound does not
+  // retry (and log) at every load.
+  bool default_tried = false;
+  bool stereo_angles = false;
+  std::map<int, Sound> sounds;
+  std::map<int, Channel> channels;
+};
+
+Layer g_layer;
+// Outside Layer: handle numbers survive a restart of the layer and are never given twice.
+int g_next_sound = 1;
+int g_next_channel = 1;
+
+bool StartsWithOpenAl(const std::string& name) {
+  if (name.size() < 6) return false;
+  std::string head = name.substr(0, 6);
+  for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return head == "OPENAL";
+}
+
+std::vector<std::string> DeviceNames() {
+  const ALCchar* list = nullptr;
+  if (alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE) {
+    list = alcGetString(nullptr, ALC_ALL_DEVICES_SPECIFIER);
+  } else {
+    list = alcGetString(nullptr, ALC_DEVICE_SPECIFIER);
+  }
+  std::vector<std::string> names;
+  // The list is a run of NUL-terminated names closed by an empty one.
+  for (const ALCchar* p = list; p != nullptr && *p != '\0'; p += std::strlen(p) + 1) {
+    names.emplace_back(p);
+  }
+  return names;
+}
+
+void ApplyParams(const Channel& ch) {
+  if (ch.source == 0) return;
+  alSourcef(ch.source, AL_GAIN, ch.volume);
+  alSourcef(ch.source, AL_PITCH, ch.rate);
+  // On the unit circle in front of the listener: the angle pans a mono sound, and the distance
+  // stays 1 (distance attenuation is off anyway).
+  alSource3f(ch.source, AL_POSITION, ch.pan, 0.0f, -std::sqrt(1.0f - ch.pan * ch.pan));
+  if (g_layer.stereo_angles) {
+    // A stereo sound ignores its position. Its two channels stand at +-30 degrees (left
+    // positive), where the front speakers are; panning moves the far channel across to the near
+    // side, so at full pan both sound from one side.
+    constexpr float kSpread = std::numbers::pi_v<float> / 6;
+    const float p = ch.pan;
+    float angles[2] = {kSpread, -kSpread};
+    if (p > 0) angles[0] = kSpread * (1 - 2 * p);
+    if (p < 0) angles[1] = -kSpread * (1 + 2 * p);
+    alSourcefv(ch.source, AL_STEREO_ANGLES, angles);
+  }
+}
+
+ALuint NewSource() {
+  alGetError();
+  ALuint source = 0;
+  alGenSources(1, &source);
+  if (alGetError() != AL_NO_ERROR) return 0;
+  alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+  return source;
+}
+
+// OpenAL Soft gives a context 256 sources. Callers keep channels whose sounds have ended (the
+// effect ring reuses them; the music voices take a fresh one per note and never stop the old), so
+// when no new source is to be had, one is taken from a finished channel: nothing is heard from it
+// and its handle stays valid; it takes a source again when it is cued next.
+ALuint TakeSource() {
+  if (const ALuint source = NewSource(); source != 0) return source;
+  for (auto& [handle, ch] : g_layer.channels) {
+    if (ch.source == 0) continue;
+    ALint state = AL_INITIAL;
+    alGetSourcei(ch.source, AL_SOURCE_STATE, &state);
+    if (state != AL_STOPPED) continue;
+    const ALuint source = ch.source;
+    alSourcei(source, AL_BUFFER, 0);
+    alSourceRewind(source);
+    ch.source = 0;
+    ch.sound = 0;
+    return source;
+  }
+  return 0;
+}
+
+void CloseDevice() {
+  for (auto& [handle, ch] : g_layer.channels) {
+    if (ch.source != 0) {
+      alSourceStop(ch.source);
+      alDeleteSources(1, &ch.source);
+    }
+  }
+  for (auto& [handle, sound] : g_layer.sounds) {
+    if (sound.buffer != 0) alDeleteBuffers(1, &sound.buffer);
+  }
+  g_layer.channels.clear();
+  g_layer.sounds.clear();
+  if (g_layer.context != nullptr) {
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(g_layer.context);
+  }
+  if (g_layer.device != nullptr) alcCloseDevice(g_layer.device);
+  g_layer.context = nullptr;
+  g_layer.device = nullptr;
+  g_layer.loopback = false;
+  g_layer.driver.clear();
+  g_layer.stereo_angles = false;
+}
+
+bool StartContext(ALCdevice* device, const ALCint* attributes) {
+  ALCcontext* context = alcCreateContext(device, attributes);
+  if (context == nullptr || alcMakeContextCurrent(context) != ALC_TRUE) {
+    if (context != nullptr) alcDestroyContext(context);
+    alcCloseDevice(device);
+    return false;
+  }
+  g_layer.device = device;
+  g_layer.context = context;
+  g_layer.stereo_angles = alIsExtensionPresent("AL_EXT_STEREO_ANGLES") == AL_TRUE;
+  // Channels pan by direction only; their distance must not change their level.
+  alDistanceModel(AL_NONE);
+  return true;
+}
+
+// Opens the device of a listed driver in place of whatever was open.
+bool OpenDriver(const std::string& name) {
+  CloseDevice();
+  ALCdevice* device = nullptr;
+  // When a named device fails, the default one is still tried at the first use.
+  g_layer.default_tried = name == kDefaultDriver;
+  if (name == kDefaultDriver) {
+    device = alcOpenDevice(nullptr);
+  } else {
+    device = alcOpenDevice(name.substr(std::strlen(kDriverPrefix)).c_str());
+  }
+  if (device == nullptr || !StartContext(device, nullptr)) return false;
+  g_layer.driver = name;
+  return true;
+}
+
+// Opens the default device when nothing was chosen before the first use.
+void EnsureDevice() {
+  if (g_layer.device != nullptr || g_layer.default_tried) return;
+  // No sound or channel exists yet (records made while silent come only after this try), so
+  // none is left without its OpenAL object.
+  g_layer.default_tried = true;
+  ALCdevice* device = alcOpenDevice(nullptr);
+  if (device != nullptr && StartContext(device, nullptr)) g_layer.driver = kDefaultDriver;
+}
+
+Channel* FindChannel(int channel) {
+  if (channel == 0) return nullptr;
+  auto it = g_layer.channels.find(channel);
+  return it == g_layer.channels.end() ? nullptr : &it->second;
+}
+
+ALint SourceState(const Channel& ch) {
+  ALint state = AL_INITIAL;
+  if (ch.source != 0) alGetSourcei(ch.source, AL_SOURCE_STATE, &state);
+  return state;
+}
+
+ALenum AlFormat(const WavSound& wav) {
+  if (wav.channels == 1) return wav.bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+  return wav.bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+}
+
+}  // namespace
+
+std::vector<std::string> AudioDrivers() {
+  std::vector<std::string> drivers{kDefaultDriver};
+  for (const std::string& device : DeviceNames()) {
+    std::string name = kDriverPrefix + device;
+    // A device that happens to be called "Default" must not make two drivers of one name.
+    if (std::find(drivers.begin(), drivers.end(), name) == drivers.end()) {
+      drivers.push_back(std::move(name));
+    }
+  }
+  return drivers;
+}
+
+bool AudioDriverExists(const std::string& name) {
+  const std::vector<std::string> drivers = AudioDrivers();
+  return std::find(drivers.begin(), drivers.end(), name) != drivers.end();
+}
+
+bool EnableOpenAL() {
+  // OpenAL Soft is linked into the program, so its support is always there to enable.
+  g_layer.openal_enabled = true;
+  return true;
+}
+
+bool SetAudioDriver(const std::string& name) {
+  if (!AudioDriverExists(name)) return false;
+  if (StartsWithOpenAl(name) && !g_layer.openal_enabled) return false;
+  if (g_layer.device != nullptr && !g_layer.loopback && g_layer.driver == name) return true;
+  return OpenDriver(name);
+}
+
+std::string CurrentAudioDriver() { return g_layer.driver; }
+
+int LoadSound(const std::string& path, int flags) {
+  WavSound wav;
+  if (!ReadWavFile(path, &wav)) return 0;
+  if (g_next_sound == INT_MAX) return 0;
+  EnsureDevice();
+  Sound sound;
+  sound.loop = (flags & kSoundLoop) != 0;
+  if (g_layer.device != nullptr) {
+    alGetError();
+    alGenBuffers(1, &sound.buffer);
+    if (alGetError() != AL_NO_ERROR) return 0;
+    alBufferData(sound.buffer, AlFormat(wav), wav.samples.data(),
+                 static_cast<ALsizei>(wav.samples.size()), wav.rate);
+    if (alGetError() != AL_NO_ERROR) {
+      alDeleteBuffers(1, &sound.buffer);
+      return 0;
+    }
+  }
+  const int handle = g_next_sound++;
+  g_layer.sounds.emplace(handle, sound);
+  return handle;
+}
+
+void FreeSound(int sound) {
+  auto it = g_layer.sounds.find(sound);
+  if (sound == 0 || it == g_layer.sounds.end()) return;
+  // OpenAL refuses to delete a buffer that a source still holds.
+  for (auto& [handle, ch] : g_layer.channels) {
+    if (ch.sound != sound) continue;
+    if (ch.source != 0) {
+      alSourceStop(ch.source);
+      alSourcei(ch.source, AL_BUFFER, 0);
+    }
+    ch.sound = 0;
+  }
+  if (it->second.buffer != 0) alDeleteBuffers(1, &it->second.buffer);
+  g_layer.sounds.erase(it);
+}
+
+int AllocChannel() {
+  if (g_next_channel == INT_MAX) return 0;
+  EnsureDevice();
+  Channel ch;
+  if (g_layer.device != nullptr) {
+    ch.source = TakeSource();
+    if (ch.source == 0) return 0;
+    ApplyParams(ch);
+  }
+  const int handle = g_next_channel++;
+  g_layer.channels.emplace(handle, ch);
+  return handle;
+}
+
+int CueSound(int sound, int channel) {
+  auto sound_it = g_layer.sounds.find(sound);
+  if (sound == 0 || sound_it == g_layer.sounds.end()) return 0;
+  if (channel == 0) {
+    channel = AllocChannel();
+    if (channel == 0) return 0;
+  }
+  Channel* ch = FindChannel(channel);
+  if (ch == nullptr) return 0;
+  if (g_layer.device != nullptr) {
+    if (ch->source == 0) {
+      ch->source = TakeSource();
+      if (ch->source == 0) return 0;
+    }
+    // Stopped, then rewound to the initial state: ready, not heard until resumed.
+    alSourceStop(ch->source);
+    alSourcei(ch->source, AL_BUFFER, static_cast<ALint>(sound_it->second.buffer));
+    alSourcei(ch->source, AL_LOOPING, sound_it->second.loop ? AL_TRUE : AL_FALSE);
+    alSourceRewind(ch->source);
+    ApplyParams(*ch);
+  }
+  ch->sound = sound;
+  return channel;
+}
+
+void ResumeChannel(int channel) {
+  Channel* ch = FindChannel(channel);
+  if (ch == nullptr || ch->source == 0 || ch->sound == 0) return;
+  const ALint state = SourceState(*ch);
+  if (state == AL_INITIAL || state == AL_PAUSED) alSourcePlay(ch->source);
+}
+
+void StopChannel(int channel) {
+  Channel* ch = FindChannel(channel);
+  if (ch == nullptr) return;
+  if (ch->source != 0) {
+    alSourceStop(ch->source);
+    alDeleteSources(1, &ch->source);
+  }
+  g_layer.channels.erase(channel);
+}
+
+void SetChannelVolume(int channel, float volume) {
+  Channel* ch = FindChannel(channel);
+  if (ch == nullptr) return;
+  ch->volume = volume > 0.0f ? std::min(volume, 1.0f) : 0.0f;  // NaN counts as 0
+  ApplyParams(*ch);
+}
+
+void SetChannelPan(int channel, float pan) {
+  Channel* ch = FindChannel(channel);
+  if (ch == nullptr) return;
+  ch->pan = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
+  ApplyParams(*ch);
+}
+
+void SetChannelRate(int channel, float rate) {
+  Channel* ch = FindChannel(channel);
+  if (ch == nullptr) return;
+  ch->rate = std::isnan(rate) ? 1.0f : std::clamp(rate, kMinRate, kMaxRate);
+  ApplyParams(*ch);
+}
+
+bool ChannelPlaying(int channel) {
+  const Channel* ch = FindChannel(channel);
+  if (ch == nullptr || ch->source == 0 || ch->sound == 0) return false;
+  const ALint state = SourceState(*ch);
+  return state == AL_PLAYING || state == AL_PAUSED;
+}
+
+void ShutdownAudio() {
+  CloseDevice();
+  g_layer = Layer{};
+}
+
+bool OpenAudioLoopback(int frequency) {
+  CloseDevice();
+  g_layer.default_tried = true;
+  if (frequency <= 0 || alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE) {
+    return false;
+  }
+  auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+      alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  auto supported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
+      alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+  if (open == nullptr || supported == nullptr) return false;
+  ALCdevice* device = open(nullptr);
+  if (device == nullptr) return false;
+  if (supported(device, frequency, ALC_STEREO_SOFT, ALC_FLOAT_SOFT) != ALC_TRUE) {
+    alcCloseDevice(device);
+    return false;
+  }
+  // Plain stereo panning: a head-related filter would make left and right levels hard to check.
+  const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                               ALC_FLOAT_SOFT, ALC_FREQUENCY, frequency, ALC_HRTF_SOFT, ALC_FALSE,
+                               0};
+  if (!StartContext(device, attributes)) return false;
+  g_layer.loopback = true;
+  return true;
+}
+
+bool RenderAudioLoopback(float* samples, int frames) {
+  if (!g_layer.loopback || samples == nullptr || frames <= 0) return false;
+  auto render =
+      reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+  if (render == nullptr) return false;
+  render(g_layer.device, samples, frames);
+  return true;
+}
+
+}  // namespace cv::plat

@@ -1,0 +1,74 @@
+// The audio layer on OpenAL Soft: named drivers, WAV sounds, and channels with volume, pan and rate.
+// Sounds and channels are int handles; 0 is none and plays nothing. With no device the layer
+// runs silent: every call still answers, nothing is heard.
+//
+// Handles count up from 1, separately for sounds and channels, and a number is never handed out
+// twice in a run (not even after ShutdownAudio). A call with 0 or a handle that is unknown (never
+// given, freed, or stopped) does nothing and answers 0 / false.
+//
+// Running silent: when no device opens, LoadSound still reads and checks its file and hands out a
+// handle, and channels are still allocated and cued, so callers see the same handles as with a
+// device; ChannelPlaying is then always false, since nothing sounds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cv::plat {
+
+// The drivers' names in the layer's order: "OpenAL Default" (the system's default device), then
+// "OpenAL " + the name of every device that OpenAL lists.
+std::vector<std::string> AudioDrivers();
+bool AudioDriverExists(const std::string& name);
+// Makes the OpenAL support ready; false when it cannot be enabled. Every driver of this layer is
+// an OpenAL one, so SetAudioDriver refuses them all until this has been called.
+bool EnableOpenAL();
+// Chooses the current driver by name and opens its device; false when there is no such driver,
+// OpenAL is not enabled, or the device does not open (the layer then runs silent, or opens the
+// default device at the first sound, as when no driver was set). Choosing another driver than the
+// open one starts the layer afresh: every sound and channel of the old device is released.
+// Without any choice, the default device is opened at the first LoadSound or AllocChannel.
+bool SetAudioDriver(const std::string& name);
+// The name of the driver whose device is open; empty while none is (silent, or not started).
+std::string CurrentAudioDriver();
+
+inline constexpr int kSoundLoop = 1;
+// Loads a WAV file (PCM, 8 or 16 bits, mono or stereo, any rate). 0 when the file is missing,
+// malformed or holds no samples, or the device cannot hold it.
+int LoadSound(const std::string& path, int flags);
+// Frees the sound; channels that hold it are stopped first (they stay allocated, not playing).
+void FreeSound(int sound);
+
+// A new channel with volume 1, pan 0 and rate 1; 0 when the device has no voice left to give.
+int AllocChannel();
+// Makes the sound ready on a channel, paused; allocates a channel when channel is 0. Whatever the
+// channel held is cut. The channel keeps its volume, pan and rate.
+// Returns the channel, 0 when there is none (unknown sound or channel, or no voice to be had).
+int CueSound(int sound, int channel = 0);
+// Starts the cued sound (or continues a paused one). A channel whose sound has finished, or that
+// was never cued, stays quiet: cue it again to replay.
+void ResumeChannel(int channel);
+// Ends the channel's sound and releases the channel: its handle is unknown from then on.
+void StopChannel(int channel);
+// Gains are clamped to 0..1 here; callers may pass any product of their settings.
+void SetChannelVolume(int channel, float volume);
+void SetChannelPan(int channel, float pan);    // -1 full left, +1 full right; clamped
+void SetChannelRate(int channel, float rate);  // speed factor, 1 as recorded; clamped to 0.01..10
+// True from ResumeChannel until the sound ends (never, for a looped sound) or the channel is
+// stopped or cued again. A cued sound that was not resumed yet is not playing, nor is a finished
+// one. Always false while the layer runs silent.
+bool ChannelPlaying(int channel);
+
+// Releases every sound and channel and closes the device; the layer is as at start-up again
+// (OpenAL not enabled, no driver chosen), except that handle numbers go on counting.
+void ShutdownAudio();
+
+// For tests: replaces the device with OpenAL Soft's loopback device, which mixes (in stereo, as
+// 32-bit floats, at the given rate) only when asked, so what is heard can be checked exactly.
+// Starts the layer afresh as SetAudioDriver does. False when the loopback device is not available.
+bool OpenAudioLoopback(int frequency);
+// Mixes the next frames into samples (2 floats a frame, left then right). False, and samples left
+// as they are, unless the loopback device is the open one.
+bool RenderAudioLoopback(float* samples, int frames);
+
+}  // namespace cv::plat

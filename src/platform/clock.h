@@ -1,0 +1,29 @@
+// The millisecond clock, sleeping, and the local date and time texts.
+// Tests install a manual clock whose sleep advances it, so frame timing is exact and instant.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace cv::plat {
+
+// Milliseconds from an arbitrary start, as a 32-bit value that wraps.
+int32_t Millisecs();
+
+// Sleeps for ms milliseconds (the manual clock just moves on by ms).
+void Delay(int ms);
+
+// Replaces the system clock with a manual one starting at start_ms; Delay advances it.
+void UseManualClock(int32_t start_ms);
+// Moves the manual clock on by ms without sleeping (a no-op on the system clock).
+void AdvanceClock(int ms);
+// Goes back to the system clock.
+void UseSystemClock();
+bool ManualClockActive();
+
+// "14 Dec 2026": day in two digits, three-letter English month, four-digit year.
+std::string CurrentDate();
+// "09:05:33": hours, minutes and seconds, each in two digits.
+std::string CurrentTime();
+
+}  // namespace cv::plat

@@ -1,0 +1,178 @@
+// The display: SDL's mode list, the one window and its OpenGL 3.3 core context for the whole run,
+// window and full-screen switching, and presenting frames.
+#include "platform/display.h"
+
+#include <SDL2/SDL.h>
+
+#include "platform/display_native.h"
+#include "platform/input.h"
+#include "platform/render_internal.h"
+#include "platform/system.h"
+
+namespace cv::plat {
+
+namespace {
+
+struct Display {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  bool open = false;
+  bool fullscreen = false;
+  int width = 0, height = 0;
+  int swap_interval = -2;  // not yet set
+  std::string title;
+  std::vector<DisplayMode> test_modes;
+  std::function<void()> present_hook;
+  long presents = 0;
+};
+
+Display d;
+
+std::vector<DisplayMode> RealModes() {
+  std::vector<DisplayMode> modes;
+  const int count = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+    modes.push_back({mode.w, mode.h, static_cast<int>(SDL_BITSPERPIXEL(mode.format)), mode.refresh_rate});
+  }
+  return modes;
+}
+
+const std::vector<DisplayMode>& Modes() {
+  static std::vector<DisplayMode> real;
+  if (!d.test_modes.empty()) return d.test_modes;
+  real = RealModes();
+  return real;
+}
+
+bool CreateWindow(int width, int height) {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  d.window = SDL_CreateWindow(d.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                              height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (d.window == nullptr) return false;
+  d.context = SDL_GL_CreateContext(d.window);
+  if (d.context == nullptr || !gl::Load() || !render::Init()) {
+    if (d.context != nullptr) SDL_GL_DeleteContext(d.context);
+    SDL_DestroyWindow(d.window);
+    d.window = nullptr;
+    d.context = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void SetSwapInterval(int interval) {
+  if (d.swap_interval == interval) return;
+  d.swap_interval = interval;
+  SDL_GL_SetSwapInterval(interval);
+}
+
+}  // namespace
+
+void ShutdownDisplay() {
+  render::Shutdown();
+  if (d.context != nullptr) SDL_GL_DeleteContext(d.context);
+  if (d.window != nullptr) SDL_DestroyWindow(d.window);
+  d.context = nullptr;
+  d.window = nullptr;
+  d.open = false;
+}
+
+SDL_Window* NativeWindow() { return d.window; }
+
+int CountDisplayModes() { return static_cast<int>(Modes().size()); }
+
+DisplayMode GetDisplayMode(int index) {
+  const auto& modes = Modes();
+  if (index < 0 || index >= static_cast<int>(modes.size())) return {};
+  return modes[static_cast<size_t>(index)];
+}
+
+bool FullscreenModeExists(int width, int height, int depth) {
+  for (const DisplayMode& mode : Modes()) {
+    if (mode.width == width && mode.height == height && mode.depth == depth) return true;
+  }
+  return false;
+}
+
+void SetDisplayModesForTesting(std::vector<DisplayMode> modes) { d.test_modes = std::move(modes); }
+
+void SetAppTitle(const std::string& title) {
+  d.title = title;
+  if (d.window != nullptr) SDL_SetWindowTitle(d.window, title.c_str());
+}
+
+bool OpenDisplay(int width, int height, int depth, int refresh) {
+  Init();
+  if (width <= 0 || height <= 0) return false;
+  if (d.window == nullptr && !CreateWindow(width, height)) return false;
+
+  SDL_SetWindowFullscreen(d.window, 0);
+  SDL_SetWindowSize(d.window, width, height);
+  bool fullscreen = false;
+  if (depth > 0) {
+    SDL_DisplayMode mode{};
+    SDL_DisplayMode wanted{};
+    wanted.w = width;
+    wanted.h = height;
+    wanted.refresh_rate = refresh;
+    if (SDL_GetClosestDisplayMode(0, &wanted, &mode) != nullptr && mode.w == width && mode.h == height &&
+        SDL_SetWindowDisplayMode(d.window, &mode) == 0 &&
+        SDL_SetWindowFullscreen(d.window, SDL_WINDOW_FULLSCREEN) == 0) {
+      fullscreen = true;
+    } else if (SDL_SetWindowFullscreen(d.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+      // The display offered the size but would not switch to it: fill the desktop instead, the
+      // canvas is stretched over whatever the window gets.
+      fullscreen = true;
+    }
+  } else {
+    SDL_SetWindowPosition(d.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+  SDL_ShowWindow(d.window);
+  SDL_GL_MakeCurrent(d.window, d.context);
+
+  int drawable_w = width, drawable_h = height;
+  SDL_GL_GetDrawableSize(d.window, &drawable_w, &drawable_h);
+  render::SetDrawableSize(drawable_w, drawable_h);
+  d.width = width;
+  d.height = height;
+  d.fullscreen = fullscreen;
+  d.open = true;
+  PollSystem();
+  return true;
+}
+
+void CloseDisplay() {
+  if (!d.open) return;
+  render::Flush();
+  SDL_SetWindowFullscreen(d.window, 0);
+  d.open = false;
+}
+
+bool DisplayOpen() { return d.open; }
+int DisplayWidth() { return d.open ? d.width : 0; }
+int DisplayHeight() { return d.open ? d.height : 0; }
+bool DisplayFullscreen() { return d.open && d.fullscreen; }
+
+void Present(bool wait_for_vblank) {
+  if (!d.open) return;
+  render::Flush();
+  if (d.present_hook) d.present_hook();
+  SetSwapInterval(wait_for_vblank ? 1 : 0);
+  SDL_GL_SwapWindow(d.window);
+  render::EndFrame();
+  ++d.presents;
+}
+
+void ShowPointer() { SDL_ShowCursor(SDL_ENABLE); }
+void HidePointer() { SDL_ShowCursor(SDL_DISABLE); }
+
+void SetPresentHook(std::function<void()> hook) { d.present_hook = std::move(hook); }
+
+long PresentCount() { return d.presents; }
+
+}  // namespace cv::plat

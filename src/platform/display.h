@@ -1,0 +1,50 @@
+// Display modes, the one window with its OpenGL context, presenting frames, and the test hooks.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cv::plat {
+
+struct DisplayMode {
+  int width = 0;
+  int height = 0;
+  int depth = 0;
+  int refresh = 0;
+};
+
+// The modes the display offers, in the platform's order.
+int CountDisplayModes();
+DisplayMode GetDisplayMode(int index);
+// Whether a full-screen mode of that size and depth exists at any refresh rate.
+bool FullscreenModeExists(int width, int height, int depth);
+// Tests replace the display's list with their own (an empty list restores the real one).
+void SetDisplayModesForTesting(std::vector<DisplayMode> modes);
+
+// The application title, shown as the window title.
+void SetAppTitle(const std::string& title);
+
+// Opens the display: a window when depth is 0, else full screen. The window and its GL context
+// live for the whole run; opening again only changes size and full-screen state.
+bool OpenDisplay(int width, int height, int depth, int refresh);
+// Hides the window; the context stays, so handles stay valid.
+void CloseDisplay();
+bool DisplayOpen();
+int DisplayWidth();
+int DisplayHeight();
+bool DisplayFullscreen();
+
+// Presents the back buffer: at once, or with the default synchronisation.
+void Present(bool wait_for_vblank);
+
+void ShowPointer();
+void HidePointer();
+
+// Called at every present, after the frame is complete and before it is shown: tests feed the
+// next frame's input and read the last frame's draw log and pixels here.
+void SetPresentHook(std::function<void()> hook);
+// Frames presented since the start of the run.
+long PresentCount();
+
+}  // namespace cv::plat

@@ -1,0 +1,136 @@
+// Files and folders over POSIX, and the 8-bit CR LF text streams.
+#include "platform/files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace cv::plat {
+
+int FileType(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) return 0;
+  if (S_ISDIR(st.st_mode)) return 2;
+  return 1;
+}
+
+bool ChangeDir(const std::string& path) { return chdir(path.c_str()) == 0; }
+
+std::string CurrentDir() {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return "";
+  return std::string(buffer) + "/";
+}
+
+namespace {
+std::string g_program_dir_override;
+}
+
+void SetProgramDirForTesting(const std::string& path) { g_program_dir_override = path; }
+
+std::string ProgramDir() {
+  if (!g_program_dir_override.empty()) return g_program_dir_override;
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return CurrentDir();
+  std::string path(buffer, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool CreateEmptyFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  return std::fclose(f) == 0;
+}
+
+TextReader::TextReader(const std::string& path) {
+  file_ = std::fopen(path.c_str(), "rb");
+  eof_ = file_ == nullptr;
+}
+
+TextReader::~TextReader() { Close(); }
+
+void TextReader::Close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  eof_ = true;
+}
+
+bool TextReader::Eof() const { return eof_; }
+
+std::string TextReader::ReadLine(size_t max_length, bool* too_long) {
+  std::string line;
+  if (too_long != nullptr) *too_long = false;
+  if (file_ == nullptr) return line;
+  while (true) {
+    const int c = std::getc(file_);
+    if (c == EOF) {
+      eof_ = true;
+      break;
+    }
+    if (c == '\n' || c == 0) break;
+    if (c == '\r') continue;
+    if (line.size() < max_length) {
+      line.push_back(static_cast<char>(c));
+    } else if (too_long != nullptr) {
+      *too_long = true;
+    }
+  }
+  // A line end as the very last byte also ends the file.
+  if (!eof_) {
+    const int next = std::getc(file_);
+    if (next == EOF) eof_ = true;
+    else std::ungetc(next, file_);
+  }
+  return line;
+}
+
+TextWriter::~TextWriter() { Close(); }
+
+bool TextWriter::Open(const std::string& path) {
+  Close();
+  file_ = std::fopen(path.c_str(), "wb");
+  failed_ = file_ == nullptr;
+  return file_ != nullptr;
+}
+
+void TextWriter::WriteLine(std::string_view line) {
+  if (file_ == nullptr) return;
+  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) failed_ = true;
+  if (std::fwrite("\r\n", 1, 2, file_) != 2) failed_ = true;
+}
+
+void TextWriter::Flush() {
+  if (file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
+}
+
+bool TextWriter::Close() {
+  if (file_ != nullptr) {
+    if (std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+  }
+  return !failed_;
+}
+
+bool WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
+  const std::string temp = path + ".tmp";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = true;
+  for (const std::string& line : lines) {
+    ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+    ok = ok && std::fwrite("\r\n", 1, 2, f) == 2;
+  }
+  ok = std::fflush(f) == 0 && ok;
+  ok = fsync(fileno(f)) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace cv::plat

@@ -1,0 +1,72 @@
+// Files, folders and 8-bit text lines ended by CR LF.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cv::plat {
+
+// 0 nothing of that name, 1 a file, 2 a folder.
+int FileType(const std::string& path);
+// Changes the current folder; a change that fails leaves it where it was and returns false.
+bool ChangeDir(const std::string& path);
+std::string CurrentDir();
+// The folder that holds the running executable, with a trailing "/".
+std::string ProgramDir();
+// Tests lay out a program folder of their own; an empty path goes back to the executable's.
+void SetProgramDirForTesting(const std::string& path);
+bool DeleteFile(const std::string& path);
+// Creates (or empties) a file.
+bool CreateEmptyFile(const std::string& path);
+
+// Reads lines: the bytes up to the next LF, a NUL byte or the end of the file; CR bytes are dropped.
+class TextReader {
+ public:
+  TextReader() = default;
+  explicit TextReader(const std::string& path);
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  bool IsOpen() const { return file_ != nullptr; }
+  // True once the end of the file has been reached.
+  bool Eof() const;
+  // The next line. A line longer than max_length is read to its end but comes back with
+  // *too_long set (when given) and its text cut at max_length, so hostile files stay bounded.
+  std::string ReadLine(size_t max_length = std::string::npos, bool* too_long = nullptr);
+  void Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool eof_ = true;
+};
+
+// Writes lines of 8-bit characters, each followed by CR LF.
+class TextWriter {
+ public:
+  TextWriter() = default;
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Creates the file, replacing an old one.
+  bool Open(const std::string& path);
+  bool IsOpen() const { return file_ != nullptr; }
+  void WriteLine(std::string_view line);
+  // Pushes what was written to the operating system, so a crash loses nothing already logged.
+  void Flush();
+  // False when any write failed.
+  bool Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+// Writes the lines, each followed by CR LF, to a temporary file beside path and renames it over
+// path, so a crash or a full disk never leaves half a file. False (and the old file kept) on failure.
+bool WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
+
+}  // namespace cv::plat

@@ -1,0 +1,441 @@
+// Polled input over SDL's event queue: key and mouse-button levels and hit counts, typed
+// characters, the mouse position and the close request. SDL's own keyboard state never sees pushed
+// events, so the layer keeps all of it here and applies every event itself; tests push events or
+// inject state.
+#include "platform/input.h"
+
+#include <SDL2/SDL.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string_view>
+
+#include "platform/display.h"
+#include "platform/display_native.h"
+#include "platform/draw.h"
+#include "platform/joystick.h"
+
+namespace cv::plat {
+
+namespace {
+
+constexpr int kKeyCount = 256;
+constexpr int kButtonCount = 4;  // 1 left, 2 right, 3 middle; 0 unused
+// A loop that never reads typed characters (a game) must not grow the queue for the whole run;
+// only the newest characters matter to whoever reads them later.
+constexpr size_t kMaxQueuedChars = 256;
+
+constexpr int kVkShift = 16, kVkControl = 17, kVkAlt = 18;
+constexpr int kVkLShift = 160, kVkRShift = 161, kVkLControl = 162, kVkRControl = 163;
+constexpr int kVkLAlt = 164, kVkRAlt = 165;
+
+struct InputState {
+  std::array<bool, kKeyCount> key_down{};
+  std::array<int, kKeyCount> key_hits{};
+  // Physical keys held, so a key code shared by two keys (both Enters) stays down until both are
+  // up.
+  std::array<bool, SDL_NUM_SCANCODES> scancode_down{};
+  std::array<bool, kButtonCount> button_down{};
+  std::array<int, kButtonCount> button_hits{};
+  std::deque<int> chars;
+  int mouse_x = 0, mouse_y = 0;
+  bool close_requested = false;
+  bool text_input_started = false;
+  uint64_t last_pump_tick = ~uint64_t{0};
+};
+
+InputState s;
+
+constexpr std::array<uint8_t, SDL_NUM_SCANCODES> BuildScancodeTable() {
+  std::array<uint8_t, SDL_NUM_SCANCODES> t{};
+  for (int i = 0; i < 26; ++i) t[SDL_SCANCODE_A + i] = static_cast<uint8_t>('A' + i);
+  for (int i = 0; i < 9; ++i) t[SDL_SCANCODE_1 + i] = static_cast<uint8_t>('1' + i);
+  t[SDL_SCANCODE_0] = '0';
+  for (int i = 0; i < 12; ++i) t[SDL_SCANCODE_F1 + i] = static_cast<uint8_t>(112 + i);
+  t[SDL_SCANCODE_LEFT] = 37;
+  t[SDL_SCANCODE_UP] = 38;
+  t[SDL_SCANCODE_RIGHT] = 39;
+  t[SDL_SCANCODE_DOWN] = 40;
+  t[SDL_SCANCODE_BACKSPACE] = 8;
+  t[SDL_SCANCODE_TAB] = 9;
+  t[SDL_SCANCODE_RETURN] = 13;
+  t[SDL_SCANCODE_KP_ENTER] = 13;
+  t[SDL_SCANCODE_PAUSE] = 19;
+  t[SDL_SCANCODE_CAPSLOCK] = 20;
+  t[SDL_SCANCODE_ESCAPE] = 27;
+  t[SDL_SCANCODE_SPACE] = 32;
+  t[SDL_SCANCODE_PAGEUP] = 33;
+  t[SDL_SCANCODE_PAGEDOWN] = 34;
+  t[SDL_SCANCODE_END] = 35;
+  t[SDL_SCANCODE_HOME] = 36;
+  t[SDL_SCANCODE_PRINTSCREEN] = 44;
+  t[SDL_SCANCODE_INSERT] = 45;
+  t[SDL_SCANCODE_DELETE] = 46;
+  t[SDL_SCANCODE_LGUI] = 91;
+  t[SDL_SCANCODE_RGUI] = 92;
+  t[SDL_SCANCODE_APPLICATION] = 93;
+  for (int i = 0; i < 9; ++i) t[SDL_SCANCODE_KP_1 + i] = static_cast<uint8_t>(97 + i);
+  t[SDL_SCANCODE_KP_0] = 96;
+  t[SDL_SCANCODE_KP_MULTIPLY] = 106;
+  t[SDL_SCANCODE_KP_PLUS] = 107;
+  t[SDL_SCANCODE_KP_MINUS] = 109;
+  t[SDL_SCANCODE_KP_PERIOD] = 110;
+  t[SDL_SCANCODE_KP_DIVIDE] = 111;
+  t[SDL_SCANCODE_NUMLOCKCLEAR] = 144;
+  t[SDL_SCANCODE_SCROLLLOCK] = 145;
+  t[SDL_SCANCODE_LSHIFT] = kVkLShift;
+  t[SDL_SCANCODE_RSHIFT] = kVkRShift;
+  t[SDL_SCANCODE_LCTRL] = kVkLControl;
+  t[SDL_SCANCODE_RCTRL] = kVkRControl;
+  t[SDL_SCANCODE_LALT] = kVkLAlt;
+  t[SDL_SCANCODE_RALT] = kVkRAlt;
+  t[SDL_SCANCODE_SEMICOLON] = 186;
+  t[SDL_SCANCODE_EQUALS] = 187;
+  t[SDL_SCANCODE_COMMA] = 188;
+  t[SDL_SCANCODE_MINUS] = 189;
+  t[SDL_SCANCODE_PERIOD] = 190;
+  t[SDL_SCANCODE_SLASH] = 191;
+  t[SDL_SCANCODE_GRAVE] = 192;
+  t[SDL_SCANCODE_LEFTBRACKET] = 219;
+  t[SDL_SCANCODE_BACKSLASH] = 220;
+  t[SDL_SCANCODE_RIGHTBRACKET] = 221;
+  t[SDL_SCANCODE_APOSTROPHE] = 222;
+  return t;
+}
+
+constexpr std::array<uint8_t, SDL_NUM_SCANCODES> kScancodeToVk = BuildScancodeTable();
+
+bool ValidKey(int vk) { return vk >= 0 && vk < kKeyCount; }
+bool ValidButton(int button) { return button >= 1 && button < kButtonCount; }
+
+void QueueChar(int code) {
+  if (s.chars.size() >= kMaxQueuedChars) s.chars.pop_front();
+  s.chars.push_back(code);
+}
+
+// Only a change from up to down is a press: holding a key (or injecting it held every frame)
+// counts once.
+void SetKey(int vk, bool down) {
+  if (down && !s.key_down[vk]) ++s.key_hits[vk];
+  s.key_down[vk] = down;
+}
+
+// The side-less Shift, Control and Alt codes are down while either side is.
+void UpdateGenericModifiers() {
+  SetKey(kVkShift, s.key_down[kVkLShift] || s.key_down[kVkRShift]);
+  SetKey(kVkControl, s.key_down[kVkLControl] || s.key_down[kVkRControl]);
+  SetKey(kVkAlt, s.key_down[kVkLAlt] || s.key_down[kVkRAlt]);
+}
+
+bool IsSidedModifier(int vk) { return vk >= kVkLShift && vk <= kVkRAlt; }
+
+void ApplyKey(int vk, bool down) {
+  SetKey(vk, down);
+  if (IsSidedModifier(vk)) UpdateGenericModifiers();
+}
+
+bool AnyScancodeHolds(int vk) {
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+    if (s.scancode_down[sc] && kScancodeToVk[sc] == vk) return true;
+  }
+  return false;
+}
+
+void OnKeyDown(const SDL_KeyboardEvent& e) {
+  const int sc = e.keysym.scancode;
+  if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
+  const int vk = kScancodeToVk[sc];
+  const bool repeat = e.repeat != 0;
+  if (sc == SDL_SCANCODE_BACKSPACE) QueueChar(8);
+  if (!repeat && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER)) QueueChar(13);
+  if (vk == 0) return;
+  if (repeat) {
+    // A repeat never counts as a press, but it does show a key held through a flush.
+    s.scancode_down[sc] = true;
+    if (!s.key_down[vk]) {
+      s.key_down[vk] = true;
+      if (IsSidedModifier(vk)) UpdateGenericModifiers();
+    }
+    return;
+  }
+  s.scancode_down[sc] = true;
+  if (s.key_down[vk]) {
+    // The other key of a shared code was already down: a fresh press all the same.
+    ++s.key_hits[vk];
+    return;
+  }
+  ApplyKey(vk, true);
+}
+
+void OnKeyUp(const SDL_KeyboardEvent& e) {
+  const int sc = e.keysym.scancode;
+  if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
+  s.scancode_down[sc] = false;
+  const int vk = kScancodeToVk[sc];
+  if (vk == 0 || AnyScancodeHolds(vk)) return;
+  ApplyKey(vk, false);
+}
+
+// Bytes in the UTF-8 sequence that starts with lead; 0 for a byte that starts none (a stray
+// continuation byte, or one that UTF-8 never uses).
+int Utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead < 0xE0) return 2;
+  if (lead >= 0xE0 && lead < 0xF0) return 3;
+  if (lead >= 0xF0 && lead < 0xF5) return 4;
+  return 0;
+}
+
+// Typed text arrives as UTF-8; our texts are 8-bit Latin-1, so anything beyond code 255 (and
+// every malformed sequence) is dropped rather than turned into a wrong character.
+void OnTextInput(std::string_view text) {
+  constexpr std::array<uint32_t, 5> kLeadMask = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  constexpr std::array<uint32_t, 5> kSmallest = {0, 0, 0x80, 0x800, 0x10000};
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int length = Utf8Length(lead);
+    if (length == 0 || i + static_cast<size_t>(length) > text.size()) {
+      ++i;
+      continue;
+    }
+    uint32_t code = lead & kLeadMask[static_cast<size_t>(length)];
+    bool valid = true;
+    for (int k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+      valid = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (!valid) {
+      ++i;
+      continue;
+    }
+    i += static_cast<size_t>(length);
+    if (code < kSmallest[static_cast<size_t>(length)]) continue;  // overlong
+    if (code >= 32 && code <= 255) QueueChar(static_cast<int>(code));
+  }
+}
+
+int ButtonOfSdl(int sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT:
+      return 1;
+    case SDL_BUTTON_RIGHT:
+      return 2;
+    case SDL_BUTTON_MIDDLE:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+void SetButton(int button, bool down) {
+  if (down && !s.button_down[button]) ++s.button_hits[button];
+  s.button_down[button] = down;
+}
+
+void ApplyEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+      OnKeyDown(e.key);
+      break;
+    case SDL_KEYUP:
+      OnKeyUp(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      OnTextInput(std::string_view(e.text.text, strnlen(e.text.text, sizeof(e.text.text))));
+      break;
+    case SDL_MOUSEMOTION:
+      s.mouse_x = e.motion.x;
+      s.mouse_y = e.motion.y;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      s.mouse_x = e.button.x;
+      s.mouse_y = e.button.y;
+      if (const int button = ButtonOfSdl(e.button.button); button != 0) {
+        SetButton(button, e.type == SDL_MOUSEBUTTONDOWN);
+      }
+      break;
+    case SDL_QUIT:
+      s.close_requested = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) s.close_requested = true;
+      break;
+    case SDL_JOYDEVICEADDED:
+      OpenJoystickDevice(e.jdevice.which);
+      break;
+    case SDL_JOYDEVICEREMOVED:
+      CloseJoystickInstance(e.jdevice.which);
+      break;
+    default:
+      break;
+  }
+}
+
+// The window's size as the mouse sees it; without an open display, window pixels are canvas units.
+bool WindowSize(int& w, int& h) {
+  if (!DisplayOpen()) return false;
+  w = DisplayWidth();
+  h = DisplayHeight();
+  if (SDL_Window* window = NativeWindow()) {
+    // A desktop full screen can give the window another size than the one asked for, and the
+    // mouse reports positions in the window it got.
+    int real_w = 0, real_h = 0;
+    SDL_GetWindowSize(window, &real_w, &real_h);
+    if (real_w > 0 && real_h > 0) {
+      w = real_w;
+      h = real_h;
+    }
+  }
+  return w > 0 && h > 0;
+}
+
+}  // namespace
+
+void PollSystem() {
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+  if (!s.text_input_started && SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+    SDL_StartTextInput();
+    s.text_input_started = true;
+  }
+  // Key tests call this hundreds of times a frame; asking the system (and the joystick drivers)
+  // once a millisecond keeps that cheap, while events already queued are taken on every call.
+  const uint64_t tick = SDL_GetTicks64();
+  if (tick != s.last_pump_tick) {
+    s.last_pump_tick = tick;
+    SDL_PumpEvents();
+  }
+  constexpr int kBatch = 64;
+  std::array<SDL_Event, kBatch> events;
+  for (;;) {
+    const int n =
+        SDL_PeepEvents(events.data(), kBatch, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (int i = 0; i < n; ++i) ApplyEvent(events[static_cast<size_t>(i)]);
+    if (n < kBatch) break;
+  }
+}
+
+bool KeyDown(int vk) {
+  PollSystem();
+  return ValidKey(vk) && s.key_down[vk];
+}
+
+int KeyHit(int vk) {
+  PollSystem();
+  if (!ValidKey(vk)) return 0;
+  const int hits = s.key_hits[vk];
+  s.key_hits[vk] = 0;
+  return hits;
+}
+
+bool MouseDown(int button) {
+  PollSystem();
+  return ValidButton(button) && s.button_down[button];
+}
+
+int MouseHit(int button) {
+  PollSystem();
+  if (!ValidButton(button)) return 0;
+  const int hits = s.button_hits[button];
+  s.button_hits[button] = 0;
+  return hits;
+}
+
+int GetChar() {
+  PollSystem();
+  if (s.chars.empty()) return 0;
+  const int code = s.chars.front();
+  s.chars.pop_front();
+  return code;
+}
+
+void FlushKeys() {
+  if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
+    // Keys pressed before the flush must not arrive after it, also those the system still holds.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+  }
+  s.key_down.fill(false);
+  s.key_hits.fill(0);
+  s.scancode_down.fill(false);
+  s.button_hits.fill(0);
+  s.chars.clear();
+}
+
+float VirtualMouseX() {
+  PollSystem();
+  int w = 0, h = 0;
+  if (!WindowSize(w, h)) return static_cast<float>(s.mouse_x);
+  return static_cast<float>(s.mouse_x) * static_cast<float>(VirtualWidth()) / static_cast<float>(w);
+}
+
+float VirtualMouseY() {
+  PollSystem();
+  int w = 0, h = 0;
+  if (!WindowSize(w, h)) return static_cast<float>(s.mouse_y);
+  return static_cast<float>(s.mouse_y) * static_cast<float>(VirtualHeight()) /
+         static_cast<float>(h);
+}
+
+int MouseX() {
+  PollSystem();
+  return s.mouse_x;
+}
+
+int MouseY() {
+  PollSystem();
+  return s.mouse_y;
+}
+
+void MoveVirtualMouse(float x, float y) {
+  int w = 0, h = 0;
+  if (!WindowSize(w, h) || VirtualWidth() <= 0 || VirtualHeight() <= 0) {
+    s.mouse_x = static_cast<int>(std::lround(x));
+    s.mouse_y = static_cast<int>(std::lround(y));
+    return;
+  }
+  s.mouse_x =
+      static_cast<int>(std::lround(x * static_cast<float>(w) / static_cast<float>(VirtualWidth())));
+  s.mouse_y = static_cast<int>(
+      std::lround(y * static_cast<float>(h) / static_cast<float>(VirtualHeight())));
+  if (SDL_Window* window = NativeWindow()) SDL_WarpMouseInWindow(window, s.mouse_x, s.mouse_y);
+}
+
+bool CloseRequested() {
+  PollSystem();
+  const bool requested = s.close_requested;
+  s.close_requested = false;
+  return requested;
+}
+
+void InjectKey(int vk, bool down) {
+  if (ValidKey(vk)) ApplyKey(vk, down);
+}
+
+void InjectMouseButton(int button, bool down) {
+  if (ValidButton(button)) SetButton(button, down);
+}
+
+void InjectMouseMove(int window_x, int window_y) {
+  s.mouse_x = window_x;
+  s.mouse_y = window_y;
+}
+
+// 0 means "none waiting" to the reader, so only codes 1 to 255 can be queued.
+void InjectChar(int code) {
+  if (code >= 1 && code <= 255) QueueChar(code);
+}
+
+void InjectCloseRequest() { s.close_requested = true; }
+
+int VirtualKeyOfScancode(int scancode) {
+  if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return 0;
+  return kScancodeToVk[static_cast<size_t>(scancode)];
+}
+
+}  // namespace cv::plat

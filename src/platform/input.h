@@ -1,0 +1,44 @@
+// Polled input: keys in Windows virtual-key numbering, typed characters, the mouse, and the
+// window-close request. The layer keeps its own state from SDL's events, so tests can set it.
+#pragma once
+
+namespace cv::plat {
+
+// Takes the pending system events into the layer's state. Every key-down and mouse-down test
+// does this first, so a loop that only polls still sees keys being released.
+void PollSystem();
+
+bool KeyDown(int vk);
+// Presses of the key since it was last taken; taking it resets the count.
+int KeyHit(int vk);
+// Mouse buttons 1 (left), 2 (right), 3 (middle).
+bool MouseDown(int button);
+int MouseHit(int button);
+// The next typed character, 0 when none waits. Backspace arrives as 8 and Enter as 13;
+// function and cursor keys do not arrive.
+int GetChar();
+// Clears key states, hit counts and typed characters.
+void FlushKeys();
+
+// The mouse on the virtual canvas, and in window pixels.
+float VirtualMouseX();
+float VirtualMouseY();
+int MouseX();
+int MouseY();
+// Moves the pointer to a point of the virtual canvas.
+void MoveVirtualMouse(float x, float y);
+
+// A close request of the window or the system; reading it resets it.
+bool CloseRequested();
+
+// Test injection: the same state changes that SDL's events make.
+void InjectKey(int vk, bool down);
+void InjectMouseButton(int button, bool down);
+void InjectMouseMove(int window_x, int window_y);
+void InjectChar(int code);
+void InjectCloseRequest();
+
+// The Windows virtual-key code of an SDL scancode, 0 when it has none (exposed for tests).
+int VirtualKeyOfScancode(int scancode);
+
+}  // namespace cv::plat

@@ -1,0 +1,46 @@
+// What the drawing layer's files share among themselves: the batcher and the GL objects.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/draw.h"
+#include "platform/gl_api.h"
+
+namespace cv::plat::render {
+
+// Called by the display once its context is current / before it goes away.
+bool Init();
+void Shutdown();
+bool Ready();
+// The size of the window's drawable in pixels; the canvas is stretched over it.
+void SetDrawableSize(int width, int height);
+int DrawableWidth();
+int DrawableHeight();
+
+// Sends the queued quads to GL.
+void Flush();
+// Called by the display around a present: the log and statistics restart after it.
+void EndFrame();
+
+// One textured quad in canvas units, corners in order top-left, top-right, bottom-right,
+// bottom-left, with the texture's coordinates and the colour of the current state.
+struct Quad {
+  float x[4], y[4];
+  float u0, v0, u1, v1;
+};
+void PushQuad(GLuint texture, const Quad& quad, uint32_t rgba);
+// The 1 by 1 white texture that rectangles, lines and solid shapes use.
+GLuint WhiteTexture();
+// The current colour and alpha packed for the vertex buffer.
+uint32_t CurrentRgba();
+
+// Turns a point given relative to an origin by the current scale and rotation.
+void Transform(float ox, float oy, float px, float py, float& outx, float& outy);
+
+void Log(const DrawRecord& record);
+bool LogEnabled();
+DrawRecord StateRecord(DrawKind kind);
+
+GLuint CreateTexture(int width, int height, const uint8_t* rgba, bool filtered, bool mipmapped);
+
+}  // namespace cv::plat::render

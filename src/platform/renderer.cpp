@@ -1,0 +1,584 @@
+// The batching 2D renderer: images, drawing state, rectangles, lines, grabs and the draw log.
+// Quads are queued into one vertex buffer and sent to GL only when the texture or the blend mode
+// changes, or when something needs the finished picture (a present, a grab, a clear).
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/png_io.h"
+#include "platform/render_internal.h"
+
+namespace cv::plat {
+
+namespace {
+
+struct Vertex {
+  float x, y;
+  float u, v;
+  uint32_t rgba;
+};
+
+struct Image {
+  GLuint texture = 0;
+  int texture_w = 0, texture_h = 0;
+  int cell_w = 0, cell_h = 0;
+  int across = 1;
+  int first = 0;
+  int count = 1;
+  float handle_x = 0, handle_y = 0;
+};
+
+constexpr int kMaxQuads = 16384;  // 65536 vertices: the most a 16-bit index can name
+
+struct State {
+  float sx = 1, sy = 1;
+  float rotation = 0;
+  float cos_r = 1, sin_r = 0;
+  int r = 255, g = 255, b = 255;
+  float alpha = 1;
+  BlendMode blend = BlendMode::Alpha;
+};
+
+struct Renderer {
+  bool ready = false;
+  GLuint program = 0;
+  GLint scale_uniform = -1;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLuint white = 0;
+  int drawable_w = 800, drawable_h = 600;
+  int virtual_w = 1280, virtual_h = 960;
+
+  std::vector<Vertex> vertices;
+  GLuint batch_texture = 0;
+  BlendMode batch_blend = BlendMode::Alpha;
+  BlendMode applied_blend = BlendMode::Solid;
+  bool blend_applied = false;
+
+  State state;
+  bool auto_mid_handle = false;
+
+  std::vector<std::unique_ptr<Image>> images{1};  // handle 0 is no image
+
+  bool log_enabled = false;
+  std::vector<DrawRecord> log;
+  DrawStats stats, last_stats;
+};
+
+Renderer g;
+
+const char* const kVertexShader = R"(#version 330 core
+layout(location = 0) in vec2 position;
+layout(location = 1) in vec2 texcoord;
+layout(location = 2) in vec4 colour;
+uniform vec2 canvas_scale;
+out vec2 uv;
+out vec4 tint;
+void main() {
+  gl_Position = vec4(position.x * canvas_scale.x - 1.0, 1.0 - position.y * canvas_scale.y, 0.0, 1.0);
+  uv = texcoord;
+  tint = colour;
+}
+)";
+
+const char* const kFragmentShader = R"(#version 330 core
+in vec2 uv;
+in vec4 tint;
+uniform sampler2D sheet;
+out vec4 colour;
+void main() { colour = texture(sheet, uv) * tint; }
+)";
+
+GLuint CompileShader(GLenum kind, const char* source) {
+  const GLuint shader = gl::CreateShader(kind);
+  gl::ShaderSource(shader, 1, &source, nullptr);
+  gl::CompileShader(shader);
+  GLint ok = 0;
+  gl::GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  return ok ? shader : 0;
+}
+
+void ApplyBlend(BlendMode mode) {
+  if (g.blend_applied && g.applied_blend == mode) return;
+  g.blend_applied = true;
+  g.applied_blend = mode;
+  switch (mode) {
+    case BlendMode::Solid:
+      gl::Disable(GL_BLEND);
+      return;
+    case BlendMode::Alpha:
+      gl::Enable(GL_BLEND);
+      gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      return;
+    case BlendMode::Shade:
+      gl::Enable(GL_BLEND);
+      gl::BlendFunc(GL_DST_COLOR, GL_ZERO);
+      return;
+    case BlendMode::Light:
+      gl::Enable(GL_BLEND);
+      gl::BlendFunc(GL_SRC_ALPHA, GL_ONE);
+      return;
+  }
+}
+
+Image* FindImage(int handle) {
+  if (handle <= 0 || handle >= static_cast<int>(g.images.size())) return nullptr;
+  return g.images[static_cast<size_t>(handle)].get();
+}
+
+int AddImage(std::unique_ptr<Image> image) {
+  g.images.push_back(std::move(image));
+  return static_cast<int>(g.images.size() - 1);
+}
+
+void ApplyMask(RgbaImage& pixels) {
+  uint8_t* p = pixels.pixels.data();
+  const size_t count = pixels.pixels.size() / 4;
+  for (size_t i = 0; i < count; ++i, p += 4) {
+    if (p[0] == 0 && p[1] == 0 && p[2] == 0) p[3] = 0;
+  }
+}
+
+int MakeImage(RgbaImage pixels, int cell_w, int cell_h, int first, int count, int flags) {
+  if (!render::Ready() || pixels.width <= 0 || pixels.height <= 0) return 0;
+  if (cell_w <= 0 || cell_h <= 0 || cell_w > pixels.width || cell_h > pixels.height) return 0;
+  if (flags & kImageMasked) ApplyMask(pixels);
+  auto image = std::make_unique<Image>();
+  image->texture_w = pixels.width;
+  image->texture_h = pixels.height;
+  image->cell_w = cell_w;
+  image->cell_h = cell_h;
+  image->across = pixels.width / cell_w;
+  const int total = image->across * (pixels.height / cell_h);
+  image->first = first < 0 ? 0 : first;
+  image->count = count < 1 ? 1 : count;
+  if (image->first + image->count > total) image->count = total - image->first;
+  if (image->count <= 0) return 0;
+  if (g.auto_mid_handle) {
+    image->handle_x = cell_w / 2.0f;
+    image->handle_y = cell_h / 2.0f;
+  }
+  image->texture = render::CreateTexture(pixels.width, pixels.height, pixels.pixels.data(),
+                                         (flags & kImageFiltered) != 0,
+                                         (flags & kImageMipmapped) != 0);
+  return AddImage(std::move(image));
+}
+
+}  // namespace
+
+namespace render {
+
+bool Init() {
+  if (g.ready) return true;
+  const GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader);
+  const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader);
+  if (vs == 0 || fs == 0) return false;
+  g.program = gl::CreateProgram();
+  gl::AttachShader(g.program, vs);
+  gl::AttachShader(g.program, fs);
+  gl::LinkProgram(g.program);
+  gl::DeleteShader(vs);
+  gl::DeleteShader(fs);
+  GLint linked = 0;
+  gl::GetProgramiv(g.program, GL_LINK_STATUS, &linked);
+  if (!linked) return false;
+  gl::UseProgram(g.program);
+  g.scale_uniform = gl::GetUniformLocation(g.program, "canvas_scale");
+  gl::Uniform1i(gl::GetUniformLocation(g.program, "sheet"), 0);
+
+  gl::GenVertexArrays(1, &g.vao);
+  gl::BindVertexArray(g.vao);
+  gl::GenBuffers(1, &g.vbo);
+  gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  gl::BufferData(GL_ARRAY_BUFFER, sizeof(Vertex) * kMaxQuads * 4, nullptr, GL_STREAM_DRAW);
+  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, x)));
+  gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, u)));
+  gl::VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, rgba)));
+  gl::EnableVertexAttribArray(0);
+  gl::EnableVertexAttribArray(1);
+  gl::EnableVertexAttribArray(2);
+
+  std::vector<uint16_t> indices(static_cast<size_t>(kMaxQuads) * 6);
+  for (int q = 0; q < kMaxQuads; ++q) {
+    const auto base = static_cast<uint16_t>(q * 4);
+    uint16_t* i = &indices[static_cast<size_t>(q) * 6];
+    i[0] = base;
+    i[1] = static_cast<uint16_t>(base + 1);
+    i[2] = static_cast<uint16_t>(base + 2);
+    i[3] = base;
+    i[4] = static_cast<uint16_t>(base + 2);
+    i[5] = static_cast<uint16_t>(base + 3);
+  }
+  gl::GenBuffers(1, &g.ibo);
+  gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2),
+                 indices.data(), GL_STATIC_DRAW);
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  g.white = CreateTexture(1, 1, white, false, false);
+  gl::ActiveTexture(GL_TEXTURE0);
+  g.vertices.reserve(static_cast<size_t>(kMaxQuads) * 4);
+  g.blend_applied = false;
+  g.ready = true;
+  SetDrawableSize(g.drawable_w, g.drawable_h);
+  return true;
+}
+
+void Shutdown() {
+  g.ready = false;
+  g.images.clear();
+  g.images.resize(1);
+  g.vertices.clear();
+}
+
+bool Ready() { return g.ready; }
+
+void SetDrawableSize(int width, int height) {
+  Flush();
+  g.drawable_w = width > 0 ? width : 1;
+  g.drawable_h = height > 0 ? height : 1;
+  if (g.ready) gl::Viewport(0, 0, g.drawable_w, g.drawable_h);
+}
+
+int DrawableWidth() { return g.drawable_w; }
+int DrawableHeight() { return g.drawable_h; }
+
+void Flush() {
+  if (g.vertices.empty() || !g.ready) {
+    g.vertices.clear();
+    return;
+  }
+  ApplyBlend(g.batch_blend);
+  gl::UseProgram(g.program);
+  gl::Uniform2f(g.scale_uniform, 2.0f / static_cast<float>(g.virtual_w),
+                2.0f / static_cast<float>(g.virtual_h));
+  gl::BindVertexArray(g.vao);
+  gl::BindTexture(GL_TEXTURE_2D, g.batch_texture);
+  gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  // Orphaning the buffer lets the driver keep drawing from the old storage without a stall.
+  gl::BufferData(GL_ARRAY_BUFFER, sizeof(Vertex) * kMaxQuads * 4, nullptr, GL_STREAM_DRAW);
+  gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(Vertex)),
+                    g.vertices.data());
+  gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.vertices.size() / 4 * 6), GL_UNSIGNED_SHORT,
+                   nullptr);
+  g.stats.batches++;
+  g.vertices.clear();
+}
+
+void EndFrame() {
+  g.last_stats = g.stats;
+  g.stats = DrawStats{};
+  g.log.clear();
+}
+
+void PushQuad(GLuint texture, const Quad& quad, uint32_t rgba) {
+  if (!g.ready) return;
+  if (!g.vertices.empty() && (texture != g.batch_texture || g.state.blend != g.batch_blend)) Flush();
+  if (g.vertices.size() >= static_cast<size_t>(kMaxQuads) * 4) Flush();
+  g.batch_texture = texture;
+  g.batch_blend = g.state.blend;
+  g.vertices.push_back({quad.x[0], quad.y[0], quad.u0, quad.v0, rgba});
+  g.vertices.push_back({quad.x[1], quad.y[1], quad.u1, quad.v0, rgba});
+  g.vertices.push_back({quad.x[2], quad.y[2], quad.u1, quad.v1, rgba});
+  g.vertices.push_back({quad.x[3], quad.y[3], quad.u0, quad.v1, rgba});
+  g.stats.quads++;
+}
+
+GLuint WhiteTexture() { return g.white; }
+
+uint32_t CurrentRgba() {
+  const float a = g.state.alpha < 0 ? 0 : (g.state.alpha > 1 ? 1 : g.state.alpha);
+  const auto alpha = static_cast<uint32_t>(std::lround(a * 255.0f));
+  return static_cast<uint32_t>(g.state.r) | static_cast<uint32_t>(g.state.g) << 8 |
+         static_cast<uint32_t>(g.state.b) << 16 | alpha << 24;
+}
+
+void Transform(float ox, float oy, float px, float py, float& outx, float& outy) {
+  const float x = px * g.state.sx;
+  const float y = py * g.state.sy;
+  outx = ox + x * g.state.cos_r - y * g.state.sin_r;
+  outy = oy + x * g.state.sin_r + y * g.state.cos_r;
+}
+
+void Log(const DrawRecord& record) { g.log.push_back(record); }
+bool LogEnabled() { return g.log_enabled; }
+
+DrawRecord StateRecord(DrawKind kind) {
+  DrawRecord r;
+  r.kind = kind;
+  r.sx = g.state.sx;
+  r.sy = g.state.sy;
+  r.rotation = g.state.rotation;
+  r.r = g.state.r;
+  r.g = g.state.g;
+  r.b = g.state.b;
+  r.alpha = g.state.alpha;
+  r.blend = g.state.blend;
+  r.font = GetFont();
+  return r;
+}
+
+GLuint CreateTexture(int width, int height, const uint8_t* rgba, bool filtered, bool mipmapped) {
+  GLuint texture = 0;
+  gl::GenTextures(1, &texture);
+  gl::BindTexture(GL_TEXTURE_2D, texture);
+  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  const GLint mag = filtered ? GL_LINEAR : GL_NEAREST;
+  GLint min = mag;
+  if (mipmapped) {
+    gl::GenerateMipmap(GL_TEXTURE_2D);
+    min = filtered ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+  }
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // The batch may hold this texture's name from an earlier life; rebinding it is harmless.
+  gl::BindTexture(GL_TEXTURE_2D, g.batch_texture);
+  return texture;
+}
+
+}  // namespace render
+
+int LoadImage(const std::string& path, int flags) {
+  RgbaImage pixels;
+  if (!LoadPng(path, pixels)) return 0;
+  const int w = pixels.width, h = pixels.height;
+  return MakeImage(std::move(pixels), w, h, 0, 1, flags);
+}
+
+int LoadAnimImage(const std::string& path, int cell_w, int cell_h, int first, int count, int flags) {
+  RgbaImage pixels;
+  if (!LoadPng(path, pixels)) return 0;
+  return MakeImage(std::move(pixels), cell_w, cell_h, first, count, flags);
+}
+
+int CreateImageFromPixels(const RgbaImage& pixels, int cell_w, int cell_h, int count, int flags) {
+  return MakeImage(pixels, cell_w, cell_h, 0, count, flags);
+}
+
+void FreeImage(int handle) {
+  Image* image = FindImage(handle);
+  if (image == nullptr) return;
+  render::Flush();
+  gl::DeleteTextures(1, &image->texture);
+  g.images[static_cast<size_t>(handle)].reset();
+}
+
+void SetAutoMidHandle(bool on) { g.auto_mid_handle = on; }
+
+int ImageWidth(int handle) {
+  const Image* image = FindImage(handle);
+  return image ? image->cell_w : 0;
+}
+
+int ImageHeight(int handle) {
+  const Image* image = FindImage(handle);
+  return image ? image->cell_h : 0;
+}
+
+bool ImageExists(int handle) { return FindImage(handle) != nullptr; }
+
+void SetScale(float sx, float sy) {
+  g.state.sx = sx;
+  g.state.sy = sy;
+}
+
+void GetScale(float& sx, float& sy) {
+  sx = g.state.sx;
+  sy = g.state.sy;
+}
+
+void SetRotation(float degrees) {
+  g.state.rotation = degrees;
+  const double radians = static_cast<double>(degrees) * M_PI / 180.0;
+  g.state.cos_r = static_cast<float>(std::cos(radians));
+  g.state.sin_r = static_cast<float>(std::sin(radians));
+}
+
+float GetRotation() { return g.state.rotation; }
+
+void SetColor(int r, int g_, int b) {
+  auto clamp = [](int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
+  g.state.r = clamp(r);
+  g.state.g = clamp(g_);
+  g.state.b = clamp(b);
+}
+
+void GetColor(int& r, int& g_, int& b) {
+  r = g.state.r;
+  g_ = g.state.g;
+  b = g.state.b;
+}
+
+void SetAlpha(float alpha) { g.state.alpha = alpha; }
+float GetAlpha() { return g.state.alpha; }
+void SetBlend(BlendMode mode) { g.state.blend = mode; }
+BlendMode GetBlend() { return g.state.blend; }
+
+void DrawImage(int handle, float x, float y, int cell) {
+  const Image* image = FindImage(handle);
+  if (image == nullptr || cell < 0 || cell >= image->count) return;
+  if (g.log_enabled) {
+    DrawRecord record = render::StateRecord(DrawKind::Image);
+    record.image = handle;
+    record.cell = cell;
+    record.x = x;
+    record.y = y;
+    record.w = static_cast<float>(image->cell_w);
+    record.h = static_cast<float>(image->cell_h);
+    render::Log(record);
+  }
+  const int index = image->first + cell;
+  const float cx = static_cast<float>(index % image->across * image->cell_w);
+  const float cy = static_cast<float>(index / image->across * image->cell_h);
+  render::Quad quad;
+  const float left = -image->handle_x, top = -image->handle_y;
+  const float right = left + static_cast<float>(image->cell_w);
+  const float bottom = top + static_cast<float>(image->cell_h);
+  render::Transform(x, y, left, top, quad.x[0], quad.y[0]);
+  render::Transform(x, y, right, top, quad.x[1], quad.y[1]);
+  render::Transform(x, y, right, bottom, quad.x[2], quad.y[2]);
+  render::Transform(x, y, left, bottom, quad.x[3], quad.y[3]);
+  const float tw = static_cast<float>(image->texture_w), th = static_cast<float>(image->texture_h);
+  quad.u0 = cx / tw;
+  quad.v0 = cy / th;
+  quad.u1 = (cx + static_cast<float>(image->cell_w)) / tw;
+  quad.v1 = (cy + static_cast<float>(image->cell_h)) / th;
+  render::PushQuad(image->texture, quad, render::CurrentRgba());
+}
+
+void DrawRect(float x, float y, float w, float h) {
+  if (g.log_enabled) {
+    DrawRecord record = render::StateRecord(DrawKind::Rect);
+    record.x = x;
+    record.y = y;
+    record.w = w;
+    record.h = h;
+    render::Log(record);
+  }
+  render::Quad quad;
+  render::Transform(x, y, 0, 0, quad.x[0], quad.y[0]);
+  render::Transform(x, y, w, 0, quad.x[1], quad.y[1]);
+  render::Transform(x, y, w, h, quad.x[2], quad.y[2]);
+  render::Transform(x, y, 0, h, quad.x[3], quad.y[3]);
+  quad.u0 = quad.v0 = 0;
+  quad.u1 = quad.v1 = 1;
+  render::PushQuad(g.white, quad, render::CurrentRgba());
+}
+
+void DrawLine(float x1, float y1, float x2, float y2) {
+  if (g.log_enabled) {
+    DrawRecord record = render::StateRecord(DrawKind::Line);
+    record.x = x1;
+    record.y = y1;
+    record.w = x2;
+    record.h = y2;
+    render::Log(record);
+  }
+  // A line is a quad one canvas unit wide around the transformed segment.
+  float ex, ey;
+  render::Transform(x1, y1, x2 - x1, y2 - y1, ex, ey);
+  float dx = ex - x1, dy = ey - y1;
+  const float length = std::sqrt(dx * dx + dy * dy);
+  if (length <= 0) return;
+  const float nx = -dy / length * 0.5f, ny = dx / length * 0.5f;
+  render::Quad quad;
+  quad.x[0] = x1 + nx;
+  quad.y[0] = y1 + ny;
+  quad.x[1] = ex + nx;
+  quad.y[1] = ey + ny;
+  quad.x[2] = ex - nx;
+  quad.y[2] = ey - ny;
+  quad.x[3] = x1 - nx;
+  quad.y[3] = y1 - ny;
+  quad.u0 = quad.v0 = 0;
+  quad.u1 = quad.v1 = 1;
+  render::PushQuad(g.white, quad, render::CurrentRgba());
+}
+
+void Cls() {
+  if (g.log_enabled) render::Log(render::StateRecord(DrawKind::Cls));
+  render::Flush();
+  if (!g.ready) return;
+  gl::ClearColor(0, 0, 0, 1);
+  gl::Clear(GL_COLOR_BUFFER_BIT);
+}
+
+void SetVirtualResolution(int width, int height) {
+  render::Flush();
+  g.virtual_w = width > 0 ? width : 1;
+  g.virtual_h = height > 0 ? height : 1;
+}
+
+int VirtualWidth() { return g.virtual_w; }
+int VirtualHeight() { return g.virtual_h; }
+
+RgbaImage GrabPixmap(int x, int y, int width, int height) {
+  RgbaImage map;
+  if (width <= 0 || height <= 0) return map;
+  map.width = width;
+  map.height = height;
+  map.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+  if (!g.ready) return map;
+  render::Flush();
+  gl::ReadBuffer(GL_BACK);
+  gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+  std::vector<uint8_t> rows(map.pixels.size());
+  // GL counts rows from the bottom; pixmaps count them from the top.
+  gl::ReadPixels(x, g.drawable_h - y - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  const size_t stride = static_cast<size_t>(width) * 4;
+  for (int row = 0; row < height; ++row) {
+    std::memcpy(&map.pixels[static_cast<size_t>(row) * stride],
+                &rows[static_cast<size_t>(height - 1 - row) * stride], stride);
+  }
+  return map;
+}
+
+int GrabImage(int x, int y, int width, int height) {
+  RgbaImage map = GrabPixmap(x, y, width, height);
+  if (map.width == 0) return 0;
+  for (size_t i = 3; i < map.pixels.size(); i += 4) map.pixels[i] = 255;
+  const bool was = g.auto_mid_handle;
+  g.auto_mid_handle = true;
+  const int handle = MakeImage(std::move(map), width, height, 0, 1, kImageFiltered);
+  g.auto_mid_handle = was;
+  return handle;
+}
+
+uint32_t ReadPixel(const RgbaImage& map, int x, int y) {
+  if (x < 0 || y < 0 || x >= map.width || y >= map.height) return 0;
+  const uint8_t* p = &map.pixels[(static_cast<size_t>(y) * static_cast<size_t>(map.width) +
+                                  static_cast<size_t>(x)) * 4];
+  return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 |
+         static_cast<uint32_t>(p[1]) << 8 | p[2];
+}
+
+void WritePixel(RgbaImage& map, int x, int y, uint32_t argb) {
+  if (x < 0 || y < 0 || x >= map.width || y >= map.height) return;
+  uint8_t* p = &map.pixels[(static_cast<size_t>(y) * static_cast<size_t>(map.width) +
+                            static_cast<size_t>(x)) * 4];
+  p[0] = static_cast<uint8_t>(argb >> 16);
+  p[1] = static_cast<uint8_t>(argb >> 8);
+  p[2] = static_cast<uint8_t>(argb);
+  p[3] = static_cast<uint8_t>(argb >> 24);
+}
+
+void EnableDrawLog(bool on) {
+  g.log_enabled = on;
+  g.log.clear();
+}
+
+const std::vector<DrawRecord>& FrameDrawLog() { return g.log; }
+
+RgbaImage ReadFramePixels() { return GrabPixmap(0, 0, g.drawable_w, g.drawable_h); }
+
+DrawStats LastFrameDrawStats() { return g.last_stats; }
+
+DrawStats FrameDrawStats() { return g.stats; }
+
+}  // namespace cv::plat

@@ -1,0 +1,257 @@
+// TrueType text: FreeType renders each glyph once, at the font's pixel size, into a texture atlas
+// of its font; drawing a text then only queues one quad per glyph.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/render_internal.h"
+
+extern "C" {
+extern const unsigned char ku_default_font_data[];
+extern const unsigned long ku_default_font_size;
+}
+
+namespace cv::plat {
+
+namespace {
+
+constexpr int kAtlasSize = 512;
+constexpr int kPad = 2;  // keeps neighbours out of the filtered and mip-mapped samples
+constexpr int kDefaultFontSize = 16;
+
+struct Glyph {
+  bool ready = false;
+  bool visible = false;
+  int page = 0;
+  float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+  int width = 0, height = 0;
+  int left = 0, top = 0;  // bitmap offset from the pen, top measured up from the baseline
+  int advance = 0;
+};
+
+struct AtlasPage {
+  GLuint texture = 0;
+  std::vector<uint8_t> pixels;
+  int shelf_x = kPad, shelf_y = kPad, shelf_h = 0;
+  bool dirty = false;
+};
+
+struct FontFace {
+  FT_Face face = nullptr;
+  std::vector<unsigned char> data;  // FreeType reads the face from this memory
+  bool smooth = false;
+  int ascender = 0;
+  int line_height = 0;
+  std::array<Glyph, 256> glyphs{};
+  std::vector<AtlasPage> pages;
+};
+
+FT_Library g_library = nullptr;
+std::vector<std::unique_ptr<FontFace>> g_fonts;  // index 0: the built-in default font
+int g_current = 0;
+
+bool StartFreeType() {
+  if (g_library == nullptr && FT_Init_FreeType(&g_library) != 0) g_library = nullptr;
+  return g_library != nullptr;
+}
+
+std::unique_ptr<FontFace> OpenFace(std::vector<unsigned char> data, int pixel_size, bool smooth) {
+  if (!StartFreeType() || data.empty() || pixel_size <= 0) return nullptr;
+  auto font = std::make_unique<FontFace>();
+  font->data = std::move(data);
+  if (FT_New_Memory_Face(g_library, font->data.data(), static_cast<FT_Long>(font->data.size()), 0,
+                         &font->face) != 0) {
+    return nullptr;
+  }
+  FT_Select_Charmap(font->face, FT_ENCODING_UNICODE);
+  if (FT_Set_Pixel_Sizes(font->face, 0, static_cast<FT_UInt>(pixel_size)) != 0) {
+    FT_Done_Face(font->face);
+    return nullptr;
+  }
+  font->smooth = smooth;
+  font->ascender = static_cast<int>((font->face->size->metrics.ascender + 63) >> 6);
+  font->line_height = static_cast<int>((font->face->size->metrics.height + 63) >> 6);
+  return font;
+}
+
+FontFace* DefaultFont() {
+  if (g_fonts.empty()) g_fonts.resize(1);
+  if (!g_fonts[0]) {
+    std::vector<unsigned char> data(ku_default_font_data, ku_default_font_data + ku_default_font_size);
+    g_fonts[0] = OpenFace(std::move(data), kDefaultFontSize, true);
+  }
+  return g_fonts[0].get();
+}
+
+FontFace* CurrentFont() {
+  if (g_current > 0 && g_current < static_cast<int>(g_fonts.size()) && g_fonts[g_current]) {
+    return g_fonts[g_current].get();
+  }
+  return DefaultFont();
+}
+
+void UploadPage(FontFace& font, AtlasPage& page) {
+  if (!page.dirty || !render::Ready()) return;
+  if (page.texture == 0) {
+    page.texture = render::CreateTexture(kAtlasSize, kAtlasSize, page.pixels.data(), font.smooth,
+                                         font.smooth);
+  } else {
+    render::Flush();
+    gl::BindTexture(GL_TEXTURE_2D, page.texture);
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kAtlasSize, kAtlasSize, GL_RGBA, GL_UNSIGNED_BYTE,
+                      page.pixels.data());
+    if (font.smooth) gl::GenerateMipmap(GL_TEXTURE_2D);
+  }
+  page.dirty = false;
+}
+
+// Finds room for a w by h bitmap, opening a new page when the last one is full.
+AtlasPage& Reserve(FontFace& font, int w, int h, int& x, int& y) {
+  if (font.pages.empty()) {
+    font.pages.emplace_back();
+    font.pages.back().pixels.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize * 4, 0);
+  }
+  AtlasPage* page = &font.pages.back();
+  if (page->shelf_x + w + kPad > kAtlasSize) {
+    page->shelf_x = kPad;
+    page->shelf_y += page->shelf_h + kPad;
+    page->shelf_h = 0;
+  }
+  if (page->shelf_y + h + kPad > kAtlasSize) {
+    font.pages.emplace_back();
+    page = &font.pages.back();
+    page->pixels.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize * 4, 0);
+  }
+  x = page->shelf_x;
+  y = page->shelf_y;
+  page->shelf_x += w + kPad;
+  if (h > page->shelf_h) page->shelf_h = h;
+  return *page;
+}
+
+const Glyph& GetGlyph(FontFace& font, unsigned char code) {
+  Glyph& glyph = font.glyphs[code];
+  if (glyph.ready) return glyph;
+  glyph.ready = true;
+  if (FT_Load_Char(font.face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return glyph;
+  const FT_GlyphSlot slot = font.face->glyph;
+  glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  const FT_Bitmap& bitmap = slot->bitmap;
+  const int w = static_cast<int>(bitmap.width), h = static_cast<int>(bitmap.rows);
+  if (w <= 0 || h <= 0 || w + 2 * kPad > kAtlasSize || h + 2 * kPad > kAtlasSize) return glyph;
+  int x = 0, y = 0;
+  AtlasPage& page = Reserve(font, w, h, x, y);
+  for (int row = 0; row < h; ++row) {
+    const unsigned char* src = bitmap.buffer + row * bitmap.pitch;
+    uint8_t* dst = &page.pixels[(static_cast<size_t>(y + row) * kAtlasSize + static_cast<size_t>(x)) * 4];
+    for (int col = 0; col < w; ++col, dst += 4) {
+      dst[0] = dst[1] = dst[2] = 255;
+      dst[3] = src[col];
+    }
+  }
+  page.dirty = true;
+  glyph.visible = true;
+  glyph.page = static_cast<int>(&page - font.pages.data());
+  glyph.width = w;
+  glyph.height = h;
+  glyph.left = slot->bitmap_left;
+  glyph.top = slot->bitmap_top;
+  glyph.u0 = static_cast<float>(x) / kAtlasSize;
+  glyph.v0 = static_cast<float>(y) / kAtlasSize;
+  glyph.u1 = static_cast<float>(x + w) / kAtlasSize;
+  glyph.v1 = static_cast<float>(y + h) / kAtlasSize;
+  return glyph;
+}
+
+}  // namespace
+
+int LoadFont(const std::string& path, int pixel_size, int style) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return 0;
+  std::vector<unsigned char> data;
+  unsigned char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.insert(data.end(), buffer, buffer + n);
+  std::fclose(file);
+  auto font = OpenFace(std::move(data), pixel_size, (style & kFontSmooth) != 0);
+  if (!font) return 0;
+  if (g_fonts.empty()) g_fonts.resize(1);
+  g_fonts.push_back(std::move(font));
+  return static_cast<int>(g_fonts.size() - 1);
+}
+
+void FreeFont(int handle) {
+  if (handle <= 0 || handle >= static_cast<int>(g_fonts.size()) || !g_fonts[handle]) return;
+  render::Flush();
+  FontFace& font = *g_fonts[handle];
+  for (AtlasPage& page : font.pages) {
+    if (page.texture != 0 && render::Ready()) gl::DeleteTextures(1, &page.texture);
+  }
+  FT_Done_Face(font.face);
+  g_fonts[handle].reset();
+  if (g_current == handle) g_current = 0;
+}
+
+void SetFont(int handle) { g_current = handle; }
+
+int GetFont() { return g_current; }
+
+int TextWidth(const std::string& text) {
+  FontFace* font = CurrentFont();
+  if (font == nullptr) return 0;
+  int width = 0;
+  for (const char c : text) width += GetGlyph(*font, static_cast<unsigned char>(c)).advance;
+  return width;
+}
+
+int TextHeight() {
+  const FontFace* font = CurrentFont();
+  return font ? font->line_height : 0;
+}
+
+void DrawText(const std::string& text, float x, float y) {
+  FontFace* font = CurrentFont();
+  if (font == nullptr) return;
+  if (render::LogEnabled()) {
+    DrawRecord record = render::StateRecord(DrawKind::Text);
+    record.x = x;
+    record.y = y;
+    record.text = text;
+    record.w = static_cast<float>(TextWidth(text));
+    record.h = static_cast<float>(font->line_height);
+    render::Log(record);
+  }
+  // Make every glyph of the text ready first, so each page is uploaded once.
+  for (const char c : text) GetGlyph(*font, static_cast<unsigned char>(c));
+  for (AtlasPage& page : font->pages) UploadPage(*font, page);
+
+  const uint32_t rgba = render::CurrentRgba();
+  int pen = 0;
+  for (const char c : text) {
+    const Glyph& glyph = font->glyphs[static_cast<unsigned char>(c)];
+    if (glyph.visible) {
+      const float left = static_cast<float>(pen + glyph.left);
+      const float top = static_cast<float>(font->ascender - glyph.top);
+      const float right = left + static_cast<float>(glyph.width);
+      const float bottom = top + static_cast<float>(glyph.height);
+      render::Quad quad;
+      render::Transform(x, y, left, top, quad.x[0], quad.y[0]);
+      render::Transform(x, y, right, top, quad.x[1], quad.y[1]);
+      render::Transform(x, y, right, bottom, quad.x[2], quad.y[2]);
+      render::Transform(x, y, left, bottom, quad.x[3], quad.y[3]);
+      quad.u0 = glyph.u0;
+      quad.v0 = glyph.v0;
+      quad.u1 = glyph.u1;
+      quad.v1 = glyph.v1;
+      render::PushQuad(font->pages[static_cast<size_t>(glyph.page)].texture, quad, rgba);
+    }
+    pen += glyph.advance;
+  }
+}
+
+}  // namespace cv::plat

@@ -1,0 +1,40 @@
+// WAV files (RIFF, uncompressed PCM, 8 or 16 bits, mono or stereo) read into memory and written.
+// Sound files come from outside the program, so the reader bounds every size it takes from them;
+// the writer serves the sound generator in tools/.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace cv::plat {
+
+// A whole file larger than this is refused without being read: sounds are short effects and samples.
+inline constexpr size_t kMaxWavFileBytes = size_t{128} << 20;
+inline constexpr int kMaxWavRate = 384000;
+
+struct WavSound {
+  int channels = 0;  // 1 or 2
+  int bits = 0;      // 8 (unsigned samples) or 16 (signed samples)
+  int rate = 0;      // frames per second
+  // Interleaved frames; 16-bit samples in the machine's byte order. Whole frames only.
+  std::vector<uint8_t> samples;
+
+  int FrameBytes() const { return channels * bits / 8; }
+  size_t Frames() const { return FrameBytes() > 0 ? samples.size() / FrameBytes() : 0; }
+};
+
+// Parses a file's bytes. False, with *out untouched, for anything but a well-formed PCM file of
+// the kinds above with at least one frame: a chunk that runs past the end, a missing "fmt " or
+// "data" chunk, a format other than PCM, an odd sample size, a block size that does not fit.
+bool ParseWav(std::span<const uint8_t> bytes, WavSound* out);
+// Reads and parses a regular file of at most kMaxWavFileBytes.
+bool ReadWavFile(const std::string& path, WavSound* out);
+
+// Writes a canonical 44-byte-header file through a temporary file renamed over path, so an
+// interrupted run never leaves half a file. False on a bad format or a failed write.
+bool WriteWavFile(const std::string& path, const WavSound& sound);
+
+}  // namespace cv::plat

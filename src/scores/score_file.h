@@ -1,0 +1,31 @@
+// The local score file "nuscores.dat" in the game folder: the scrambled credential token, then one
+// scrambled record line per local record, newest first. Loading also restores the online account
+// (RegName, RegPass) and the player name MyName that the name prompt starts from.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace cv {
+
+inline constexpr const char* kScoreFileName = "nuscores.dat";
+// Lines longer than this are skipped unread: it holds a record with a name of over 30,000
+// characters, far beyond anything the name prompt produces, and keeps a hostile file bounded.
+inline constexpr size_t kMaxScoreLineLength = 65536;
+
+// The online account's user name and password, empty at start-up.
+extern std::string RegName;
+extern std::string RegPass;
+// The player name, "Player" at start-up.
+extern std::string MyName;
+
+// Reads "nuscores.dat" from the current folder; without the file nothing changes. Result 0.
+int LoadScores();
+// Writes "nuscores.dat" in the current folder through a temporary file, so a failed save keeps
+// the old file. Result 0.
+int SaveScores();
+
+// LoadScores on any path and line limit.
+int ReadScoreFile(const std::string& path, size_t max_line_length);
+
+}  // namespace cv

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test with ctest. SANITIZE=1 builds with ASan and UBSan in build-asan/.
+set -euo pipefail
+cd "$(dirname "$0")"
+./setup.sh
+
+dir=build
+opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "${SANITIZE:-0}" = "1" ]; then
+  dir=build-asan
+  opts=(-DCMAKE_BUILD_TYPE=Debug -DKU_SANITIZE=ON)
+fi
+
+cmake -S . -B "$dir" -G Ninja "${opts[@]}"
+cmake --build "$dir"
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"

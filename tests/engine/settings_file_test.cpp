@@ -1,0 +1,209 @@
+// The settings file: what each line does, the automatic driver choice, and the file written.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "controls/controls.h"
+#include "engine/debug_log.h"
+#include "engine/settings_file.h"
+#include "engine/utilities.h"
+#include "platform/files.h"
+#include "support/harness.h"
+
+namespace cv {
+namespace {
+
+using test::GameFolder;
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Options.fill(0);
+    Options[OptWidth] = 800;
+    Options[OptHeight] = 600;
+    Options[OptMaster] = Options[OptSound] = Options[OptMusic] = 50;
+    SetDefaultBindings();
+    AuxDrivers = {"OpenAL Default", "OpenAL Null Output"};
+    plat::ChangeDir(folder_.files());
+    OpenDebugLog("Debug.txt");
+  }
+  void TearDown() override { CloseDebugLog(); }
+
+  // Writes the settings file, reads it with LoadIni and returns LoadIni's result.
+  int Load(const std::string& bytes) {
+    GameFolder::WriteFile(folder_.files() + kSettingsFileName, bytes);
+    return LoadIni();
+  }
+  std::vector<std::string> Log() {
+    CloseDebugLog();
+    auto lines = GameFolder::ReadLines(folder_.files() + "Debug.txt");
+    OpenDebugLog("Debug2.txt");
+    return lines;
+  }
+
+  GameFolder folder_{false};
+};
+
+TEST_F(SettingsFileTest, FullscreenOnlyForTrueOrOn) {
+  struct Case {
+    const char* line;
+    int fullscreen;
+  } cases[] = {{"fullscreen=on", 1}, {"FULLSCREEN = True", 1}, {"Fullscreen = False", 0}, {"Fullscreen = yes", 0}};
+  for (const Case& c : cases) {
+    Options[OptFullscreen] = 0;
+    Load(std::string(c.line) + "\r\n");
+    EXPECT_EQ(Options[OptFullscreen], c.fullscreen) << c.line;
+  }
+}
+
+TEST_F(SettingsFileTest, NumbersAndEngineAndSlowSystem) {
+  EXPECT_EQ(Load("Width=-1024\r\nHeight=abc\r\nMaster=150\r\nSound = 7\r\nMUSIC=3\r\nGfxEngine = dx7\r\nESS=0\r\n"), 0);
+  EXPECT_EQ(Options[OptWidth], 1024);
+  EXPECT_EQ(Options[OptHeight], 0);
+  EXPECT_EQ(Options[OptMaster], 150);
+  EXPECT_EQ(Options[OptSound], 7);
+  EXPECT_EQ(Options[OptMusic], 3);
+  EXPECT_EQ(Options[OptGfxEngine], 2);
+  EXPECT_EQ(Options[OptESS], 1);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"\tReading Setup File", "\tDirectX 7 Mode",
+                                             "\tAssuming Emergency Slow System values."}));
+}
+
+TEST_F(SettingsFileTest, HugeAndMostNegativeNumbersSaturate) {
+  Load("Width=-2147483648\nHeight=99999999999999\n");
+  EXPECT_EQ(Options[OptWidth], 2147483647);
+  EXPECT_EQ(Options[OptHeight], 2147483647);
+}
+
+TEST_F(SettingsFileTest, KeyLines) {
+  KeyV.fill(0);
+  Load("Key=0,38\nKey=-3,5\nKey=5\nKey=100,5\nKey=99,7\nA=B=C\n");
+  EXPECT_EQ(KeyV[0], 38);
+  EXPECT_EQ(KeyV[3], 5);
+  EXPECT_EQ(KeyV[5], 5);
+  EXPECT_EQ(KeyV[99], 7);
+  EXPECT_EQ(KeyV[100], 0);
+}
+
+TEST_F(SettingsFileTest, LineEndsOfEveryKindAndEmptyFile) {
+  Load("Width=640\nHeight=480");
+  EXPECT_EQ(Options[OptWidth], 640);
+  EXPECT_EQ(Options[OptHeight], 480);
+  EXPECT_EQ(Load(""), 0);
+  EXPECT_EQ(Load("Width=1\r\nHeight=2\r\n"), 0);
+  EXPECT_EQ(Options[OptHeight], 2);
+}
+
+TEST_F(SettingsFileTest, MissingFileLeavesDefaultsAndLogsNothing) {
+  EXPECT_EQ(LoadIni(), 0);
+  EXPECT_EQ(Options[OptWidth], 800);
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(SettingsFileTest, AudioDriverByExactNameLastMatchWins) {
+  AuxDrivers = {"OpenAL A", "Direct B", "OpenAL A"};
+  EXPECT_EQ(Load("AudioDriver = OpenAL A\r\n"), 1);
+  EXPECT_EQ(Options[OptAudioDriver], 2);
+  Options[OptAudioDriver] = 0;
+  EXPECT_EQ(Load("AUDIODRIVER=openal a\r\n"), 1);
+  EXPECT_EQ(Options[OptAudioDriver], 0);
+}
+
+TEST_F(SettingsFileTest, AutomaticDriverChoice) {
+  struct Case {
+    std::vector<std::string> drivers;
+    int chosen;
+  } cases[] = {
+      {{"OpenAL x", "FreeAudio", "DirectSound"}, 2},
+      {{"FreeAudio", "OpenAL x"}, 0},
+      {{"Other", "OpenAL x"}, 1},
+      {{"Other", "Null"}, 0},
+      {{"openal", "free", "direct"}, 2},
+      {{"OPEN", "FRE"}, 0},
+      {{}, 0},
+  };
+  for (const Case& c : cases) {
+    AuxDrivers = c.drivers;
+    Options[OptAudioDriver] = 0;
+    PickAudioDriver(0);
+    EXPECT_EQ(Options[OptAudioDriver], c.chosen) << (c.drivers.empty() ? "(none)" : c.drivers[0]);
+  }
+  // A driver line in the file skips the choice, even when it named nothing known.
+  AuxDrivers = {"Other", "DirectSound"};
+  Options[OptAudioDriver] = 0;
+  PickAudioDriver(1);
+  EXPECT_EQ(Options[OptAudioDriver], 0);
+  const auto log = Log();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[0], "Setting Audio Driver");
+  EXPECT_EQ(log[1], "Set Audio Driver");
+}
+
+TEST_F(SettingsFileTest, DriverIndexPastTheListIsNeverRead) {
+  AuxDrivers = {"OpenAL only"};
+  Options[OptAudioDriver] = 5;
+  PickAudioDriver(1);
+  const auto lines = SettingsFileLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "AudioDriver = "), lines.end());
+}
+
+TEST_F(SettingsFileTest, DefaultFileContents) {
+  plat::ChangeDir(folder_.game());
+  SaveIni();
+  EXPECT_EQ(plat::CurrentDir(), folder_.game());
+  EXPECT_EQ(GameFolder::ReadFile(folder_.files() + kSettingsFileName),
+            "[Graphics]\r\nFullscreen = False\r\nGFX Engine = OpenGL\r\nWidth=800\r\nHeight=600\r\n\r\n"
+            "[Audio]\r\nMaster = 50\r\nSound = 50\r\nMusic = 50\r\nAudioDriver = OpenAL Default\r\n"
+            "; AudioDriver = OpenAL Default\r\n; AudioDriver = OpenAL Null Output\r\n\r\n[Controls]\r\n"
+            "Key=0,38\r\nKey=3,37\r\nKey=5,39\r\nKey=8,40\r\nKey=10,90\r\nKey=11,88\r\nKey=12,67\r\nKey=13,86\r\n");
+}
+
+TEST_F(SettingsFileTest, SlowSystemAndOddValues) {
+  Options[OptESS] = 1;
+  Options[OptFullscreen] = 1;
+  Options[OptGfxEngine] = 7;
+  const auto lines = SettingsFileLines();
+  EXPECT_EQ(lines[1], "Fullscreen = True");
+  EXPECT_EQ(lines[2], "Width=800");
+  EXPECT_EQ(lines[4], "ESS=1 ; This is a slow system, and things must run a wee bit slower for it.  Awww..");
+}
+
+TEST_F(SettingsFileTest, RoundTrip) {
+  Options[OptFullscreen] = 1;
+  Options[OptWidth] = 1920;
+  Options[OptHeight] = 1080;
+  Options[OptESS] = 1;
+  Options[OptMaster] = 12;
+  Options[OptSound] = 0;
+  Options[OptMusic] = 100;
+  Options[OptAudioDriver] = 1;
+  KeyV[42] = 301;
+  KeyV[3] = 0;
+  const auto before_options = Options;
+  const auto before_keys = KeyV;
+  plat::ChangeDir(folder_.game());
+  SaveIni();
+
+  Options.fill(0);
+  KeyV.fill(0);
+  plat::ChangeDir(folder_.files());
+  EXPECT_EQ(LoadIni(), 1);
+  EXPECT_EQ(Options, before_options);
+  EXPECT_EQ(KeyV, before_keys);
+}
+
+TEST_F(SettingsFileTest, FailedWriteKeepsTheOldFileAndSaysSo) {
+  GameFolder::WriteFile(folder_.files() + kSettingsFileName, "Width=1\r\n");
+  // A folder where the temporary file must go makes the write fail, for root too.
+  mkdir((folder_.files() + kSettingsFileName + ".tmp").c_str(), 0755);
+  plat::ChangeDir(folder_.game());
+  SaveIni();
+  EXPECT_EQ(GameFolder::ReadFile(folder_.files() + kSettingsFileName), "Width=1\r\n");
+  EXPECT_EQ(plat::CurrentDir(), folder_.game());
+  EXPECT_EQ(Log(), std::vector<std::string>{"\tCould not write the settings file; the previous one is kept."});
+}
+
+}  // namespace
+}  // namespace cv

@@ -1,0 +1,397 @@
+// The input layer against the real SDL event queue: pushed events must reach the layer's own key,
+// mouse, character and close-request state, and the virtual mouse must follow the canvas scale.
+#include "platform/input.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/draw.h"
+#include "platform/system.h"
+
+namespace cv::plat {
+namespace {
+
+void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+void PushKey(SDL_Scancode sc, bool down, bool repeat = false) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.repeat = repeat ? 1 : 0;
+  e.key.keysym.scancode = sc;
+  e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+  Push(e);
+}
+
+void PushText(const std::string& utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  utf8.copy(e.text.text, sizeof(e.text.text) - 1);
+  Push(e);
+}
+
+void PushButton(Uint8 sdl_button, bool down, int x, int y) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = sdl_button;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = x;
+  e.button.y = y;
+  Push(e);
+}
+
+void PushMotion(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  Push(e);
+}
+
+void PushWindowEvent(SDL_WindowEventID id) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = id;
+  Push(e);
+}
+
+std::vector<int> DrainChars() {
+  std::vector<int> chars;
+  for (int c = GetChar(); c != 0; c = GetChar()) chars.push_back(c);
+  return chars;
+}
+
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Init());
+    ASSERT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "text input needs SDL's video module";
+    PollSystem();
+    FlushKeys();
+    for (int button = 1; button <= 3; ++button) {
+      InjectMouseButton(button, false);
+      MouseHit(button);
+    }
+    CloseRequested();
+  }
+};
+
+TEST(VirtualKeyOfScancodeTest, NamedKeysGetTheirWindowsCodes) {
+  struct Case {
+    int scancode;
+    int vk;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_A, 65},
+      {SDL_SCANCODE_M, 77},
+      {SDL_SCANCODE_Z, 90},
+      {SDL_SCANCODE_0, 48},
+      {SDL_SCANCODE_1, 49},
+      {SDL_SCANCODE_9, 57},
+      {SDL_SCANCODE_F1, 112},
+      {SDL_SCANCODE_F4, 115},
+      {SDL_SCANCODE_F12, 123},
+      {SDL_SCANCODE_LEFT, 37},
+      {SDL_SCANCODE_UP, 38},
+      {SDL_SCANCODE_RIGHT, 39},
+      {SDL_SCANCODE_DOWN, 40},
+      {SDL_SCANCODE_TAB, 9},
+      {SDL_SCANCODE_ESCAPE, 27},
+      {SDL_SCANCODE_RETURN, 13},
+      {SDL_SCANCODE_SPACE, 32},
+      {SDL_SCANCODE_BACKSPACE, 8},
+      {SDL_SCANCODE_LSHIFT, 160},
+      {SDL_SCANCODE_RSHIFT, 161},
+      {SDL_SCANCODE_LCTRL, 162},
+      {SDL_SCANCODE_RCTRL, 163},
+      {SDL_SCANCODE_LALT, 164},
+      {SDL_SCANCODE_RALT, 165},
+      {SDL_SCANCODE_INSERT, 45},
+      {SDL_SCANCODE_DELETE, 46},
+      {SDL_SCANCODE_HOME, 36},
+      {SDL_SCANCODE_END, 35},
+      {SDL_SCANCODE_PAGEUP, 33},
+      {SDL_SCANCODE_PAGEDOWN, 34},
+      {SDL_SCANCODE_KP_0, 96},
+      {SDL_SCANCODE_KP_1, 97},
+      {SDL_SCANCODE_KP_9, 105},
+      {SDL_SCANCODE_KP_MULTIPLY, 106},
+      {SDL_SCANCODE_KP_PLUS, 107},
+      {SDL_SCANCODE_KP_MINUS, 109},
+      {SDL_SCANCODE_KP_PERIOD, 110},
+      {SDL_SCANCODE_KP_DIVIDE, 111},
+      {SDL_SCANCODE_KP_ENTER, 13},
+      {SDL_SCANCODE_SEMICOLON, 186},
+      {SDL_SCANCODE_EQUALS, 187},
+      {SDL_SCANCODE_COMMA, 188},
+      {SDL_SCANCODE_MINUS, 189},
+      {SDL_SCANCODE_PERIOD, 190},
+      {SDL_SCANCODE_SLASH, 191},
+      {SDL_SCANCODE_GRAVE, 192},
+      {SDL_SCANCODE_LEFTBRACKET, 219},
+      {SDL_SCANCODE_BACKSLASH, 220},
+      {SDL_SCANCODE_RIGHTBRACKET, 221},
+      {SDL_SCANCODE_APOSTROPHE, 222},
+      {SDL_SCANCODE_CAPSLOCK, 20},
+      {SDL_SCANCODE_PAUSE, 19},
+      {SDL_SCANCODE_PRINTSCREEN, 44},
+      {SDL_SCANCODE_NUMLOCKCLEAR, 144},
+      {SDL_SCANCODE_SCROLLLOCK, 145},
+      {SDL_SCANCODE_LGUI, 91},
+      {SDL_SCANCODE_RGUI, 92},
+      {SDL_SCANCODE_APPLICATION, 93},
+      // Keys without a Windows code here, and numbers that are no scancode at all.
+      {SDL_SCANCODE_UNKNOWN, 0},
+      {SDL_SCANCODE_F13, 0},
+      {SDL_SCANCODE_MUTE, 0},
+      {-1, 0},
+      {SDL_NUM_SCANCODES, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VirtualKeyOfScancode(c.scancode), c.vk) << "scancode " << c.scancode;
+  }
+}
+
+TEST_F(InputTest, KeyEventsSetLevelAndCountPressesUntilTaken) {
+  PushKey(SDL_SCANCODE_A, true);
+  EXPECT_TRUE(KeyDown(65));
+  // Repeats keep the key down but are no new presses.
+  PushKey(SDL_SCANCODE_A, true, true);
+  PushKey(SDL_SCANCODE_A, true, true);
+  EXPECT_EQ(KeyHit(65), 1);
+  EXPECT_EQ(KeyHit(65), 0);
+  EXPECT_TRUE(KeyDown(65));
+  // A loop that only tests the level still sees the release.
+  PushKey(SDL_SCANCODE_A, false);
+  EXPECT_FALSE(KeyDown(65));
+
+  for (int i = 0; i < 3; ++i) {
+    PushKey(SDL_SCANCODE_SPACE, true);
+    PushKey(SDL_SCANCODE_SPACE, false);
+  }
+  EXPECT_FALSE(KeyDown(32));
+  EXPECT_EQ(KeyHit(32), 3);
+  EXPECT_EQ(KeyHit(32), 0);
+  EXPECT_FALSE(KeyDown(65));
+}
+
+TEST_F(InputTest, EitherSideHoldsTheGenericModifierCode) {
+  struct Case {
+    SDL_Scancode left, right;
+    int left_vk, right_vk, generic_vk;
+  };
+  const Case cases[] = {{SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, 160, 161, 16},
+                        {SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL, 162, 163, 17},
+                        {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT, 164, 165, 18}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.generic_vk);
+    PushKey(c.left, true);
+    EXPECT_TRUE(KeyDown(c.left_vk));
+    EXPECT_FALSE(KeyDown(c.right_vk));
+    EXPECT_TRUE(KeyDown(c.generic_vk));
+    PushKey(c.right, true);
+    PushKey(c.left, false);
+    EXPECT_FALSE(KeyDown(c.left_vk));
+    EXPECT_TRUE(KeyDown(c.right_vk));
+    EXPECT_TRUE(KeyDown(c.generic_vk));
+    PushKey(c.right, false);
+    EXPECT_FALSE(KeyDown(c.generic_vk));
+    // Held throughout by one side or the other: one press of the generic code.
+    EXPECT_EQ(KeyHit(c.generic_vk), 1);
+    EXPECT_EQ(KeyHit(c.left_vk), 1);
+    EXPECT_EQ(KeyHit(c.right_vk), 1);
+  }
+}
+
+TEST_F(InputTest, BothEnterKeysHoldCode13UntilBothAreUp) {
+  PushKey(SDL_SCANCODE_RETURN, true);
+  PushKey(SDL_SCANCODE_KP_ENTER, true);
+  PushKey(SDL_SCANCODE_RETURN, false);
+  EXPECT_TRUE(KeyDown(13));
+  PushKey(SDL_SCANCODE_KP_ENTER, false);
+  EXPECT_FALSE(KeyDown(13));
+  EXPECT_EQ(KeyHit(13), 2);
+}
+
+TEST_F(InputTest, TypedCharactersArriveInOrderAsLatin1) {
+  PushText("Ab");
+  PushKey(SDL_SCANCODE_BACKSPACE, true);
+  PushKey(SDL_SCANCODE_BACKSPACE, true, true);  // a held Backspace keeps deleting
+  PushKey(SDL_SCANCODE_BACKSPACE, false);
+  PushKey(SDL_SCANCODE_RETURN, true);
+  PushKey(SDL_SCANCODE_RETURN, true, true);  // a held Enter confirms once
+  PushKey(SDL_SCANCODE_RETURN, false);
+  PushKey(SDL_SCANCODE_LEFT, true);  // cursor and function keys type nothing
+  PushKey(SDL_SCANCODE_F1, true);
+  PushText("\xC3\xA9\xE2\x82\xAC\xC3\xBF");  // e acute, the euro sign (not Latin-1), y diaeresis
+  PushText("\xC3");                          // a sequence cut short
+  PushText("\xC0\xA9\x80x");                 // an overlong form and a stray continuation byte
+  PushText("\x7F\t ");
+  EXPECT_EQ(DrainChars(), (std::vector<int>{'A', 'b', 8, 8, 13, 0xE9, 0xFF, 'x', 0x7F, ' '}));
+  EXPECT_EQ(GetChar(), 0);
+}
+
+TEST_F(InputTest, UnreadCharactersKeepOnlyTheNewest) {
+  for (int i = 0; i < 1000; ++i) InjectChar(32 + i % 200);
+  const std::vector<int> chars = DrainChars();
+  ASSERT_FALSE(chars.empty());
+  ASSERT_LT(chars.size(), 1000u);
+  EXPECT_EQ(chars.back(), 32 + 999 % 200);
+  for (size_t k = 1; k < chars.size(); ++k) {
+    ASSERT_EQ(chars[k], 32 + (chars[k - 1] - 32 + 1) % 200) << "characters lost in the middle";
+  }
+}
+
+TEST_F(InputTest, InjectionSetsTheStateAnEventWould) {
+  InjectKey(90, true);
+  InjectKey(90, true);  // still held: no second press
+  EXPECT_TRUE(KeyDown(90));
+  EXPECT_EQ(KeyHit(90), 1);
+  InjectKey(90, false);
+  EXPECT_FALSE(KeyDown(90));
+
+  InjectKey(165, true);
+  EXPECT_TRUE(KeyDown(18));
+  InjectKey(165, false);
+  EXPECT_FALSE(KeyDown(18));
+
+  for (int code : {0, -1, 256, int{'Q'}}) InjectChar(code);
+  EXPECT_EQ(DrainChars(), std::vector<int>{'Q'});
+
+  // Codes outside the tables name nothing.
+  InjectKey(-1, true);
+  InjectKey(256, true);
+  InjectMouseButton(0, true);
+  InjectMouseButton(4, true);
+  for (int vk : {-1, 256, 1000}) {
+    EXPECT_FALSE(KeyDown(vk));
+    EXPECT_EQ(KeyHit(vk), 0);
+  }
+  for (int button : {-1, 0, 4}) {
+    EXPECT_FALSE(MouseDown(button));
+    EXPECT_EQ(MouseHit(button), 0);
+  }
+}
+
+TEST_F(InputTest, MouseButtonsAndPositionFollowEvents) {
+  struct Case {
+    Uint8 sdl_button;
+    int button;
+  };
+  const Case cases[] = {{SDL_BUTTON_LEFT, 1}, {SDL_BUTTON_RIGHT, 2}, {SDL_BUTTON_MIDDLE, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    PushButton(c.sdl_button, true, 10 * c.button, 20 * c.button);
+    EXPECT_TRUE(MouseDown(c.button));
+    EXPECT_EQ(MouseX(), 10 * c.button);
+    EXPECT_EQ(MouseY(), 20 * c.button);
+    for (int other = 1; other <= 3; ++other) {
+      if (other != c.button) {
+        EXPECT_FALSE(MouseDown(other));
+      }
+    }
+    PushButton(c.sdl_button, false, 0, 0);
+    PushButton(c.sdl_button, true, 0, 0);
+    EXPECT_EQ(MouseHit(c.button), 2);
+    EXPECT_EQ(MouseHit(c.button), 0);
+    PushButton(c.sdl_button, false, 0, 0);
+    EXPECT_FALSE(MouseDown(c.button));
+  }
+  PushButton(SDL_BUTTON_X1, true, 5, 6);
+  for (int button = 1; button <= 3; ++button) EXPECT_FALSE(MouseDown(button));
+
+  PushMotion(123, 45);
+  EXPECT_EQ(MouseX(), 123);
+  EXPECT_EQ(MouseY(), 45);
+}
+
+TEST_F(InputTest, CloseRequestResetsWhenRead) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  Push(quit);
+  EXPECT_TRUE(CloseRequested());
+  EXPECT_FALSE(CloseRequested());
+
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_FALSE(CloseRequested());
+  PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+  EXPECT_TRUE(CloseRequested());
+  EXPECT_FALSE(CloseRequested());
+
+  InjectCloseRequest();
+  EXPECT_TRUE(CloseRequested());
+  EXPECT_FALSE(CloseRequested());
+}
+
+TEST_F(InputTest, FlushKeysDropsKeysHitsCharactersAndPendingKeyEvents) {
+  PushKey(SDL_SCANCODE_A, true);
+  PushText("q");
+  InjectMouseButton(1, true);
+  PollSystem();
+  // Still in SDL's queue when the flush comes.
+  PushKey(SDL_SCANCODE_B, true);
+  PushText("w");
+  PushMotion(77, 88);
+
+  FlushKeys();
+  EXPECT_FALSE(KeyDown(65));
+  EXPECT_EQ(KeyHit(65), 0);
+  EXPECT_FALSE(KeyDown(66));
+  EXPECT_EQ(KeyHit(66), 0);
+  EXPECT_EQ(GetChar(), 0);
+  EXPECT_EQ(MouseHit(1), 0);
+  // The mouse is not the keyboard: its level and its events stay.
+  EXPECT_TRUE(MouseDown(1));
+  EXPECT_EQ(MouseX(), 77);
+
+  // A key held through the flush is seen again from its next repeat, without counting a press.
+  PushKey(SDL_SCANCODE_A, true, true);
+  EXPECT_TRUE(KeyDown(65));
+  EXPECT_EQ(KeyHit(65), 0);
+  PushKey(SDL_SCANCODE_A, false);
+  EXPECT_FALSE(KeyDown(65));
+}
+
+TEST_F(InputTest, TextInputIsSwitchedOn) {
+  PollSystem();
+  EXPECT_TRUE(SDL_IsTextInputActive());
+}
+
+TEST_F(InputTest, WithoutADisplayTheMouseIsInCanvasUnits) {
+  ASSERT_FALSE(DisplayOpen());
+  MoveVirtualMouse(100.4f, 50.6f);
+  EXPECT_EQ(MouseX(), 100);
+  EXPECT_EQ(MouseY(), 51);
+  InjectMouseMove(30, 40);
+  EXPECT_FLOAT_EQ(VirtualMouseX(), 30.0f);
+  EXPECT_FLOAT_EQ(VirtualMouseY(), 40.0f);
+}
+
+TEST_F(InputTest, VirtualMouseIsStretchedOverTheWindow) {
+  ASSERT_TRUE(OpenDisplay(640, 480, 0, 0));
+  SetVirtualResolution(1280, 960);
+  InjectMouseMove(320, 120);
+  EXPECT_FLOAT_EQ(VirtualMouseX(), 640.0f);
+  EXPECT_FLOAT_EQ(VirtualMouseY(), 240.0f);
+
+  MoveVirtualMouse(1000.0f, 900.0f);
+  EXPECT_EQ(MouseX(), 500);
+  EXPECT_EQ(MouseY(), 450);
+  // The warp's own motion event lands on the same pixel.
+  PollSystem();
+  EXPECT_FLOAT_EQ(VirtualMouseX(), 1000.0f);
+  EXPECT_FLOAT_EQ(VirtualMouseY(), 900.0f);
+
+  SetVirtualResolution(1600, 900);
+  InjectMouseMove(640, 480);
+  EXPECT_FLOAT_EQ(VirtualMouseX(), 1600.0f);
+  EXPECT_FLOAT_EQ(VirtualMouseY(), 900.0f);
+  CloseDisplay();
+}
+
+}  // namespace
+}  // namespace cv::plat

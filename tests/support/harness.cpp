@@ -1,0 +1,107 @@
+// The test harness.
+#include "support/harness.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/utilities.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/system.h"
+
+namespace cv::test {
+
+namespace fs = std::filesystem;
+
+GameFolder::GameFolder(bool with_assets) {
+  old_dir_ = plat::CurrentDir();
+  char pattern[] = "/tmp/kestrow-test-XXXXXX";
+  root_ = std::string(mkdtemp(pattern)) + "/";
+  fs::create_directories(common());
+  fs::create_directories(game() + "music");
+  const char* assets = std::getenv("KU_ASSET_DIR");
+  if (with_assets && assets != nullptr && fs::exists(assets)) {
+    fs::copy(assets, files(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+  plat::SetProgramDirForTesting(root_);
+  plat::ChangeDir(root_);
+}
+
+GameFolder::~GameFolder() {
+  plat::ChangeDir(old_dir_);
+  plat::SetProgramDirForTesting("");
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+std::string GameFolder::game() const { return files() + GameFolderName(); }
+
+void GameFolder::WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string GameFolder::ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+std::vector<std::string> GameFolder::ReadLines(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    const size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(bytes.substr(start));
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+Harness::Harness() {
+  plat::Init();
+  plat::UseManualClock(100000);
+  plat::SetEndProcessHandler([](int code) { throw ProcessEnded{code}; });
+  plat::EnableDrawLog(true);
+  plat::SetPresentHook([this] {
+    ++frames_;
+    const plat::DrawStats stats = plat::FrameDrawStats();
+    plat::AdvanceClock(static_cast<int>(static_cast<double>(stats.quads) * quad_cost_ / 1000.0));
+    if (hook_) hook_(frames_);
+  });
+}
+
+Harness::~Harness() {
+  plat::SetPresentHook(nullptr);
+  plat::SetEndProcessHandler(nullptr);
+  plat::EnableDrawLog(false);
+  plat::UseSystemClock();
+}
+
+std::vector<plat::DrawRecord> TextsIn(const std::vector<plat::DrawRecord>& log) {
+  std::vector<plat::DrawRecord> texts;
+  for (const auto& record : log) {
+    if (record.kind == plat::DrawKind::Text) texts.push_back(record);
+  }
+  return texts;
+}
+
+const plat::DrawRecord* FindText(const std::vector<plat::DrawRecord>& log, const std::string& text) {
+  for (const auto& record : log) {
+    if (record.kind == plat::DrawKind::Text && record.text == text) return &record;
+  }
+  return nullptr;
+}
+
+}  // namespace cv::test

@@ -1,0 +1,68 @@
+// The test harness: the real platform layer, headless, with a manual clock, a program folder of the
+// test's own, a hook at every present, and a process end that unwinds instead of exiting.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/draw.h"
+
+namespace cv::test {
+
+// Thrown where the program would end the process.
+struct ProcessEnded {
+  int code;
+};
+
+// A fresh program folder laid out like the installed game (Files/, Files/Common/, the game folder),
+// with the built assets copied in; removed again at the end of the test.
+class GameFolder {
+ public:
+  explicit GameFolder(bool with_assets = true);
+  ~GameFolder();
+  GameFolder(const GameFolder&) = delete;
+  GameFolder& operator=(const GameFolder&) = delete;
+
+  const std::string& root() const { return root_; }
+  std::string files() const { return root_ + "Files/"; }
+  std::string common() const { return files() + "Common/"; }
+  std::string game() const;
+
+  // Writes bytes as they are (no line-end translation).
+  static void WriteFile(const std::string& path, const std::string& bytes);
+  static std::string ReadFile(const std::string& path);
+  // The file's lines split at CR LF; a missing file gives no lines.
+  static std::vector<std::string> ReadLines(const std::string& path);
+
+ private:
+  std::string root_;
+  std::string old_dir_;
+};
+
+// Installs the manual clock, the unwinding process end and the present hook; undoes them after.
+class Harness {
+ public:
+  Harness();
+  ~Harness();
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+
+  // Runs at every present with the number of the frame (from 1 for this harness).
+  void OnFrame(std::function<void(long frame)> hook) { hook_ = std::move(hook); }
+  // Each present also moves the manual clock on by this many milliseconds per 1000 quads drawn,
+  // so the engine test meets a "machine" of known speed and ends after a few passes.
+  void SetQuadCost(double ms_per_1000_quads) { quad_cost_ = ms_per_1000_quads; }
+  long frames() const { return frames_; }
+
+ private:
+  std::function<void(long)> hook_;
+  double quad_cost_ = 4.0;
+  long frames_ = 0;
+};
+
+// Text records of a draw log, for assertions.
+std::vector<plat::DrawRecord> TextsIn(const std::vector<plat::DrawRecord>& log);
+const plat::DrawRecord* FindText(const std::vector<plat::DrawRecord>& log, const std::string& text);
+
+}  // namespace cv::test
