@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -115,18 +116,21 @@ float Polyline(V p, const std::vector<V>& pts, float r) {
   for (size_t i = 1; i < pts.size(); ++i) d = std::min(d, Segment(p, pts[i - 1], pts[i], r));
   return d;
 }
-float Polygon(V p, const std::vector<V>& v) {
+float Polygon(V p, const V* v, size_t n) {
   float d = Dot(p - v[0], p - v[0]);
   float s = 1;
-  for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i, ++i) {
+  for (size_t i = 0, j = n - 1; i < n; j = i, ++i) {
     const V e = v[j] - v[i], w = p - v[i];
     const V b = w - e * std::clamp(Dot(w, e) / Dot(e, e), 0.f, 1.f);
     d = std::min(d, Dot(b, b));
-    const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+    const bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
     if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
   }
   return s * std::sqrt(d);
 }
+// Shapes are evaluated for every pixel, so literal outlines stay allocation-free.
+float Polygon(V p, std::initializer_list<V> v) { return Polygon(p, v.begin(), v.size()); }
+float Polygon(V p, const std::vector<V>& v) { return Polygon(p, v.data(), v.size()); }
 float Ring(V p, V c, float r, float half_width) { return std::fabs(Len(p - c) - r) - half_width; }
 std::vector<V> StarPoints(V c, float outer, float inner, int points, float turn = 0) {
   std::vector<V> v;
@@ -234,8 +238,12 @@ void DrawPointer(Canvas& cv) {
     return c;
   });
   // A thin lit edge along the left side catches the eye without changing the silhouette.
-  PaintCell(cv, 63, [](V p) { return Segment(p, {1.9f, 2.6f}, {1.9f, 10.5f}, 0.35f); },
-            Solid(Rgb(255, 255, 255, 0.9f)));
+  PaintCell(
+      cv, 63,
+      [](V p) {
+        return Segment(p, {1.9f, 2.6f}, {1.9f, 10.5f}, 0.35f);
+      },
+      Solid(Rgb(255, 255, 255, 0.9f)));
 }
 
 void DrawTestSprite(Canvas& cv) {
@@ -245,8 +253,12 @@ void DrawTestSprite(Canvas& cv) {
     const float d = Len(p - V{6.2f, 5.8f}) / 8.5f;
     return Mix(Mix(Rgb(255, 220, 255), Rgb(190, 90, 255), d * 1.4f), Rgb(70, 30, 170), d * 1.1f);
   });
-  PaintCell(cv, 0, [](V p) { return Circle(p, {6.0f, 5.5f}, 1.6f); },
-            Solid(Rgb(255, 255, 255, 0.85f)));
+  PaintCell(
+      cv, 0,
+      [](V p) {
+        return Circle(p, {6.0f, 5.5f}, 1.6f);
+      },
+      Solid(Rgb(255, 255, 255, 0.85f)));
 }
 
 void DrawGraphPoint(Canvas& cv) {
@@ -264,8 +276,12 @@ void DrawKeyCap(Canvas& cv) {
   const Sdf face = [](V p) { return Box(p, {8, 7.1f}, {4.7f, 4.4f}, 1.8f); };
   Glyph(cv, 3, body);
   PaintCell(cv, 3, face, Vertical(Rgb(72, 72, 86), Rgb(44, 44, 56), 3, 12));
-  PaintCell(cv, 3, [](V p) { return Segment(p, {4.4f, 2.9f}, {11.6f, 2.9f}, 0.3f); },
-            Solid(Rgb(140, 140, 160, 0.8f)));
+  PaintCell(
+      cv, 3,
+      [](V p) {
+        return Segment(p, {4.4f, 2.9f}, {11.6f, 2.9f}, 0.3f);
+      },
+      Solid(Rgb(140, 140, 160, 0.8f)));
 }
 
 void DrawHat(Canvas& cv) {
@@ -278,9 +294,15 @@ void DrawHat(Canvas& cv) {
                                               {{2.6f, 8}, {4.8f, 6.3f}, {4.8f, 9.7f}},
                                               {{13.4f, 8}, {11.2f, 6.3f}, {11.2f, 9.7f}}};
   for (const auto& a : arrows) {
-    PaintCell(cv, 8, [a](V p) { return Polygon(p, a); }, Solid(kFace));
+    PaintCell(
+        cv, 8, [a](V p) { return Polygon(p, a); }, Solid(kFace));
   }
-  PaintCell(cv, 8, [](V p) { return Circle(p, {8, 8}, 1.5f); }, Solid(Rgb(90, 90, 104)));
+  PaintCell(
+      cv, 8,
+      [](V p) {
+        return Circle(p, {8, 8}, 1.5f);
+      },
+      Solid(Rgb(90, 90, 104)));
 }
 
 void DrawAxis(Canvas& cv) {
@@ -293,14 +315,20 @@ void DrawAxis(Canvas& cv) {
   PaintCell(cv, 9, Grow(all, 0.9f), Solid(kRim));
   PaintCell(cv, 9, base, Vertical(kInkLow, Scale(kInkLow, 0.7f), 11, 15));
   PaintCell(cv, 9, stick, Solid(Scale(kInkLow, 0.85f)));
-  PaintCell(cv, 9, ball, [](V p) {
-    return Mix(kInk, kInkLow, Len(p - V{11.0f, 4.0f}) / 3.2f);
-  });
+  PaintCell(cv, 9, ball, [](V p) { return Mix(kInk, kInkLow, Len(p - V{11.0f, 4.0f}) / 3.2f); });
   // Movement arrows at the lower left.
-  PaintCell(cv, 9, [](V p) { return Polygon(p, {{1.2f, 8.6f}, {3.6f, 6.6f}, {3.6f, 10.6f}}); },
-            Solid(kInk));
-  PaintCell(cv, 9, [](V p) { return Polygon(p, {{6.6f, 8.6f}, {4.4f, 6.6f}, {4.4f, 10.6f}}); },
-            Solid(kInkLow));
+  PaintCell(
+      cv, 9,
+      [](V p) {
+        return Polygon(p, {{1.2f, 8.6f}, {3.6f, 6.6f}, {3.6f, 10.6f}});
+      },
+      Solid(kInk));
+  PaintCell(
+      cv, 9,
+      [](V p) {
+        return Polygon(p, {{6.6f, 8.6f}, {4.4f, 6.6f}, {4.4f, 10.6f}});
+      },
+      Solid(kInkLow));
 }
 
 void DrawPadButton(Canvas& cv) {
@@ -321,22 +349,41 @@ void DrawMonitor(Canvas& cv, int cell, V half) {
     return Union(Union(screen, neck), foot);
   };
   Glyph(cv, cell, frame);
-  PaintCell(cv, cell, [=](V p) { return Box(p, {8, 7.2f}, half, 0.4f); }, [=](V p) {
-    // A dark glass with a diagonal reflection.
-    const float band = std::fabs((p.x - 8) * 0.55f + (p.y - top) - half.y * 0.6f);
-    return Mix(Rgb(120, 130, 170), Rgb(40, 42, 60), Smooth(0.4f, 1.6f, band));
-  });
+  PaintCell(
+      cv, cell,
+      [=](V p) {
+        return Box(p, {8, 7.2f}, half, 0.4f);
+      },
+      [=](V p) {
+        // A dark glass with a diagonal reflection.
+        const float band = std::fabs((p.x - 8) * 0.55f + (p.y - top) - half.y * 0.6f);
+        return Mix(Rgb(120, 130, 170), Rgb(40, 42, 60), Smooth(0.4f, 1.6f, band));
+      });
 }
 
 void DrawWindowed(Canvas& cv) {
   const Sdf back = [](V p) { return Box(p, {9.6f, 6.4f}, {4.9f, 4.0f}, 0.8f); };
   const Sdf front = [](V p) { return Box(p, {6.4f, 9.6f}, {4.9f, 4.0f}, 0.8f); };
   Glyph(cv, 13, back);
-  PaintCell(cv, 13, [](V p) { return Box(p, {9.6f, 7.4f}, {3.9f, 2.2f}); }, Solid(kFace));
+  PaintCell(
+      cv, 13,
+      [](V p) {
+        return Box(p, {9.6f, 7.4f}, {3.9f, 2.2f});
+      },
+      Solid(kFace));
   Glyph(cv, 13, front);
-  PaintCell(cv, 13, [](V p) { return Box(p, {6.4f, 10.6f}, {3.9f, 2.2f}); },
-            Vertical(Rgb(80, 84, 104), kFace, 8, 13));
-  PaintCell(cv, 13, [](V p) { return Circle(p, {9.3f, 6.85f}, 0.6f); }, Solid(kFace));
+  PaintCell(
+      cv, 13,
+      [](V p) {
+        return Box(p, {6.4f, 10.6f}, {3.9f, 2.2f});
+      },
+      Vertical(Rgb(80, 84, 104), kFace, 8, 13));
+  PaintCell(
+      cv, 13,
+      [](V p) {
+        return Circle(p, {9.3f, 6.85f}, 0.6f);
+      },
+      Solid(kFace));
 }
 
 void DrawFullscreen(Canvas& cv) {
@@ -359,8 +406,12 @@ void DrawFilmStrip(Canvas& cv, int cell, bool skip) {
   for (int i = 0; i < 4; ++i) {
     const float y = 2.6f + i * 3.6f;
     for (float x : {3.6f, 12.4f}) {
-      PaintCell(cv, cell, [=](V p) { return Box(p, {x, y}, {0.6f, 0.7f}, 0.2f); },
-                Solid(kFace));
+      PaintCell(
+          cv, cell,
+          [=](V p) {
+            return Box(p, {x, y}, {0.6f, 0.7f}, 0.2f);
+          },
+          Solid(kFace));
     }
   }
   for (int i = 0; i < 3; ++i) {
@@ -371,8 +422,12 @@ void DrawFilmStrip(Canvas& cv, int cell, bool skip) {
     if (!empty) {
       PaintCell(cv, cell, Grow(frame, -0.8f), Vertical(kInk, kInkLow, y - 1.5f, y + 1.5f));
     } else {
-      PaintCell(cv, cell, [=](V p) { return Segment(p, {5.6f, y + 1.0f}, {10.4f, y - 1.0f}, 0.4f); },
-                Solid(kInkLow));
+      PaintCell(
+          cv, cell,
+          [=](V p) {
+            return Segment(p, {5.6f, y + 1.0f}, {10.4f, y - 1.0f}, 0.4f);
+          },
+          Solid(kInkLow));
     }
   }
 }
@@ -388,21 +443,29 @@ void DrawSlider(Canvas& cv) {
     };
     PaintCell(cv, cell, Grow(groove, 0.9f), Solid(kRim));
     PaintCell(cv, cell, groove, Vertical(kInkLow, kInk, 5, 11));
-    PaintCell(cv, cell, [left](V p) { return Box(p, {left ? 13.0f : 3.0f, 7.6f}, {12.2f, 1.3f}, 1.3f); },
-              Vertical(Rgb(30, 30, 40), Rgb(70, 70, 84), 6, 9));
+    PaintCell(
+        cv, cell,
+        [left](V p) {
+          return Box(p, {left ? 13.0f : 3.0f, 7.6f}, {12.2f, 1.3f}, 1.3f);
+        },
+        Vertical(Rgb(30, 30, 40), Rgb(70, 70, 84), 6, 9));
   }
   const Sdf knob = [](V p) { return Box(p, {8, 8}, {3.4f, 6.6f}, 2.4f); };
   Glyph(cv, 23, knob);
   for (float y : {6.0f, 8.0f, 10.0f}) {
-    PaintCell(cv, 23, [y](V p) { return Segment(p, {6.3f, y}, {9.7f, y}, 0.42f); },
-              Solid(Rgb(110, 110, 126)));
+    PaintCell(
+        cv, 23,
+        [y](V p) {
+          return Segment(p, {6.3f, y}, {9.7f, y}, 0.42f);
+        },
+        Solid(Rgb(110, 110, 126)));
   }
 }
 
 Sdf SpeakerShape() {
   return [](V p) {
-    return Polygon(p, {{1.6f, 5.8f}, {4.2f, 5.8f}, {8.0f, 2.4f}, {8.0f, 13.6f}, {4.2f, 10.2f},
-                       {1.6f, 10.2f}});
+    return Polygon(
+        p, {{1.6f, 5.8f}, {4.2f, 5.8f}, {8.0f, 2.4f}, {8.0f, 13.6f}, {4.2f, 10.2f}, {1.6f, 10.2f}});
   };
 }
 float Arc(V p, V c, float r, float half_width, float max_angle_deg) {
@@ -420,7 +483,8 @@ void DrawAudioIcons(Canvas& cv) {
   const Sdf speaker = SpeakerShape();
   // 24: speaker with sound waves.
   Glyph(cv, 24, [speaker](V p) {
-    return Union(speaker(p), Union(Arc(p, {8.0f, 8}, 3.6f, 0.8f, 50), Arc(p, {8.0f, 8}, 6.4f, 0.8f, 50)));
+    return Union(speaker(p),
+                 Union(Arc(p, {8.0f, 8}, 3.6f, 0.8f, 50), Arc(p, {8.0f, 8}, 6.4f, 0.8f, 50)));
   });
   // 25: headphones.
   Glyph(cv, 25, [](V p) {
@@ -430,18 +494,28 @@ void DrawAudioIcons(Canvas& cv) {
     return Union(band, cups);
   });
   // 26: a sound chip with pins.
-  FacedGlyph(cv, 26, [](V p) {
-    float d = Box(p, {8, 8}, {4.4f, 4.4f}, 0.8f);
-    for (int i = 0; i < 3; ++i) {
-      const float t = 5.2f + i * 2.8f;
-      d = Union(d, Box(p, {t, 1.9f}, {0.55f, 1.4f}));
-      d = Union(d, Box(p, {t, 14.1f}, {0.55f, 1.4f}));
-      d = Union(d, Box(p, {1.9f, t}, {1.4f, 0.55f}));
-      d = Union(d, Box(p, {14.1f, t}, {1.4f, 0.55f}));
-    }
-    return d;
-  }, [](V p) { return Box(p, {8, 8}, {2.8f, 2.8f}, 0.4f); });
-  PaintCell(cv, 26, [](V p) { return Circle(p, {6.6f, 6.6f}, 0.7f); }, Solid(kInkLow));
+  FacedGlyph(
+      cv, 26,
+      [](V p) {
+        float d = Box(p, {8, 8}, {4.4f, 4.4f}, 0.8f);
+        for (int i = 0; i < 3; ++i) {
+          const float t = 5.2f + i * 2.8f;
+          d = Union(d, Box(p, {t, 1.9f}, {0.55f, 1.4f}));
+          d = Union(d, Box(p, {t, 14.1f}, {0.55f, 1.4f}));
+          d = Union(d, Box(p, {1.9f, t}, {1.4f, 0.55f}));
+          d = Union(d, Box(p, {14.1f, t}, {1.4f, 0.55f}));
+        }
+        return d;
+      },
+      [](V p) {
+        return Box(p, {8, 8}, {2.8f, 2.8f}, 0.4f);
+      });
+  PaintCell(
+      cv, 26,
+      [](V p) {
+        return Circle(p, {6.6f, 6.6f}, 0.7f);
+      },
+      Solid(kInkLow));
   // 27: a pair of music notes.
   Glyph(cv, 27, [](V p) {
     float d = Union(Circle(p, {4.4f, 12.2f}, 2.3f), Circle(p, {11.4f, 10.6f}, 2.3f));
@@ -456,28 +530,40 @@ void DrawAudioIcons(Canvas& cv) {
                                    Segment(p, {10.2f, 10.4f}, {14.4f, 5.6f}, 0.85f)));
   });
   // 29: a wave on a dark panel.
-  FacedGlyph(cv, 29, [](V p) { return Box(p, {8, 8}, {6.6f, 5.6f}, 1.6f); },
-             [](V p) { return Box(p, {8, 8}, {5.2f, 4.2f}, 0.8f); });
-  PaintCell(cv, 29, [](V p) {
-    float d = 1e9f;
-    V prev = {3.2f, 8};
-    for (int i = 1; i <= 24; ++i) {
-      const float x = 3.2f + 9.6f * i / 24;
-      const V cur = {x, 8 - 2.6f * std::sin((x - 3.2f) / 9.6f * 2 * kPi)};
-      d = std::min(d, Segment(p, prev, cur, 0.6f));
-      prev = cur;
-    }
-    return d;
-  }, Solid(kInk));
+  FacedGlyph(
+      cv, 29,
+      [](V p) {
+        return Box(p, {8, 8}, {6.6f, 5.6f}, 1.6f);
+      },
+      [](V p) {
+        return Box(p, {8, 8}, {5.2f, 4.2f}, 0.8f);
+      });
+  PaintCell(
+      cv, 29,
+      [](V p) {
+        float d = 1e9f;
+        V prev = {3.2f, 8};
+        for (int i = 1; i <= 24; ++i) {
+          const float x = 3.2f + 9.6f * i / 24;
+          const V cur = {x, 8 - 2.6f * std::sin((x - 3.2f) / 9.6f * 2 * kPi)};
+          d = std::min(d, Segment(p, prev, cur, 0.6f));
+          prev = cur;
+        }
+        return d;
+      },
+      Solid(kInk));
 }
 
 // The generic glyphs that fill the sheet's remaining cells. Coordinates are cell pixels.
 std::vector<std::pair<int, Sdf>> GenericGlyphs() {
   std::vector<std::pair<int, Sdf>> g;
-  g.push_back({1, [](V p) { return Polyline(p, {{3.0f, 8.4f}, {6.6f, 11.8f}, {13.0f, 4.2f}}, 1.3f); }});
-  g.push_back({2, [](V p) {
-                 return Union(Segment(p, {4, 4}, {12, 12}, 1.3f), Segment(p, {12, 4}, {4, 12}, 1.3f));
+  g.push_back({1, [](V p) {
+                 return Polyline(p, {{3.0f, 8.4f}, {6.6f, 11.8f}, {13.0f, 4.2f}}, 1.3f);
                }});
+  g.push_back(
+      {2, [](V p) {
+         return Union(Segment(p, {4, 4}, {12, 12}, 1.3f), Segment(p, {12, 4}, {4, 12}, 1.3f));
+       }});
   auto arrow = [](float turn) {
     return [turn](V p) {
       const V q = Rot(p - V{8, 8}, -turn) + V{8, 8};
@@ -489,15 +575,18 @@ std::vector<std::pair<int, Sdf>> GenericGlyphs() {
   g.push_back({5, arrow(180)});
   g.push_back({6, arrow(270)});
   g.push_back({15, arrow(90)});
-  g.push_back({16, [](V p) {
-                  return Union(Box(p, {8, 8}, {1.4f, 5.6f}, 0.6f), Box(p, {8, 8}, {5.6f, 1.4f}, 0.6f));
-                }});
+  g.push_back(
+      {16, [](V p) {
+         return Union(Box(p, {8, 8}, {1.4f, 5.6f}, 0.6f), Box(p, {8, 8}, {5.6f, 1.4f}, 0.6f));
+       }});
   g.push_back({17, [](V p) { return Box(p, {8, 8}, {5.6f, 1.5f}, 0.6f); }});
-  g.push_back({20, [](V p) { return Polygon(p, StarPoints({8, 8.5f}, 6.8f, 2.9f, 5)) - 0.3f; }});
-  g.push_back({30, [](V p) {
-                 const float lobes = Union(Circle(p, {5.3f, 6.2f}, 3.1f), Circle(p, {10.7f, 6.2f}, 3.1f));
-                 return SmoothUnion(lobes, Polygon(p, {{2.3f, 7.4f}, {13.7f, 7.4f}, {8, 13.6f}}), 0.8f);
-               }});
+  g.push_back(
+      {20, [star = StarPoints({8, 8.5f}, 6.8f, 2.9f, 5)](V p) { return Polygon(p, star) - 0.3f; }});
+  g.push_back(
+      {30, [](V p) {
+         const float lobes = Union(Circle(p, {5.3f, 6.2f}, 3.1f), Circle(p, {10.7f, 6.2f}, 3.1f));
+         return SmoothUnion(lobes, Polygon(p, {{2.3f, 7.4f}, {13.7f, 7.4f}, {8, 13.6f}}), 0.8f);
+       }});
   g.push_back({31, [](V p) {  // gear
                  const V q = p - V{8, 8};
                  const float a = std::atan2(q.y, q.x);
@@ -506,28 +595,36 @@ std::vector<std::pair<int, Sdf>> GenericGlyphs() {
                }});
   g.push_back({32, [](V p) {  // padlock
                  const float shackle = Cut(Ring(p, {8, 6.0f}, 3.2f, 0.95f), Box(p, {8, 9}, {6, 3}));
-                 const float legs = Union(Box(p, {4.8f, 7.4f}, {0.95f, 1.6f}), Box(p, {11.2f, 7.4f}, {0.95f, 1.6f}));
-                 const float body = Cut(Box(p, {8, 10.8f}, {5.2f, 3.6f}, 1.0f), Segment(p, {8, 10.0f}, {8, 11.8f}, 0.8f));
+                 const float legs = Union(Box(p, {4.8f, 7.4f}, {0.95f, 1.6f}),
+                                          Box(p, {11.2f, 7.4f}, {0.95f, 1.6f}));
+                 const float body = Cut(Box(p, {8, 10.8f}, {5.2f, 3.6f}, 1.0f),
+                                        Segment(p, {8, 10.0f}, {8, 11.8f}, 0.8f));
                  return Union(Union(shackle, legs), body);
                }});
   g.push_back({33, [](V p) {  // magnifier
-                 return Union(Ring(p, {6.8f, 6.8f}, 3.9f, 1.1f), Segment(p, {9.8f, 9.8f}, {13.4f, 13.4f}, 1.5f));
+                 return Union(Ring(p, {6.8f, 6.8f}, 3.9f, 1.1f),
+                              Segment(p, {9.8f, 9.8f}, {13.4f, 13.4f}, 1.5f));
                }});
   g.push_back({34, [](V p) {  // house
                  const float roof = Polygon(p, {{8, 1.8f}, {14.6f, 8.2f}, {1.4f, 8.2f}});
                  const float walls = Box(p, {8, 10.6f}, {4.6f, 3.6f});
                  return Cut(Union(roof, walls), Box(p, {8, 12.0f}, {1.3f, 2.4f}));
                }});
-  g.push_back({35, [](V p) { return Polygon(p, {{4.0f, 2.4f}, {13.2f, 8}, {4.0f, 13.6f}}) - 0.4f; }});
+  g.push_back({35, [](V p) {
+                 return Polygon(p, {{4.0f, 2.4f}, {13.2f, 8}, {4.0f, 13.6f}}) - 0.4f;
+               }});
   g.push_back({36, [](V p) {
-                 return Union(Box(p, {5.2f, 8}, {1.9f, 5.6f}, 0.6f), Box(p, {10.8f, 8}, {1.9f, 5.6f}, 0.6f));
+                 return Union(Box(p, {5.2f, 8}, {1.9f, 5.6f}, 0.6f),
+                              Box(p, {10.8f, 8}, {1.9f, 5.6f}, 0.6f));
                }});
   g.push_back({37, [](V p) { return Box(p, {8, 8}, {5.2f, 5.2f}, 1.0f); }});
   g.push_back({38, [](V p) {
-                 return Union(Polygon(p, {{2.4f, 3.0f}, {10.0f, 8}, {2.4f, 13.0f}}), Box(p, {12.2f, 8}, {1.2f, 5.0f}, 0.4f));
+                 return Union(Polygon(p, {{2.4f, 3.0f}, {10.0f, 8}, {2.4f, 13.0f}}),
+                              Box(p, {12.2f, 8}, {1.2f, 5.0f}, 0.4f));
                }});
   g.push_back({39, [](V p) {
-                 return Union(Polygon(p, {{13.6f, 3.0f}, {6.0f, 8}, {13.6f, 13.0f}}), Box(p, {3.8f, 8}, {1.2f, 5.0f}, 0.4f));
+                 return Union(Polygon(p, {{13.6f, 3.0f}, {6.0f, 8}, {13.6f, 13.0f}}),
+                              Box(p, {3.8f, 8}, {1.2f, 5.0f}, 0.4f));
                }});
   g.push_back({40, [](V p) {  // refresh: an arc with an arrowhead
                  const V q = p - V{8, 8.4f};
@@ -539,12 +636,14 @@ std::vector<std::pair<int, Sdf>> GenericGlyphs() {
                }});
   g.push_back({41, [](V p) {  // information
                  const float disc = Circle(p, {8, 8}, 6.8f);
-                 const float mark = Union(Circle(p, {8, 4.6f}, 1.2f), Box(p, {8, 9.8f}, {1.1f, 3.0f}, 0.4f));
+                 const float mark =
+                     Union(Circle(p, {8, 4.6f}, 1.2f), Box(p, {8, 9.8f}, {1.1f, 3.0f}, 0.4f));
                  return Cut(disc, mark);
                }});
   g.push_back({42, [](V p) {  // warning
                  const float tri = Polygon(p, {{8, 1.6f}, {14.8f, 13.8f}, {1.2f, 13.8f}}) - 0.5f;
-                 const float mark = Union(Segment(p, {8, 6.0f}, {8, 9.4f}, 1.0f), Circle(p, {8, 11.8f}, 1.0f));
+                 const float mark =
+                     Union(Segment(p, {8, 6.0f}, {8, 9.4f}, 1.0f), Circle(p, {8, 11.8f}, 1.0f));
                  return Cut(tri, mark);
                }});
   g.push_back({43, [](V p) {  // trophy
@@ -558,12 +657,14 @@ std::vector<std::pair<int, Sdf>> GenericGlyphs() {
                }});
   g.push_back({44, [](V p) {  // flag
                  const float pole = Box(p, {3.4f, 8.2f}, {0.9f, 6.6f}, 0.4f);
-                 const float cloth = Polygon(p, {{4.2f, 2.2f}, {13.8f, 3.4f}, {11.2f, 6.0f}, {13.8f, 8.6f}, {4.2f, 9.6f}});
+                 const float cloth = Polygon(
+                     p, {{4.2f, 2.2f}, {13.8f, 3.4f}, {11.2f, 6.0f}, {13.8f, 8.6f}, {4.2f, 9.6f}});
                  return Union(pole, cloth);
                }});
   g.push_back({45, [](V p) {  // clock
                  const float face = Circle(p, {8, 8}, 6.8f);
-                 const float hands = Union(Segment(p, {8, 8}, {8, 3.8f}, 0.75f), Segment(p, {8, 8}, {11.0f, 9.6f}, 0.75f));
+                 const float hands = Union(Segment(p, {8, 8}, {8, 3.8f}, 0.75f),
+                                           Segment(p, {8, 8}, {11.0f, 9.6f}, 0.75f));
                  return Cut(face, hands);
                }});
   g.push_back({46, [](V p) {  // folder
@@ -571,17 +672,21 @@ std::vector<std::pair<int, Sdf>> GenericGlyphs() {
                  const float body = Box(p, {8, 9.0f}, {6.6f, 4.6f}, 1.0f);
                  return Union(tab, body);
                }});
-  g.push_back({47, [](V p) {  // disk
-                 const float body = Polygon(p, {{2, 2}, {12.2f, 2}, {14, 3.8f}, {14, 14}, {2, 14}}) - 0.3f;
-                 const float shutter = Box(p, {7.6f, 4.2f}, {3.6f, 2.0f}, 0.3f);
-                 const float label = Box(p, {8, 11.0f}, {4.2f, 2.3f}, 0.4f);
-                 return Cut(Cut(body, shutter), label) ;
-               }});
+  g.push_back(
+      {47, [](V p) {  // disk
+         const float body = Polygon(p, {{2, 2}, {12.2f, 2}, {14, 3.8f}, {14, 14}, {2, 14}}) - 0.3f;
+         const float shutter = Box(p, {7.6f, 4.2f}, {3.6f, 2.0f}, 0.3f);
+         const float label = Box(p, {8, 11.0f}, {4.2f, 2.3f}, 0.4f);
+         return Cut(Cut(body, shutter), label);
+       }});
   g.push_back({48, [](V p) {  // bin
-                 const float lid = Union(Box(p, {8, 3.6f}, {5.6f, 0.9f}, 0.4f), Box(p, {8, 2.2f}, {1.8f, 0.9f}, 0.4f));
-                 const float body = Polygon(p, {{3.2f, 5.4f}, {12.8f, 5.4f}, {11.8f, 14.2f}, {4.2f, 14.2f}});
+                 const float lid = Union(Box(p, {8, 3.6f}, {5.6f, 0.9f}, 0.4f),
+                                         Box(p, {8, 2.2f}, {1.8f, 0.9f}, 0.4f));
+                 const float body =
+                     Polygon(p, {{3.2f, 5.4f}, {12.8f, 5.4f}, {11.8f, 14.2f}, {4.2f, 14.2f}});
                  float slots = 1e9f;
-                 for (float x : {6.2f, 8.0f, 9.8f}) slots = Union(slots, Segment(p, {x, 7.4f}, {x, 12.2f}, 0.45f));
+                 for (float x : {6.2f, 8.0f, 9.8f})
+                   slots = Union(slots, Segment(p, {x, 7.4f}, {x, 12.2f}, 0.45f));
                  return Union(lid, Cut(body, slots));
                }});
   g.push_back({49, [](V p) {  // person
@@ -608,15 +713,23 @@ std::vector<std::pair<int, Sdf>> GenericGlyphs() {
                  return Union(Cut(lens, Circle(p, {8, 8}, 3.6f)), iris);
                }});
   g.push_back({53, [](V p) {  // bell
-                 const float dome = SmoothUnion(Circle(p, {8, 6.8f}, 4.4f), Box(p, {8, 10.2f}, {4.8f, 2.0f}, 0.4f), 1.2f);
+                 const float dome = SmoothUnion(Circle(p, {8, 6.8f}, 4.4f),
+                                                Box(p, {8, 10.2f}, {4.8f, 2.0f}, 0.4f), 1.2f);
                  const float rim = Box(p, {8, 12.2f}, {6.4f, 0.9f}, 0.6f);
-                 return Union(Union(dome, rim), Union(Circle(p, {8, 14.2f}, 1.4f), Circle(p, {8, 2.0f}, 1.1f)));
+                 return Union(Union(dome, rim),
+                              Union(Circle(p, {8, 14.2f}, 1.4f), Circle(p, {8, 2.0f}, 1.1f)));
                }});
   g.push_back({54, [](V p) {  // bolt
-                 return Polygon(p, {{9.6f, 1.0f}, {3.4f, 9.0f}, {7.6f, 9.0f}, {6.0f, 15.0f}, {12.6f, 6.6f}, {8.4f, 6.6f}});
+                 return Polygon(p, {{9.6f, 1.0f},
+                                    {3.4f, 9.0f},
+                                    {7.6f, 9.0f},
+                                    {6.0f, 15.0f},
+                                    {12.6f, 6.6f},
+                                    {8.4f, 6.6f}});
                }});
   g.push_back({55, [](V p) {  // camera
-                 const float body = Union(Box(p, {8, 9.0f}, {6.6f, 4.4f}, 1.2f), Box(p, {8, 4.0f}, {2.6f, 1.4f}, 0.6f));
+                 const float body = Union(Box(p, {8, 9.0f}, {6.6f, 4.4f}, 1.2f),
+                                          Box(p, {8, 4.0f}, {2.6f, 1.4f}, 0.6f));
                  return Union(Cut(body, Circle(p, {8, 9.0f}, 3.2f)), Circle(p, {8, 9.0f}, 1.8f));
                }});
   g.push_back({56, [](V p) {  // power
@@ -634,27 +747,38 @@ std::vector<std::pair<int, Sdf>> GenericGlyphs() {
                  }
                  return d;
                }});
-  g.push_back({58, [](V p) {  // shield
-                 const float top = Box(p, {8, 5.2f}, {5.8f, 3.6f}, 0.8f);
-                 const float point = Meet(Circle(p, {1.0f, 6.4f}, 12.0f), Circle(p, {15.0f, 6.4f}, 12.0f));
-                 return Union(top, Meet(point, 4.0f - p.y));
-               }});
+  g.push_back(
+      {58, [](V p) {  // shield
+         const float top = Box(p, {8, 5.2f}, {5.8f, 3.6f}, 0.8f);
+         const float point = Meet(Circle(p, {1.0f, 6.4f}, 12.0f), Circle(p, {15.0f, 6.4f}, 12.0f));
+         return Union(top, Meet(point, 4.0f - p.y));
+       }});
   g.push_back({59, [](V p) {  // crown
-                 const float body = Polygon(p, {{2.0f, 12.4f}, {1.8f, 4.8f}, {5.2f, 8.2f}, {8, 3.2f}, {10.8f, 8.2f}, {14.2f, 4.8f}, {14.0f, 12.4f}});
+                 const float body = Polygon(p, {{2.0f, 12.4f},
+                                                {1.8f, 4.8f},
+                                                {5.2f, 8.2f},
+                                                {8, 3.2f},
+                                                {10.8f, 8.2f},
+                                                {14.2f, 4.8f},
+                                                {14.0f, 12.4f}});
                  float tips = Union(Circle(p, {1.9f, 4.2f}, 1.3f), Circle(p, {14.1f, 4.2f}, 1.3f));
                  tips = Union(tips, Circle(p, {8, 2.6f}, 1.3f));
                  return Union(Union(body, tips), Box(p, {8, 13.6f}, {6.0f, 0.9f}, 0.4f));
                }});
-  g.push_back({60, [](V p) {  // gem
-                 return Polygon(p, {{4.6f, 2.6f}, {11.4f, 2.6f}, {14.4f, 6.2f}, {8, 14.2f}, {1.6f, 6.2f}});
-               }});
+  g.push_back(
+      {60, [](V p) {  // gem
+         return Polygon(p, {{4.6f, 2.6f}, {11.4f, 2.6f}, {14.4f, 6.2f}, {8, 14.2f}, {1.6f, 6.2f}});
+       }});
   g.push_back({61, [](V p) {  // target
-                 return Union(Union(Ring(p, {8, 8}, 5.8f, 1.0f), Ring(p, {8, 8}, 2.7f, 0.9f)), Circle(p, {8, 8}, 0.9f));
+                 return Union(Union(Ring(p, {8, 8}, 5.8f, 1.0f), Ring(p, {8, 8}, 2.7f, 0.9f)),
+                              Circle(p, {8, 8}, 0.9f));
                }});
   g.push_back({62, [](V p) {  // hourglass
-                 const float caps = Union(Box(p, {8, 1.9f}, {5.4f, 0.9f}, 0.4f), Box(p, {8, 14.1f}, {5.4f, 0.9f}, 0.4f));
-                 const float glass = Union(Polygon(p, {{3.4f, 2.6f}, {12.6f, 2.6f}, {8.9f, 8}, {7.1f, 8}}),
-                                           Polygon(p, {{7.1f, 8}, {8.9f, 8}, {12.6f, 13.4f}, {3.4f, 13.4f}}));
+                 const float caps = Union(Box(p, {8, 1.9f}, {5.4f, 0.9f}, 0.4f),
+                                          Box(p, {8, 14.1f}, {5.4f, 0.9f}, 0.4f));
+                 const float glass =
+                     Union(Polygon(p, {{3.4f, 2.6f}, {12.6f, 2.6f}, {8.9f, 8}, {7.1f, 8}}),
+                           Polygon(p, {{7.1f, 8}, {8.9f, 8}, {12.6f, 13.4f}, {3.4f, 13.4f}}));
                  return Union(caps, glass);
                }});
   return g;
@@ -664,7 +788,8 @@ void FillUnusedCells(Canvas& cv) {
   // Cells not listed anywhere still hold a glyph, so a wrong cell number shows as a plain icon
   // rather than a hole.
   std::array<bool, 64> used{};
-  for (int c : {0, 3, 7, 8, 9, 10, 11, 12, 13, 14, 18, 19, 21, 22, 23, 24, 25, 26, 27, 28, 29, 63}) {
+  for (int c :
+       {0, 3, 7, 8, 9, 10, 11, 12, 13, 14, 18, 19, 21, 22, 23, 24, 25, 26, 27, 28, 29, 63}) {
     used[c] = true;
   }
   for (const auto& [cell, sdf] : GenericGlyphs()) {
@@ -685,8 +810,8 @@ cv::plat::RgbaImage DrawIcons() {
   DrawHat(cv);
   DrawAxis(cv);
   DrawPadButton(cv);
-  DrawMonitor(cv, 11, {5.2f, 3.9f});   // 4:3
-  DrawMonitor(cv, 12, {6.4f, 3.6f});   // 16:9
+  DrawMonitor(cv, 11, {5.2f, 3.9f});  // 4:3
+  DrawMonitor(cv, 12, {6.4f, 3.6f});  // 16:9
   DrawWindowed(cv);
   DrawFullscreen(cv);
   DrawFilmStrip(cv, 18, false);
@@ -714,17 +839,30 @@ struct BadgeStyle {
 float Emblem(int kind, V p) {
   switch (kind) {
     case 0:  // star
-      return Polygon(p, StarPoints({0, 0.08f}, 1.0f, 0.42f, 5));
+    {
+      static const std::vector<V> star = StarPoints({0, 0.08f}, 1.0f, 0.42f, 5);
+      return Polygon(p, star);
+    }
     case 1:  // bolt
-      return Polygon(p, {{0.3f, -1.0f}, {-0.6f, 0.15f}, {-0.02f, 0.15f}, {-0.32f, 1.0f},
-                         {0.62f, -0.22f}, {0.04f, -0.22f}});
+      return Polygon(p, {{0.3f, -1.0f},
+                         {-0.6f, 0.15f},
+                         {-0.02f, 0.15f},
+                         {-0.32f, 1.0f},
+                         {0.62f, -0.22f},
+                         {0.04f, -0.22f}});
     case 2: {  // heart
-      const float lobes = Union(Circle(p, {-0.42f, -0.32f}, 0.47f), Circle(p, {0.42f, -0.32f}, 0.47f));
+      const float lobes =
+          Union(Circle(p, {-0.42f, -0.32f}, 0.47f), Circle(p, {0.42f, -0.32f}, 0.47f));
       return SmoothUnion(lobes, Polygon(p, {{-0.86f, -0.12f}, {0.86f, -0.12f}, {0, 0.92f}}), 0.1f);
     }
     case 3: {  // crown
-      float d = Polygon(p, {{-0.9f, 0.55f}, {-0.95f, -0.45f}, {-0.45f, 0.05f}, {0, -0.7f},
-                            {0.45f, 0.05f}, {0.95f, -0.45f}, {0.9f, 0.55f}});
+      float d = Polygon(p, {{-0.9f, 0.55f},
+                            {-0.95f, -0.45f},
+                            {-0.45f, 0.05f},
+                            {0, -0.7f},
+                            {0.45f, 0.05f},
+                            {0.95f, -0.45f},
+                            {0.9f, 0.55f}});
       d = Union(d, Circle(p, {-0.95f, -0.55f}, 0.15f));
       d = Union(d, Circle(p, {0.95f, -0.55f}, 0.15f));
       d = Union(d, Circle(p, {0, -0.8f}, 0.15f));
@@ -734,24 +872,29 @@ float Emblem(int kind, V p) {
       return Union(Polyline(p, {{-0.75f, 0.1f}, {0, -0.62f}, {0.75f, 0.1f}}, 0.17f),
                    Polyline(p, {{-0.75f, 0.75f}, {0, 0.03f}, {0.75f, 0.75f}}, 0.17f));
     case 5:  // gem
-      return Polygon(p, {{-0.5f, -0.7f}, {0.5f, -0.7f}, {0.92f, -0.22f}, {0, 0.9f}, {-0.92f, -0.22f}});
+      return Polygon(p,
+                     {{-0.5f, -0.7f}, {0.5f, -0.7f}, {0.92f, -0.22f}, {0, 0.9f}, {-0.92f, -0.22f}});
     case 6: {  // flame
-      const float body = SmoothUnion(Circle(p, {0, 0.38f}, 0.55f),
-                                     Polygon(p, {{-0.5f, 0.25f}, {0.52f, 0.3f}, {0.12f, -1.0f}}), 0.25f);
-      return Cut(body, SmoothUnion(Circle(p, {0.04f, 0.56f}, 0.24f),
-                                   Polygon(p, {{-0.2f, 0.5f}, {0.26f, 0.5f}, {0.06f, -0.1f}}), 0.1f));
+      const float body =
+          SmoothUnion(Circle(p, {0, 0.38f}, 0.55f),
+                      Polygon(p, {{-0.5f, 0.25f}, {0.52f, 0.3f}, {0.12f, -1.0f}}), 0.25f);
+      return Cut(body,
+                 SmoothUnion(Circle(p, {0.04f, 0.56f}, 0.24f),
+                             Polygon(p, {{-0.2f, 0.5f}, {0.26f, 0.5f}, {0.06f, -0.1f}}), 0.1f));
     }
     case 7: {  // mountain peaks with snow: the climb
-      const float peaks = Polygon(p, {{-1.0f, 0.75f}, {-0.32f, -0.45f}, {-0.02f, 0.02f},
-                                      {0.36f, -0.82f}, {1.0f, 0.75f}});
+      const float peaks = Polygon(
+          p, {{-1.0f, 0.75f}, {-0.32f, -0.45f}, {-0.02f, 0.02f}, {0.36f, -0.82f}, {1.0f, 0.75f}});
       // The snow line, engraved across the higher peak.
-      const float snow_line = Polyline(p, {{0.08f, -0.3f}, {0.2f, -0.16f}, {0.33f, -0.3f},
-                                           {0.46f, -0.15f}, {0.6f, -0.3f}}, 0.06f);
+      const float snow_line = Polyline(
+          p, {{0.08f, -0.3f}, {0.2f, -0.16f}, {0.33f, -0.3f}, {0.46f, -0.15f}, {0.6f, -0.3f}},
+          0.06f);
       return Cut(peaks, snow_line);
     }
     case 8: {  // clock
       const float face = Circle(p, {0, 0}, 0.95f);
-      return Cut(face, Union(Segment(p, {0, 0}, {0, -0.62f}, 0.1f), Segment(p, {0, 0}, {0.45f, 0.22f}, 0.1f)));
+      return Cut(face, Union(Segment(p, {0, 0}, {0, -0.62f}, 0.1f),
+                             Segment(p, {0, 0}, {0.45f, 0.22f}, 0.1f)));
     }
     case 9:  // target
       return Union(Union(Ring(p, {0, 0}, 0.82f, 0.13f), Ring(p, {0, 0}, 0.45f, 0.12f)),
@@ -809,7 +952,7 @@ Sdf BadgeBody(int shape) {
         return Union(top, Meet(point, 16 - p.y));
       };
     case 2:
-      return [](V p) { return Polygon(p, RegularPoints({32, 32}, 26, 6, 30)) - 2.5f; };
+      return [hex = RegularPoints({32, 32}, 26, 6, 30)](V p) { return Polygon(p, hex) - 2.5f; };
     default:
       return [](V p) {
         const V q = p - V{32, 32};
@@ -834,13 +977,18 @@ void DrawBadge(Canvas& cv, int index, const BadgeStyle& s) {
 
   if (s.shape == 0) {  // ribbon tails behind the round medal
     for (float side : {-1.f, 1.f}) {
-      const std::vector<V> tail = {{32 + side * 4, 36},  {32 + side * 17, 36}, {32 + side * 22, 62},
-                                   {32 + side * 15, 57}, {32 + side * 9, 62}};
+      const std::vector<V> tail = {{32 + side * 4, 36},
+                                   {32 + side * 17, 36},
+                                   {32 + side * 22, 62},
+                                   {32 + side * 15, 57},
+                                   {32 + side * 9, 62}};
       paint([tail](V p) { return Polygon(p, tail); }, Solid(Rgb(14, 10, 30)));
-      paint([tail](V p) { return Polygon(p, tail) + 1.2f; }, [&s, side](V p) {
-        const float stripe = std::fabs(std::fmod(std::fabs(p.x - 32 + side * 200), 6.f) - 3) < 1.1f;
-        return Mix(Scale(s.enamel, 1.15f), Rgb(250, 246, 236), stripe * 0.7f);
-      });
+      paint([tail](V p) { return Polygon(p, tail) + 1.2f; },
+            [&s, side](V p) {
+              const float stripe =
+                  std::fabs(std::fmod(std::fabs(p.x - 32 + side * 200), 6.f) - 3) < 1.1f;
+              return Mix(Scale(s.enamel, 1.15f), Rgb(250, 246, 236), stripe * 0.7f);
+            });
     }
   }
   const Sdf body = BadgeBody(s.shape);
@@ -857,11 +1005,12 @@ void DrawBadge(Canvas& cv, int index, const BadgeStyle& s) {
     return Mix(dark, light, sheen);
   });
   // Bevel: a bright inner edge at the top left, a dark one at the bottom right.
-  paint([face](V p) { return std::fabs(face(p) + 0.2f) - 0.9f; }, [centre](V p) {
-    const V q = p - centre;
-    const float t = 0.5f + 0.5f * (q.x + q.y) / (Len(q) + 0.01f);
-    return Mix(Rgb(255, 255, 255, 0.7f), Rgb(20, 10, 30, 0.7f), t);
-  });
+  paint([face](V p) { return std::fabs(face(p) + 0.2f) - 0.9f; },
+        [centre](V p) {
+          const V q = p - centre;
+          const float t = 0.5f + 0.5f * (q.x + q.y) / (Len(q) + 0.01f);
+          return Mix(Rgb(255, 255, 255, 0.7f), Rgb(20, 10, 30, 0.7f), t);
+        });
   // Enamel face, lit from the upper left.
   paint(face, [&s, centre](V p) {
     const float d = Len(p - (centre + V{-7, -8})) / 30;
@@ -875,12 +1024,14 @@ void DrawBadge(Canvas& cv, int index, const BadgeStyle& s) {
   paint(emblem, [at, size](V p) {
     return Mix(Rgb(255, 252, 236), Rgb(206, 196, 176), (p.y - (at.y - size)) / (2 * size));
   });
-  paint([emblem](V p) { return std::fabs(emblem(p) + 0.6f) - 0.45f; }, [at](V p) {
-    return Rgb(255, 255, 255, p.y < at.y ? 0.5f : 0.0f);
-  });
+  paint([emblem](V p) { return std::fabs(emblem(p) + 0.6f) - 0.45f; },
+        [at](V p) { return Rgb(255, 255, 255, p.y < at.y ? 0.5f : 0.0f); });
   // Gloss across the upper half.
-  paint([face, centre](V p) { return Meet(face(p) + 1.5f, Circle(p, centre + V{-4, -26}, 26)); },
-        Solid(Rgb(255, 255, 255, 0.14f)));
+  paint(
+      [face, centre](V p) {
+        return Meet(face(p) + 1.5f, Circle(p, centre + V{-4, -26}, 26));
+      },
+      Solid(Rgb(255, 255, 255, 0.14f)));
 }
 
 cv::plat::RgbaImage DrawBadges() {
@@ -975,18 +1126,26 @@ float TextWidth(const std::string& font_path, const std::string& text, int pixel
 }
 
 Mask Dilate(const Mask& m, float radius) {
-  Mask out{m.w, m.h, std::vector<float>(m.a.size(), 0.f)};
+  // Each neighbour reaches as far as the radius allows, with a one-pixel soft edge.
+  struct Tap {
+    int dx, dy;
+    float reach;
+  };
+  std::vector<Tap> taps;
   const int r = int(std::ceil(radius)) + 1;
+  for (int dy = -r; dy <= r; ++dy) {
+    for (int dx = -r; dx <= r; ++dx) {
+      const float reach = std::clamp(radius + 0.5f - std::sqrt(float(dx * dx + dy * dy)), 0.f, 1.f);
+      if (reach > 0) taps.push_back({dx, dy, reach});
+    }
+  }
+  Mask out{m.w, m.h, std::vector<float>(m.a.size(), 0.f)};
   for (int y = 0; y < m.h; ++y) {
     for (int x = 0; x < m.w; ++x) {
       float best = 0;
-      for (int dy = -r; dy <= r && best < 1; ++dy) {
-        for (int dx = -r; dx <= r; ++dx) {
-          const float v = m.At(x + dx, y + dy);
-          if (v <= 0) continue;
-          const float reach = std::clamp(radius + 0.5f - std::sqrt(float(dx * dx + dy * dy)), 0.f, 1.f);
-          best = std::max(best, v * reach);
-        }
+      for (const Tap& t : taps) {
+        best = std::max(best, m.At(x + t.dx, y + t.dy) * t.reach);
+        if (best >= 1) break;
       }
       out.a[size_t(y) * m.w + x] = best;
     }
@@ -1076,23 +1235,32 @@ bool DrawMakerLogo(const std::string& font, cv::plat::RgbaImage& out) {
   // The weather vane that gives the maker its name, standing over the lettering: a rod with an
   // arrowhead and a feathered tail, a compass star at the pivot.
   const V pivot = {200, 44};
-  const Sdf rod = [pivot](V p) { return Segment(p, {pivot.x - 118, pivot.y}, {pivot.x + 112, pivot.y}, 2.6f); };
+  const Sdf rod = [pivot](V p) {
+    return Segment(p, {pivot.x - 118, pivot.y}, {pivot.x + 112, pivot.y}, 2.6f);
+  };
   const Sdf head = [pivot](V p) {
-    return Polygon(p, {{pivot.x + 146, pivot.y}, {pivot.x + 110, pivot.y - 14}, {pivot.x + 118, pivot.y},
+    return Polygon(p, {{pivot.x + 146, pivot.y},
+                       {pivot.x + 110, pivot.y - 14},
+                       {pivot.x + 118, pivot.y},
                        {pivot.x + 110, pivot.y + 14}});
   };
   const Sdf tail = [pivot](V p) {
     float d = 1e9f;
     for (int i = 0; i < 3; ++i) {
       const float x = pivot.x - 146 + i * 11;
-      d = Union(d, Polygon(p, {{x, pivot.y - 16}, {x + 9, pivot.y - 16}, {x + 22, pivot.y}, {x + 13, pivot.y}}));
-      d = Union(d, Polygon(p, {{x, pivot.y + 16}, {x + 9, pivot.y + 16}, {x + 22, pivot.y}, {x + 13, pivot.y}}));
+      d = Union(
+          d,
+          Polygon(
+              p, {{x, pivot.y - 16}, {x + 9, pivot.y - 16}, {x + 22, pivot.y}, {x + 13, pivot.y}}));
+      d = Union(
+          d,
+          Polygon(
+              p, {{x, pivot.y + 16}, {x + 9, pivot.y + 16}, {x + 22, pivot.y}, {x + 13, pivot.y}}));
     }
     return d;
   };
-  const Sdf star = [pivot](V p) {
-    return Union(Polygon(p, StarPoints(pivot, 22, 6, 4)), Polygon(p, StarPoints(pivot, 12, 4.5f, 4, 45)));
-  };
+  const Sdf star = [big = StarPoints(pivot, 22, 6, 4), small = StarPoints(pivot, 12, 4.5f, 4, 45)](
+                       V p) { return Union(Polygon(p, big), Polygon(p, small)); };
   const Sdf post = [pivot](V p) { return Segment(p, pivot, {pivot.x, pivot.y + 30}, 2.2f); };
   const Sdf vane = [=](V p) {
     return Union(Union(Union(rod(p), head(p)), Union(tail(p), star(p))), post(p));
@@ -1103,11 +1271,22 @@ bool DrawMakerLogo(const std::string& font, cv::plat::RgbaImage& out) {
     return Mix(Rgb(255, 226, 160), Rgb(200, 110, 50), (p.y - 24) / 44);
   };
   Paint(cv, 0, 0, kW, kH, vane, copper);
-  Paint(cv, 0, 0, kW, kH, [pivot](V p) { return Polygon(p, {{pivot.x, pivot.y - 22}, {pivot.x + 6, pivot.y - 6}, {pivot.x, pivot.y}}); },
-        Solid(Rgb(255, 246, 220)));
-  Paint(cv, 0, 0, kW, kH, [pivot](V p) { return Polygon(p, {{pivot.x + 22, pivot.y}, {pivot.x + 6, pivot.y + 6}, {pivot.x, pivot.y}}); },
-        Solid(Rgb(150, 70, 30)));
-  Paint(cv, 0, 0, kW, kH, [pivot](V p) { return Circle(p, pivot, 3.2f); }, Solid(Rgb(255, 250, 230)));
+  Paint(
+      cv, 0, 0, kW, kH,
+      [pivot](V p) {
+        return Polygon(p,
+                       {{pivot.x, pivot.y - 22}, {pivot.x + 6, pivot.y - 6}, {pivot.x, pivot.y}});
+      },
+      Solid(Rgb(255, 246, 220)));
+  Paint(
+      cv, 0, 0, kW, kH,
+      [pivot](V p) {
+        return Polygon(p,
+                       {{pivot.x + 22, pivot.y}, {pivot.x + 6, pivot.y + 6}, {pivot.x, pivot.y}});
+      },
+      Solid(Rgb(150, 70, 30)));
+  Paint(
+      cv, 0, 0, kW, kH, [pivot](V p) { return Circle(p, pivot, 3.2f); }, Solid(Rgb(255, 250, 230)));
 
   // Gold lettering with a horizon line in the metal, on a copper rim.
   const Fill gold = [baseline, size](V p) {
@@ -1119,8 +1298,9 @@ bool DrawMakerLogo(const std::string& font, cv::plat::RgbaImage& out) {
 
   // A fine rule under the name with a diamond at its centre.
   const Sdf rule = [](V p) {
-    return Union(Union(Segment(p, {86, 170}, {180, 170}, 1.4f), Segment(p, {220, 170}, {314, 170}, 1.4f)),
-                 Polygon(p, {{200, 162}, {208, 170}, {200, 178}, {192, 170}}));
+    return Union(
+        Union(Segment(p, {86, 170}, {180, 170}, 1.4f), Segment(p, {220, 170}, {314, 170}, 1.4f)),
+        Polygon(p, {{200, 162}, {208, 170}, {200, 178}, {192, 170}}));
   };
   Paint(cv, 0, 0, kW, kH, Grow(rule, 1.6f), Solid(Rgb(10, 6, 22)));
   Paint(cv, 0, 0, kW, kH, rule, Solid(Rgb(240, 190, 90)));
@@ -1134,15 +1314,17 @@ bool DrawSiteLogo(const std::string& font, cv::plat::RgbaImage& out) {
   // A tessellation of hexagonal tiles, the community's mark, left of the name.
   const float r = 17;
   const float dx = r * std::sqrt(3.f), dy = r * 1.5f;
-  const std::array<V, 7> tiles = {V{0, 0}, V{dx, 0}, V{-dx, 0}, V{dx / 2, -dy}, V{-dx / 2, -dy},
-                                  V{dx / 2, dy}, V{-dx / 2, dy}};
+  const std::array<V, 7> tiles = {V{0, 0},         V{dx, 0},      V{-dx, 0},     V{dx / 2, -dy},
+                                  V{-dx / 2, -dy}, V{dx / 2, dy}, V{-dx / 2, dy}};
   const std::array<Col, 7> shades = {Rgb(120, 250, 220), Rgb(60, 200, 230), Rgb(150, 230, 90),
-                                     Rgb(90, 160, 250), Rgb(60, 220, 160), Rgb(200, 250, 120),
+                                     Rgb(90, 160, 250),  Rgb(60, 220, 160), Rgb(200, 250, 120),
                                      Rgb(50, 140, 220)};
   const V mark = {70, 100};
-  const Sdf cluster = [&](V p) {
+  std::vector<std::vector<V>> hexes;
+  for (V t : tiles) hexes.push_back(RegularPoints(mark + t, r - 1.6f, 6));
+  const Sdf cluster = [&hexes](V p) {
     float d = 1e9f;
-    for (V t : tiles) d = Union(d, Polygon(p, RegularPoints(mark + t, r - 1.6f, 6)) - 1.0f);
+    for (const auto& hex : hexes) d = Union(d, Polygon(p, hex) - 1.0f);
     return d;
   };
   Paint(cv, 0, 0, kW, kH, Grow(Shift(cluster, {3, 5}), 3.5f), Solid(Rgb(4, 2, 14, 0.5f)));
@@ -1150,19 +1332,21 @@ bool DrawSiteLogo(const std::string& font, cv::plat::RgbaImage& out) {
   for (size_t i = 0; i < tiles.size(); ++i) {
     const V c = mark + tiles[i];
     const Col base = shades[i];
-    Paint(cv, 0, 0, kW, kH, [c, r](V p) { return Polygon(p, RegularPoints(c, r - 1.6f, 6)) - 1.0f; },
-          [c, base, r](V p) {
-            // Each tile is a shallow pyramid: facets lit by their direction from the upper left.
-            const V q = p - c;
-            const float a = std::atan2(q.y, q.x);
-            const float facet = std::floor((a + kPi) / (kPi / 3));
-            const float mid = facet * (kPi / 3) - kPi + kPi / 6;
-            const float lit = -(std::cos(mid) * -0.6f + std::sin(mid) * -0.8f);
-            const float edge = Smooth(r * 0.35f, r * 0.55f, Len(q));
-            const Col top = Mix(base, Rgb(255, 255, 255), 0.25f);
-            const Col side = lit < 0 ? Mix(base, Rgb(255, 255, 255), 0.45f * -lit) : Scale(base, 1 - 0.45f * lit);
-            return Mix(top, side, edge);
-          });
+    Paint(
+        cv, 0, 0, kW, kH, [&hex = hexes[i]](V p) { return Polygon(p, hex) - 1.0f; },
+        [c, base, r](V p) {
+          // Each tile is a shallow pyramid: facets lit by their direction from the upper left.
+          const V q = p - c;
+          const float a = std::atan2(q.y, q.x);
+          const float facet = std::floor((a + kPi) / (kPi / 3));
+          const float mid = facet * (kPi / 3) - kPi + kPi / 6;
+          const float lit = -(std::cos(mid) * -0.6f + std::sin(mid) * -0.8f);
+          const float edge = Smooth(r * 0.35f, r * 0.55f, Len(q));
+          const Col top = Mix(base, Rgb(255, 255, 255), 0.25f);
+          const Col side =
+              lit < 0 ? Mix(base, Rgb(255, 255, 255), 0.45f * -lit) : Scale(base, 1 - 0.45f * lit);
+          return Mix(top, side, edge);
+        });
   }
 
   const int size = 60;
@@ -1171,10 +1355,12 @@ bool DrawSiteLogo(const std::string& font, cv::plat::RgbaImage& out) {
   if (width < 0) return false;
   Mask letters{kW, kH, std::vector<float>(size_t(kW) * kH, 0.f)};
   const float left = 128, baseline = 124;
-  RenderText(font, "Tessaly", size, left + (kW - 8 - left - width) / 2, baseline, 0, tracking, letters);
+  RenderText(font, "Tessaly", size, left + (kW - 8 - left - width) / 2, baseline, 0, tracking,
+             letters);
   const Fill teal = [baseline, size](V p) {
     const float t = (p.y - (baseline - size * 0.74f)) / (size * 0.98f);
-    return Mix(Mix(Rgb(230, 255, 250), Rgb(90, 230, 210), t * 1.6f), Rgb(40, 150, 200), (t - 0.55f) * 2);
+    return Mix(Mix(Rgb(230, 255, 250), Rgb(90, 230, 210), t * 1.6f), Rgb(40, 150, 200),
+               (t - 0.55f) * 2);
   };
   DressLettering(cv, letters, teal, Rgb(20, 70, 110), 2.0f);
 
@@ -1184,9 +1370,8 @@ bool DrawSiteLogo(const std::string& font, cv::plat::RgbaImage& out) {
     return Segment(p, {x1, 146}, {x2, 146}, 2.4f);
   };
   Paint(cv, 0, 0, kW, kH, Grow(bar, 1.8f), Solid(Rgb(8, 12, 28)));
-  Paint(cv, 0, 0, kW, kH, bar, [](V p) {
-    return Mix(Rgb(150, 240, 110), Rgb(60, 180, 240), (p.x - 140) / 240);
-  });
+  Paint(cv, 0, 0, kW, kH, bar,
+        [](V p) { return Mix(Rgb(150, 240, 110), Rgb(60, 180, 240), (p.x - 140) / 240); });
   out = cv.ToImage();
   return true;
 }
@@ -1201,7 +1386,8 @@ bool Save(const std::string& path, const cv::plat::RgbaImage& image) {
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "usage: make_images <common_dir> <game_dir> <maker_font.ttf> <site_font.ttf>\n");
+    std::fprintf(stderr,
+                 "usage: make_images <common_dir> <game_dir> <maker_font.ttf> <site_font.ttf>\n");
     return 2;
   }
   const std::string common = std::string(argv[1]) + "/";

@@ -77,7 +77,8 @@ int AimFor(int aim, int scale) {
   }
   Debug("Test Complete");
 
-  DrawMax[1] = static_cast<int>(static_cast<float>(recorded) * 0.9f);
+  // The share is a 32-bit 0.9 (0.8999999762), applied exactly: 1500 gives 1349, not 1350.
+  DrawMax[1] = static_cast<int>(static_cast<double>(recorded) * static_cast<double>(0.9f));
   DrawMax[2] = 500;
   DrawMax[3] = 500;
   Debug("");

@@ -101,6 +101,8 @@ int fps(int rate, int flag, int showPointer) {
   mh1 = plat::MouseHit(1);
   mh2 = plat::MouseHit(2);
 
+  // The picture is complete but for the comments: let the GPU render it while the limiter waits.
+  plat::SubmitDraws();
   do {
     plat::Delay(1);
     plat::PollSystem();

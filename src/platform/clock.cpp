@@ -10,6 +10,7 @@ namespace cv::plat {
 namespace {
 
 bool g_manual = false;
+std::function<void(int)> g_sleep_hook;
 uint32_t g_manual_ms = 0;
 
 const std::chrono::steady_clock::time_point g_epoch = std::chrono::steady_clock::now();
@@ -38,10 +39,13 @@ void Delay(int ms) {
   if (ms <= 0) return;
   if (g_manual) {
     g_manual_ms += static_cast<uint32_t>(ms);
-    return;
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (g_sleep_hook) g_sleep_hook(ms);
 }
+
+void SetSleepHook(std::function<void(int ms)> hook) { g_sleep_hook = std::move(hook); }
 
 void UseManualClock(int32_t start_ms) {
   g_manual = true;

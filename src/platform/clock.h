@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace cv::plat {
@@ -20,6 +21,8 @@ void AdvanceClock(int ms);
 // Goes back to the system clock.
 void UseSystemClock();
 bool ManualClockActive();
+// Runs at every Delay with the milliseconds slept: tests change input while a loop waits.
+void SetSleepHook(std::function<void(int ms)> hook);
 
 // "14 Dec 2026": day in two digits, three-letter English month, four-digit year.
 std::string CurrentDate();

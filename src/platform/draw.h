@@ -51,6 +51,8 @@ void DrawRect(float x, float y, float w, float h);
 void DrawLine(float x1, float y1, float x2, float y2);
 // Clears the back buffer to black.
 void Cls();
+// Sends every queued draw to the GPU, so it renders while the program waits for the frame's end.
+void SubmitDraws();
 
 // The virtual canvas: every coordinate is in its units, stretched onto the whole display.
 void SetVirtualResolution(int width, int height);

@@ -49,7 +49,8 @@ namespace cv::plat::gl {
   X(decltype(&::glDrawElements), DrawElements)                                                      \
   X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                                    \
   X(decltype(&::glGetString), GetString)                                                            \
-  X(decltype(&::glFinish), Finish)
+  X(decltype(&::glFinish), Finish)                                                         \
+  X(decltype(&::glFlush), Flush)
 
 #define KU_GL_DECLARE(type, name) extern type name;
 KU_GL_FUNCTIONS(KU_GL_DECLARE)

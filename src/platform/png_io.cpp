@@ -101,7 +101,8 @@ bool LoadPng(const std::string& path, RgbaImage& out) {
     if (job.png != nullptr) job.info = png_create_info_struct(job.png);
     ok = job.info != nullptr && DecodeInto(&job);
   }
-  if (job.png != nullptr) png_destroy_read_struct(&job.png, job.info ? &job.info : nullptr, nullptr);
+  if (job.png != nullptr)
+    png_destroy_read_struct(&job.png, job.info ? &job.info : nullptr, nullptr);
   std::fclose(job.file);
   // The caller's image is touched only by a complete decode.
   if (ok) out = std::move(job.image);
@@ -121,8 +122,8 @@ bool SavePng(const std::string& path, const RgbaImage& image, int level) {
   job.rows.resize(static_cast<size_t>(image.height));
   for (int y = 0; y < image.height; ++y) {
     // libpng's row type is not const, but writing only reads the rows.
-    job.rows[y] = const_cast<png_bytep>(image.pixels.data() + size_t{static_cast<unsigned>(y)} *
-                                                                  image.width * 4);
+    job.rows[y] = const_cast<png_bytep>(image.pixels.data() +
+                                        size_t{static_cast<unsigned>(y)} * image.width * 4);
   }
 
   const std::string temp = path + ".tmp";

@@ -509,6 +509,11 @@ void Cls() {
   gl::Clear(GL_COLOR_BUFFER_BIT);
 }
 
+void SubmitDraws() {
+  render::Flush();
+  if (g.ready) gl::Flush();
+}
+
 void SetVirtualResolution(int width, int height) {
   render::Flush();
   g.virtual_w = width > 0 ? width : 1;

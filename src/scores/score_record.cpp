@@ -4,6 +4,7 @@
 #include "scores/score_record.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 #include "engine/utilities.h"
@@ -47,18 +48,17 @@ namespace {
 // once instead of once per field: a record has 38 fields and the score file thousands of records.
 class Fields {
  public:
-  Fields(std::string_view text, std::string_view separator) {
-    trimmed_ = Trim(text);
-    const std::string_view t = trimmed_;
+  Fields(std::string_view text, std::string_view separator) : trimmed_(Trimmed(text)) {
+    fields_.reserve(40);
     size_t begin = 0;
     while (true) {
-      const size_t found = t.find(separator, begin);
+      const size_t found = trimmed_.find(separator, begin);
       if (found == std::string_view::npos) break;
-      fields_.push_back(t.substr(begin, found - begin));
+      fields_.push_back(trimmed_.substr(begin, found - begin));
       begin = found + separator.size();
     }
     separated_ = !fields_.empty();
-    fields_.push_back(t.substr(begin));
+    fields_.push_back(trimmed_.substr(begin));
   }
 
   bool Separated() const { return separated_; }
@@ -73,7 +73,15 @@ class Fields {
   }
 
  private:
-  std::string trimmed_;
+  // Trim's rule (codes 0 to 32 off both ends) on a view, without copying the text.
+  static std::string_view Trimmed(std::string_view t) {
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    while (!t.empty() && blank(t.front())) t.remove_prefix(1);
+    while (!t.empty() && blank(t.back())) t.remove_suffix(1);
+    return t;
+  }
+
+  std::string_view trimmed_;
   std::vector<std::string_view> fields_;
   bool separated_ = false;
 };
@@ -94,22 +102,32 @@ std::string StoredName(std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+void AppendNumber(std::string& text, int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+  text.append(digits, end);
+}
+
+}  // namespace
+
 std::string ScoreRecordText(const Scores& r) {
   std::string text;
-  text.reserve(120 + r.Name.size());
-  text += std::to_string(r.Score);
+  text.reserve(400 + r.Name.size());
+  AppendNumber(text, r.Score);
   text += '|';
   text += StoredName(r.Name);
   for (const int64_t v : {static_cast<int64_t>(r.Badges), r.Timestamp,
                           static_cast<int64_t>(r.Level), static_cast<int64_t>(r.GameMode),
                           static_cast<int64_t>(r.GameFlags), static_cast<int64_t>(r.Quit)}) {
     text += '|';
-    text += std::to_string(v);
+    AppendNumber(text, v);
   }
   text += ScoreRecordMarker();
   for (int k = 1; k <= 30; ++k) {
     if (k > 1) text += '|';
-    text += std::to_string(r.Best[k]);
+    AppendNumber(text, r.Best[k]);
   }
   return text;
 }

@@ -3,6 +3,8 @@
 // score files of earlier runs must read back under the same build settings.
 #include "scores/scrambler.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "engine/game_identity.h"
@@ -22,17 +24,20 @@ uint32_t Code(char c) { return static_cast<unsigned char>(c); }
 int32_t Checksum(std::string_view text) {
   constexpr uint64_t kModulus = static_cast<uint64_t>(config::kChecksumModulus);
   constexpr uint64_t kStep = static_cast<uint64_t>(config::kChecksumMultiplier) % kModulus;
-  // Each term is below 256 * 10^6, so 2^24 terms stay far below 2^64 between reductions.
-  constexpr size_t kReduceEvery = size_t{1} << 24;
+  // Each term is below 256 * 10^6, so a block of 2^24 terms stays far below 2^64.
+  constexpr size_t kBlock = size_t{1} << 24;
   uint64_t weight = 0;
   uint64_t sum = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    weight += kStep;
-    if (weight >= kModulus) weight -= kModulus;
-    sum += Code(text[i]) * weight;
-    if ((i + 1) % kReduceEvery == 0) sum %= kModulus;
+  for (size_t begin = 0; begin < text.size(); begin += kBlock) {
+    const size_t end = std::min(text.size(), begin + kBlock);
+    for (size_t i = begin; i < end; ++i) {
+      weight += kStep;
+      if (weight >= kModulus) weight -= kModulus;
+      sum += Code(text[i]) * weight;
+    }
+    sum %= kModulus;
   }
-  return static_cast<int32_t>(sum % kModulus);
+  return static_cast<int32_t>(sum);
 }
 
 std::string ChecksumField(int32_t checksum) {
@@ -40,27 +45,41 @@ std::string ChecksumField(int32_t checksum) {
   return padded.substr(padded.size() - 6);
 }
 
-// Character i (from 1) meets key character (i mod K) + 1.
+// Character i (from 1) meets key character (i mod K) + 1. The key position is stepped rather than
+// divided out: this runs over every character of every line of the score file.
 void MaskWithKey(std::string& text, std::string_view key) {
-  const size_t k = key.size();
-  for (size_t i = 1; i <= text.size(); ++i) {
-    text[i - 1] = static_cast<char>(Code(text[i - 1]) ^ Code(key[i % k]));
+  size_t k = key.size() == 1 ? 0 : 1;
+  for (char& c : text) {
+    c = static_cast<char>(Code(c) ^ Code(key[k]));
+    if (++k == key.size()) k = 0;
   }
 }
 
-std::string RotateLeft(std::string_view text, size_t r) {
-  std::string out;
-  out.reserve(text.size());
-  out.append(text.substr(r));
-  out.append(text.substr(0, r));
-  return out;
+// The value of each character as a hexadecimal digit, taken from Hex2Int itself so that a pair
+// reads exactly as Hex2Int reads it (value of the first times 16 plus the second).
+const std::array<uint8_t, 256>& HexDigits() {
+  static const std::array<uint8_t, 256> table = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+      const char ch = static_cast<char>(c);
+      t[static_cast<size_t>(c)] = static_cast<uint8_t>(Hex2Int(std::string_view(&ch, 1)));
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Left rotation by r (0 to size - 1): the text from character r + 1 on, then its first r.
+// Two block moves; callers reserve room for the extra r characters.
+void RotateLeft(std::string& text, size_t r) {
+  text.append(text, 0, r);
+  text.erase(0, r);
 }
 
 // Undoes RotateLeft; a negative r turns the other way.
-std::string RotateRight(std::string_view text, int64_t r) {
-  const int64_t m = static_cast<int64_t>(text.size());
-  const int64_t left = ((-r) % m + m) % m;
-  return RotateLeft(text, static_cast<size_t>(left));
+void RotateRight(std::string& text, int64_t r) {
+  const int64_t size = static_cast<int64_t>(text.size());
+  RotateLeft(text, static_cast<size_t>(((-r) % size + size) % size));
 }
 
 // A decimal reading: leading white space, an optional sign, digits up to the first other
@@ -112,24 +131,26 @@ int GetUniqueKey() {
 std::string Scramble(std::string_view text, std::string_view key) {
   key = KeyFor(key);
   const size_t length = text.size();
+  std::string x;
+  x.reserve(2 * (length + 12));
+  x.assign(text);
 
-  const int32_t c1 = Checksum(text);
+  const int32_t c1 = Checksum(x);
   // No caller scrambles the empty text; it is not rotated rather than divided by zero.
-  std::string x = RotateLeft(text, length == 0 ? 0 : static_cast<size_t>(c1) % length);
+  if (length > 0) RotateLeft(x, static_cast<size_t>(c1) % length);
   x += ChecksumField(c1);
   MaskWithKey(x, key);
 
   const int32_t c2 = Checksum(x);
-  std::string y = RotateLeft(x, static_cast<size_t>(c2) % x.size());
-  y += ChecksumField(c2);
-  MaskWithKey(y, key);
+  RotateLeft(x, static_cast<size_t>(c2) % x.size());
+  x += ChecksumField(c2);
+  MaskWithKey(x, key);
 
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(2 * y.size());
-  for (const char c : y) {
-    out += kHex[Code(c) >> 4];
-    out += kHex[Code(c) & 15];
+  std::string out(2 * x.size(), '0');
+  for (size_t i = 0; i < x.size(); ++i) {
+    out[2 * i] = kHex[Code(x[i]) >> 4];
+    out[2 * i + 1] = kHex[Code(x[i]) & 15];
   }
   return out;
 }
@@ -139,23 +160,27 @@ std::string Unscramble(std::string_view scrambled, std::string_view key) {
   const size_t n = scrambled.size() / 2;
   if (n < 13) return std::string(kScrambleFailed);
 
+  const std::array<uint8_t, 256>& hex = HexDigits();
   std::string d(n, '\0');
-  for (size_t i = 1; i <= n; ++i) {
-    const uint32_t value = static_cast<uint32_t>(Hex2Int(scrambled.substr(2 * i - 2, 2)));
-    d[i - 1] = static_cast<char>(value ^ Code(key[i % key.size()]));
+  d.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    d[i] = static_cast<char>(hex[Code(scrambled[2 * i])] * 16 + hex[Code(scrambled[2 * i + 1])]);
   }
+  MaskWithKey(d, key);
 
-  const std::string_view decoded = d;
-  const int32_t c2 = ReadField(decoded.substr(n - 6));
-  std::string x = RotateRight(decoded.substr(0, n - 6), c2);
-  if (Checksum(x) != c2) return std::string(kScrambleFailed);
+  // Outer layer: the last six characters are c2, the rest is X rotated.
+  const int32_t c2 = ReadField(std::string_view(d).substr(n - 6));
+  d.resize(n - 6);
+  RotateRight(d, c2);
+  if (Checksum(d) != c2) return std::string(kScrambleFailed);
 
-  MaskWithKey(x, key);
-  const std::string_view unmasked = x;
-  const int32_t c1 = ReadField(unmasked.substr(n - 12));
-  std::string t = RotateRight(unmasked.substr(0, n - 12), c1);
-  if (Checksum(t) != c1) return std::string(kScrambleFailed);
-  return t;
+  // Inner layer: unmasked, the last six characters are c1, the rest is T rotated.
+  MaskWithKey(d, key);
+  const int32_t c1 = ReadField(std::string_view(d).substr(n - 12));
+  d.resize(n - 12);
+  RotateRight(d, c1);
+  if (Checksum(d) != c1) return std::string(kScrambleFailed);
+  return d;
 }
 
 }  // namespace cv

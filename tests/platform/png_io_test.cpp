@@ -119,7 +119,7 @@ struct FormatCase {
   std::vector<uint8_t> expected;           // the same 4 pixels as 8-bit RGBA
   std::vector<png_color> palette = {};
   std::vector<uint8_t> trns = {};
-  bool grey_trns = false;                  // grey level 0 marked transparent
+  bool grey_trns = false;  // grey level 0 marked transparent
 };
 
 TEST_F(PngIoTest, EveryFormatReadsAsEightBitRgba) {
@@ -142,7 +142,8 @@ TEST_F(PngIoTest, EveryFormatReadsAsEightBitRgba) {
        {0, 0, 0, 255, 100, 100, 100, 255, 200, 200, 200, 255, 255, 255, 255, 255}},
       {"grey1", PNG_COLOR_TYPE_GRAY, 1, PNG_INTERLACE_NONE, {{0x40}, {0x80}},
        {0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 255}},
-      {"grey16", PNG_COLOR_TYPE_GRAY, 16, PNG_INTERLACE_NONE, {{0, 0, 0x80, 0x80}, {0xFF, 0xFF, 0x40, 0x40}},
+      {"grey16", PNG_COLOR_TYPE_GRAY, 16, PNG_INTERLACE_NONE,
+       {{0, 0, 0x80, 0x80}, {0xFF, 0xFF, 0x40, 0x40}},
        {0, 0, 0, 255, 128, 128, 128, 255, 255, 255, 255, 255, 64, 64, 64, 255}},
       {"grey-alpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, PNG_INTERLACE_NONE,
        {{50, 0, 60, 128}, {70, 255, 80, 1}},
@@ -178,7 +179,8 @@ TEST_F(PngIoTest, InterlacedLargerPictureMatchesTheProgressiveOne) {
   const RgbaImage picture = TestPicture(13, 11);
   std::vector<std::vector<uint8_t>> rows;
   for (int y = 0; y < 11; ++y) {
-    rows.emplace_back(picture.pixels.begin() + y * 13 * 4, picture.pixels.begin() + (y + 1) * 13 * 4);
+    const auto row = picture.pixels.begin() + y * 13 * 4;
+    rows.emplace_back(row, row + 13 * 4);
   }
   WriteRawPng(Path("adam7.png"), 13, 11, PNG_COLOR_TYPE_RGBA, 8, PNG_INTERLACE_ADAM7, rows);
   RgbaImage back;

@@ -84,6 +84,7 @@ Harness::Harness() {
 
 Harness::~Harness() {
   plat::SetPresentHook(nullptr);
+  plat::SetSleepHook(nullptr);
   plat::SetEndProcessHandler(nullptr);
   plat::EnableDrawLog(false);
   plat::UseSystemClock();

@@ -57,7 +57,7 @@ class Harness {
 
  private:
   std::function<void(long)> hook_;
-  double quad_cost_ = 4.0;
+  double quad_cost_ = 2.0;
   long frames_ = 0;
 };
 

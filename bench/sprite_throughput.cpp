@@ -1,0 +1,385 @@
+// Sprite throughput of our 2D layer against SDL2's own SDL_Renderer, drawing the same frame
+// offscreen at 1280 by 960: N rotated, tinted, alpha-blended 16 by 16 icon cells at scale 2 plus
+// 40 lines of 16 px text. Ours runs first, then the layer is shut down and SDL_Renderer gets a
+// fresh window, because the two cannot share one GL context. Every timed frame ends with a present
+// and a one-pixel read-back, so the rasteriser's work is inside the figure on both sides.
+//
+// Usage: sprite_throughput [N ...] [--seconds S] [--driver NAME]
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/draw.h"
+#include "platform/png_io.h"
+#include "platform/system.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 960;
+constexpr int kCell = 16, kSheetCells = 64, kSheetAcross = 8;
+constexpr int kTextLines = 40;
+constexpr int kFontPx = 16;
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int kWarmupFrames = 10;
+constexpr int kRuns = 3;  // the median of three timed runs damps the noise of a shared machine
+
+struct Sprite {
+  int x, y;
+  float angle;
+  int r, g, b, a;
+  int cell;
+};
+
+struct Scene {
+  std::vector<Sprite> sprites;
+  std::vector<std::string> lines;
+};
+
+// One fixed seed, so both sides draw exactly the same sprites.
+Scene MakeScene(int count) {
+  Scene scene;
+  std::mt19937 rng(20240611u + static_cast<unsigned>(count));
+  std::uniform_int_distribution<int> xs(0, kWidth - 1), ys(0, kHeight - 1), channel(64, 255);
+  std::uniform_int_distribution<int> alpha(80, 255), cell(0, kSheetCells - 1);
+  std::uniform_real_distribution<float> angle(0.0f, 360.0f);
+  scene.sprites.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    Sprite s{};
+    s.x = xs(rng);
+    s.y = ys(rng);
+    s.angle = angle(rng);
+    s.r = channel(rng);
+    s.g = channel(rng);
+    s.b = channel(rng);
+    s.a = alpha(rng);
+    s.cell = cell(rng);
+    scene.sprites.push_back(s);
+  }
+  for (int i = 0; i < kTextLines; ++i) {
+    scene.lines.push_back("Line " + std::to_string(i + 1) +
+                          ": The quick brown fox jumps over the lazy dog 0123456789 !?");
+  }
+  return scene;
+}
+
+// A 128 by 128 sheet of 64 cells: a soft-edged disc in a colour of its own per cell, so blending
+// and filtering have real work at every edge.
+cv::plat::RgbaImage MakeSheet() {
+  cv::plat::RgbaImage sheet;
+  sheet.width = kCell * kSheetAcross;
+  sheet.height = kCell * (kSheetCells / kSheetAcross);
+  sheet.pixels.assign(static_cast<size_t>(sheet.width) * static_cast<size_t>(sheet.height) * 4, 0);
+  for (int c = 0; c < kSheetCells; ++c) {
+    const int ox = c % kSheetAcross * kCell, oy = c / kSheetAcross * kCell;
+    for (int y = 0; y < kCell; ++y) {
+      for (int x = 0; x < kCell; ++x) {
+        const float dx = static_cast<float>(x) + 0.5f - 8.0f, dy = static_cast<float>(y) + 0.5f - 8.0f;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        const float cover = std::clamp(7.5f - d, 0.0f, 1.0f);
+        uint8_t* p = &sheet.pixels[(static_cast<size_t>(oy + y) * static_cast<size_t>(sheet.width) +
+                                    static_cast<size_t>(ox + x)) * 4];
+        p[0] = static_cast<uint8_t>(96 + (c * 37) % 160);
+        p[1] = static_cast<uint8_t>(96 + (c * 71 + x * 4) % 160);
+        p[2] = static_cast<uint8_t>(96 + (c * 13 + y * 6) % 160);
+        p[3] = static_cast<uint8_t>(std::lround(cover * 255.0f));
+      }
+    }
+  }
+  return sheet;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Runs frames until the time is spent (at least 10 frames), several times; gives the median rate.
+template <typename Frame>
+double MeasureFps(Frame&& frame, double seconds) {
+  for (int i = 0; i < kWarmupFrames; ++i) frame();
+  std::vector<double> rates;
+  for (int run = 0; run < kRuns; ++run) {
+    int frames = 0;
+    const auto start = Clock::now();
+    double elapsed = 0;
+    do {
+      frame();
+      ++frames;
+      elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    } while (elapsed < seconds || frames < 10);
+    rates.push_back(frames / elapsed);
+  }
+  std::sort(rates.begin(), rates.end());
+  return rates[rates.size() / 2];
+}
+
+struct OursResult {
+  double fps = 0;
+  long quads = 0, batches = 0;
+};
+
+// ---- our layer ---------------------------------------------------------------------------------
+
+std::vector<OursResult> RunOurs(const std::vector<int>& counts, double seconds) {
+  namespace plat = cv::plat;
+  std::vector<OursResult> results;
+  plat::Init();
+  if (!plat::OpenDisplay(kWidth, kHeight, 0, 60)) {
+    std::fprintf(stderr, "our layer: OpenDisplay failed\n");
+    return results;
+  }
+  plat::SetVirtualResolution(kWidth, kHeight);
+  plat::SetAutoMidHandle(true);
+  const int sheet = plat::CreateImageFromPixels(MakeSheet(), kCell, kCell, kSheetCells,
+                                                plat::kImageFiltered);
+  const int font = plat::LoadFont(kFontPath, kFontPx, plat::kFontSmooth);
+  if (sheet == 0 || font == 0) {
+    std::fprintf(stderr, "our layer: sheet or font failed to load\n");
+    return results;
+  }
+  for (const int count : counts) {
+    const Scene scene = MakeScene(count);
+    auto frame = [&] {
+      plat::Cls();
+      plat::SetBlend(plat::BlendMode::Alpha);
+      plat::SetScale(2, 2);
+      for (const Sprite& s : scene.sprites) {
+        plat::SetRotation(s.angle);
+        plat::SetColor(s.r, s.g, s.b);
+        plat::SetAlpha(static_cast<float>(s.a) / 255.0f);
+        plat::DrawImage(sheet, static_cast<float>(s.x), static_cast<float>(s.y), s.cell);
+      }
+      plat::SetScale(1, 1);
+      plat::SetRotation(0);
+      plat::SetColor(255, 255, 255);
+      plat::SetAlpha(1);
+      plat::SetFont(font);
+      for (int i = 0; i < kTextLines; ++i) {
+        plat::DrawText(scene.lines[static_cast<size_t>(i)], 20, 20.0f + 22.0f * static_cast<float>(i));
+      }
+      plat::Present(false);
+      (void)plat::GrabPixmap(0, 0, 1, 1);
+    };
+    OursResult r;
+    r.fps = MeasureFps(frame, seconds);
+    const plat::DrawStats stats = plat::LastFrameDrawStats();
+    r.quads = stats.quads;
+    r.batches = stats.batches;
+    results.push_back(r);
+  }
+  plat::FreeFont(font);
+  plat::FreeImage(sheet);
+  plat::Shutdown();
+  return results;
+}
+
+// ---- SDL_Renderer ------------------------------------------------------------------------------
+
+struct GlyphBox {
+  bool visible = false;
+  SDL_Rect src{};
+  int left = 0, top = 0, advance = 0;
+};
+
+struct GlyphAtlas {
+  SDL_Texture* texture = nullptr;
+  int ascender = 0;
+  GlyphBox glyphs[128];
+};
+
+// What a sensible SDL_Renderer program does for text without SDL_ttf: render the printable ASCII
+// glyphs once with FreeType into one texture, then copy one rectangle per glyph.
+bool BuildAtlas(SDL_Renderer* renderer, GlyphAtlas& atlas) {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return false;
+  if (FT_New_Face(library, kFontPath, 0, &face) != 0 || FT_Set_Pixel_Sizes(face, 0, kFontPx) != 0) {
+    FT_Done_FreeType(library);
+    return false;
+  }
+  atlas.ascender = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+  constexpr int kSize = 256, kPad = 2;
+  std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0);
+  int pen_x = kPad, pen_y = kPad, shelf = 0;
+  for (int code = 32; code < 127; ++code) {
+    if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) continue;
+    const FT_GlyphSlot slot = face->glyph;
+    GlyphBox& g = atlas.glyphs[code];
+    g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    const int w = static_cast<int>(slot->bitmap.width), h = static_cast<int>(slot->bitmap.rows);
+    if (w <= 0 || h <= 0) continue;
+    if (pen_x + w + kPad > kSize) {
+      pen_x = kPad;
+      pen_y += shelf + kPad;
+      shelf = 0;
+    }
+    if (pen_y + h + kPad > kSize) break;
+    for (int row = 0; row < h; ++row) {
+      const unsigned char* src = slot->bitmap.buffer + row * slot->bitmap.pitch;
+      uint8_t* dst = &pixels[(static_cast<size_t>(pen_y + row) * kSize + static_cast<size_t>(pen_x)) * 4];
+      for (int col = 0; col < w; ++col, dst += 4) {
+        dst[0] = dst[1] = dst[2] = 255;
+        dst[3] = src[col];
+      }
+    }
+    g.visible = true;
+    g.src = {pen_x, pen_y, w, h};
+    g.left = slot->bitmap_left;
+    g.top = slot->bitmap_top;
+    pen_x += w + kPad;
+    shelf = std::max(shelf, h);
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  atlas.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kSize, kSize);
+  if (atlas.texture == nullptr) return false;
+  SDL_UpdateTexture(atlas.texture, nullptr, pixels.data(), kSize * 4);
+  SDL_SetTextureBlendMode(atlas.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(atlas.texture, SDL_ScaleModeLinear);
+  return true;
+}
+
+int FindDriver(const std::string& name) {
+  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+    SDL_RendererInfo info;
+    if (SDL_GetRenderDriverInfo(i, &info) == 0 && name == info.name) return i;
+  }
+  return -1;
+}
+
+std::vector<double> RunSdl(const std::vector<int>& counts, double seconds, const std::string& wanted,
+                           std::string& used) {
+  std::vector<double> results;
+  // Batching is what makes SDL_Renderer competitive; SDL turns it off when a driver is named.
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+    return results;
+  }
+  SDL_GL_ResetAttributes();
+  SDL_Window* window = SDL_CreateWindow("SDL_Renderer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        kWidth, kHeight, SDL_WINDOW_OPENGL);
+  if (window == nullptr) {
+    std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
+    return results;
+  }
+  SDL_Renderer* renderer = nullptr;
+  const int index = FindDriver(wanted);
+  if (index >= 0) renderer = SDL_CreateRenderer(window, index, SDL_RENDERER_ACCELERATED);
+  if (renderer == nullptr) {
+    std::fprintf(stderr, "renderer \"%s\" unavailable (%s); letting SDL pick\n", wanted.c_str(),
+                 SDL_GetError());
+    renderer = SDL_CreateRenderer(window, -1, 0);
+  }
+  if (renderer == nullptr) {
+    std::fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
+    return results;
+  }
+  SDL_RendererInfo info;
+  SDL_GetRendererInfo(renderer, &info);
+  used = info.name;
+  if ((info.flags & SDL_RENDERER_ACCELERATED) != 0) used += " (accelerated)";
+  if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) used += " (software)";
+  SDL_GL_SetSwapInterval(0);
+
+  const cv::plat::RgbaImage sheet_pixels = MakeSheet();
+  SDL_Texture* sheet = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                         sheet_pixels.width, sheet_pixels.height);
+  SDL_UpdateTexture(sheet, nullptr, sheet_pixels.pixels.data(), sheet_pixels.width * 4);
+  SDL_SetTextureBlendMode(sheet, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(sheet, SDL_ScaleModeLinear);
+  GlyphAtlas atlas;
+  if (sheet == nullptr || !BuildAtlas(renderer, atlas)) {
+    std::fprintf(stderr, "SDL side: sheet or glyph atlas failed\n");
+    return results;
+  }
+
+  for (const int count : counts) {
+    const Scene scene = MakeScene(count);
+    auto frame = [&] {
+      SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+      SDL_RenderClear(renderer);
+      for (const Sprite& s : scene.sprites) {
+        const SDL_Rect src = {s.cell % kSheetAcross * kCell, s.cell / kSheetAcross * kCell, kCell, kCell};
+        const SDL_Rect dst = {s.x - kCell, s.y - kCell, 2 * kCell, 2 * kCell};
+        SDL_SetTextureColorMod(sheet, static_cast<Uint8>(s.r), static_cast<Uint8>(s.g),
+                               static_cast<Uint8>(s.b));
+        SDL_SetTextureAlphaMod(sheet, static_cast<Uint8>(s.a));
+        SDL_RenderCopyEx(renderer, sheet, &src, &dst, s.angle, nullptr, SDL_FLIP_NONE);
+      }
+      for (int i = 0; i < kTextLines; ++i) {
+        int pen = 20;
+        const int y = 20 + 22 * i;
+        for (const char c : scene.lines[static_cast<size_t>(i)]) {
+          const GlyphBox& g = atlas.glyphs[static_cast<unsigned char>(c) & 127];
+          if (g.visible) {
+            const SDL_Rect dst = {pen + g.left, y + atlas.ascender - g.top, g.src.w, g.src.h};
+            SDL_RenderCopy(renderer, atlas.texture, &g.src, &dst);
+          }
+          pen += g.advance;
+        }
+      }
+      SDL_RenderPresent(renderer);
+      uint32_t pixel = 0;
+      const SDL_Rect one = {0, 0, 1, 1};
+      SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
+    };
+    results.push_back(MeasureFps(frame, seconds));
+  }
+  SDL_DestroyTexture(atlas.texture);
+  SDL_DestroyTexture(sheet);
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return results;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  std::vector<int> counts;
+  double seconds = 2.0;
+  std::string driver = "opengl";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--seconds" && i + 1 < argc) {
+      seconds = std::atof(argv[++i]);
+    } else if (arg == "--driver" && i + 1 < argc) {
+      driver = argv[++i];
+    } else {
+      counts.push_back(std::atoi(argv[i]));
+    }
+  }
+  if (counts.empty()) counts = {1000, 5000, 20000};
+
+  const std::vector<OursResult> ours = RunOurs(counts, seconds);
+  std::string used;
+  const std::vector<double> sdl = RunSdl(counts, seconds, driver, used);
+  if (ours.size() != counts.size() || sdl.size() != counts.size()) return 1;
+
+  std::printf("Sprite throughput, %dx%d offscreen (SDL_VIDEODRIVER=%s), %d text lines, median of %d "
+              "runs of %.1f s\n", kWidth, kHeight, std::getenv("SDL_VIDEODRIVER"), kTextLines, kRuns,
+              seconds);
+  std::printf("SDL_Renderer driver: %s\n", used.c_str());
+  std::printf("%8s %12s %12s %8s %10s %8s\n", "sprites", "ours fps", "SDL fps", "ratio", "our quads",
+              "batches");
+  bool goal = true;
+  for (size_t i = 0; i < counts.size(); ++i) {
+    const double ratio = ours[i].fps / sdl[i];
+    if (ratio < 1.5) goal = false;
+    std::printf("%8d %12.1f %12.1f %7.2fx %10ld %8ld\n", counts[i], ours[i].fps, sdl[i], ratio,
+                ours[i].quads, ours[i].batches);
+  }
+  std::printf("goal (ours >= 1.5x SDL_Renderer at every N): %s\n", goal ? "met" : "NOT met");
+  return 0;
+}

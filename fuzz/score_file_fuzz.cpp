@@ -1,0 +1,95 @@
+// libFuzzer target over the score file reader. The first byte picks the form of the rest: the raw
+// bytes of a score file, or lines (split at LF) that are scrambled first, as a genuine file holds
+// them, so that the record reader behind the checksums is reached too. After each load the list
+// is saved and loaded again, which must give the same records in the same order.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+#include "scores/score_file.h"
+#include "scores/score_record.h"
+#include "scores/scores_service.h"
+#include "scores/scrambler.h"
+
+namespace {
+
+std::string g_scratch;
+
+void RemoveScratchFolder() {
+  unlink((g_scratch + cv::kScoreFileName).c_str());
+  rmdir(g_scratch.c_str());
+}
+
+// A folder of its own on a memory file system where there is one, so the saves cost no disk.
+// The files are named by absolute path: libFuzzer writes its corpus relative to where it started.
+bool MakeScratchFolder() {
+  char shm[] = "/dev/shm/kestrow-fuzz-XXXXXX";
+  char tmp[] = "/tmp/kestrow-fuzz-XXXXXX";
+  const char* dir = mkdtemp(shm);
+  if (dir == nullptr) dir = mkdtemp(tmp);
+  if (dir == nullptr) return false;
+  g_scratch = std::string(dir) + "/";
+  std::atexit(RemoveScratchFolder);
+  return true;
+}
+
+std::vector<std::string> RecordTexts() {
+  std::vector<std::string> texts;
+  for (const cv::ScoreRef& r : cv::Highscores) texts.push_back(cv::ScoreRecordText(*r));
+  return texts;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = MakeScratchFolder();
+  if (!ready) std::abort();
+  const std::string path = g_scratch + cv::kScoreFileName;
+  if (size == 0) return 0;
+
+  const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string bytes;
+  if (data[0] % 2 == 0) {
+    bytes.assign(rest);
+  } else {
+    size_t begin = 0;
+    for (int line = 0; begin <= rest.size(); ++line) {
+      size_t end = rest.find('\n', begin);
+      if (end == std::string_view::npos) end = rest.size();
+      const std::string_view text = rest.substr(begin, end - begin);
+      bytes += text.empty() ? std::string() : cv::Scramble(text, line == 0 ? cv::RegKey : "");
+      bytes += "\r\n";
+      begin = end + 1;
+    }
+  }
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+
+  const std::string old_dir = cv::plat::CurrentDir();
+  cv::plat::ChangeDir(g_scratch);
+  cv::ResetScoreState();
+  cv::GetUniqueKey();
+  cv::LoadScores();
+  const std::vector<std::string> first = RecordTexts();
+  cv::SaveScores();
+  cv::LoadScores();
+  const std::vector<std::string> second = RecordTexts();
+  // The credentials settle after one round: the reader trims the token's ends.
+  const std::string name = cv::RegName;
+  const std::string pass = cv::RegPass;
+  cv::SaveScores();
+  cv::LoadScores();
+  const bool same = second == first && cv::RegName == name && cv::RegPass == pass;
+  cv::plat::ChangeDir(old_dir);
+  if (!same) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,302 @@
+// The frame service: the limiter and the smoothed rate, the hot keys, the pointer, the mouse state,
+// slow-system frames, comments and pop-ups, and the way out through the closing screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/comments.h"
+#include "engine/display_mode.h"
+#include "engine/drawing.h"
+#include "engine/frame_service.h"
+#include "engine/settings_file.h"
+#include "engine/shared_assets.h"
+#include "engine/utilities.h"
+#include "game/game_state.h"
+#include "options/options_overlay.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/draw.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "platform/png_io.h"
+#include "support/harness.h"
+
+namespace cv {
+namespace {
+
+using plat::DrawKind;
+using plat::DrawRecord;
+using test::GameFolder;
+using test::Harness;
+using test::ProcessEnded;
+
+constexpr int kTab = 9, kEscape = 27, kF4 = 115, kF11 = 122, kF12 = 123, kLeftAlt = 164;
+
+class FrameServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(plat::OpenDisplay(640, 480, 0, 60));
+    VScrw = 1280;
+    VScrh = 960;
+    MyScrw = 640;
+    MyScrh = 480;
+    plat::SetVirtualResolution(VScrw, VScrh);
+    plat::SetAutoMidHandle(true);
+    plat::RgbaImage sheet;
+    sheet.width = sheet.height = 128;
+    sheet.pixels.assign(128 * 128 * 4, 255);
+    CommonIconsF = plat::CreateImageFromPixels(sheet, 16, 16, 64, plat::kImageMasked);
+    Options.fill(0);
+    Options[OptWidth] = 640;
+    Options[OptHeight] = 480;
+    DrawMax.fill(0);
+    DrawCount.fill(0);
+    SkipDraw = 0;
+    DebugMode = 0;
+    InGame = 0;
+    OptionScreen = 0;
+    optin = -300;
+    frameavg = FramesPerSec = 0;
+    comments.clear();
+    scoreget.clear();
+    plat::FlushKeys();
+    plat::ChangeDir(folder_.game());
+    LastFrame = MMillisecs();
+    harness_.OnFrame([this](long) { last_log_ = plat::FrameDrawLog(); });
+  }
+
+  std::vector<DrawRecord> Texts() { return test::TextsIn(last_log_); }
+  std::vector<DrawRecord> Rects() {
+    std::vector<DrawRecord> rects;
+    for (const auto& r : last_log_) {
+      if (r.kind == DrawKind::Rect) rects.push_back(r);
+    }
+    return rects;
+  }
+  // A frame of the given length: the screen's work, then fps.
+  int Frame(int work_ms, int show_pointer = 0) {
+    plat::AdvanceClock(work_ms);
+    return fps(60, 1, show_pointer);
+  }
+
+  Harness harness_;
+  GameFolder folder_;
+  std::vector<DrawRecord> last_log_;
+};
+
+TEST_F(FrameServiceTest, LimiterWaitsForFifteenMillisecondsAndSleepsAtLeastOnce) {
+  const int32_t start = LastFrame;
+  Frame(3);
+  EXPECT_EQ(Frametook, 15);
+  EXPECT_EQ(LastFrame - start, 15);
+  Frame(40);
+  EXPECT_EQ(Frametook, 41);
+}
+
+TEST_F(FrameServiceTest, SmoothedRate) {
+  std::vector<int> rates;
+  for (int i = 0; i < 12; ++i) {
+    Frame(15);
+    rates.push_back(FramesPerSec);
+  }
+  EXPECT_EQ(rates, (std::vector<int>{20, 34, 43, 49, 53, 56, 58, 59, 60, 60, 60, 60}));
+  for (int i = 0; i < 30; ++i) Frame(0);
+  EXPECT_EQ(FramesPerSec, 64);
+  EXPECT_EQ(frameavg, 64);
+  Frame(5000);
+  EXPECT_EQ(FramesPerSec, 42);
+}
+
+TEST_F(FrameServiceTest, TabTogglesTheOverlayAndSavesEachTime) {
+  const std::string settings = folder_.files() + kSettingsFileName;
+  plat::InjectKey(kTab, true);
+  Frame(0);
+  EXPECT_EQ(OptionScreen, 1);
+  EXPECT_EQ(optin, -268);
+  ASSERT_EQ(plat::FileType(settings), 1);
+  plat::DeleteFile(settings);
+  plat::InjectKey(kTab, false);
+  plat::InjectKey(kTab, true);
+  Frame(0);
+  EXPECT_EQ(OptionScreen, 0);
+  EXPECT_EQ(plat::FileType(settings), 1);
+  EXPECT_EQ(plat::CurrentDir(), folder_.game());
+}
+
+TEST_F(FrameServiceTest, DebugOverlayOnF12) {
+  DrawMax[1] = 899;
+  Frame(0);
+  EXPECT_EQ(test::FindText(last_log_, "Hit F12 to remove this"), nullptr);
+  plat::InjectKey(kF12, true);
+  Frame(0);
+  EXPECT_EQ(DebugMode, 1);
+  const DrawRecord* hint = test::FindText(last_log_, "Hit F12 to remove this");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->x, 2);
+  EXPECT_EQ(hint->y, 150);
+  EXPECT_FLOAT_EQ(hint->sx, 1.5f);
+  EXPECT_NE(test::FindText(last_log_, "Drawn Images : 0/899"), nullptr);
+  EXPECT_NE(test::FindText(last_log_, "Drawn Particles : 0/0"), nullptr);
+}
+
+TEST_F(FrameServiceTest, PointerOnlyWhenAskedOrWithTheOverlay) {
+  plat::InjectMouseMove(320, 240);
+  auto pointer = [this]() -> const DrawRecord* {
+    for (const auto& r : last_log_) {
+      if (r.kind == DrawKind::Image && r.image == CommonIconsF && r.cell == 63) return &r;
+    }
+    return nullptr;
+  };
+  Frame(0, 0);
+  EXPECT_EQ(pointer(), nullptr);
+  Frame(0, 1);
+  ASSERT_NE(pointer(), nullptr);
+  EXPECT_FLOAT_EQ(pointer()->x, 640 + 12);
+  EXPECT_FLOAT_EQ(pointer()->y, 480 + 12);
+  EXPECT_FLOAT_EQ(pointer()->sx, 1.5f);
+  OptionScreen = 1;
+  Frame(0, 0);
+  EXPECT_NE(pointer(), nullptr);
+}
+
+TEST_F(FrameServiceTest, MouseStateOfTheFrame) {
+  plat::InjectMouseMove(100, 50);
+  Frame(0);
+  EXPECT_EQ(mx, 200);
+  EXPECT_EQ(my, 100);
+  plat::InjectMouseMove(101, 51);
+  plat::InjectMouseButton(1, true);
+  plat::InjectMouseButton(1, false);
+  Frame(0);
+  EXPECT_EQ(wx, 200);
+  EXPECT_EQ(wy, 100);
+  EXPECT_EQ(mx, 202);
+  // The overlay took this frame's press; the frame service keeps what came after it.
+  EXPECT_EQ(mh1, 0);
+}
+
+TEST_F(FrameServiceTest, EscapeOpensThePauseOnlyDuringAGame) {
+  plat::InjectKey(kEscape, true);
+  EXPECT_EQ(Frame(0), 0);
+  InGame = 2;
+  EXPECT_EQ(Frame(0), 0);
+  InGame = 1;
+  GameStart = 1000;
+  plat::SetSleepHook([](int) { plat::InjectKey(kEscape, false); });
+  EXPECT_EQ(Frame(0), 1);
+  EXPECT_EQ(InGame, 1);
+  EXPECT_EQ(Frame(0), 0);
+}
+
+TEST_F(FrameServiceTest, SlowSystemPresentsEverySecondFrame) {
+  Options[OptESS] = 1;
+  const long before = plat::PresentCount();
+  for (int i = 0; i < 6; ++i) Frame(0);
+  EXPECT_EQ(plat::PresentCount() - before, 3);
+  EXPECT_EQ(SkipDraw, 0);
+  Options[OptESS] = 0;
+  for (int i = 0; i < 4; ++i) Frame(0);
+  EXPECT_EQ(plat::PresentCount() - before, 7);
+}
+
+TEST_F(FrameServiceTest, ScreenshotWaitsForADrawnFrameAndLandsInTheSettingsFolder) {
+  Options[OptESS] = 1;
+  SkipDraw = 1;
+  plat::InjectKey(kF11, true);
+  Frame(0);
+  EXPECT_TRUE(comments.empty());
+  Frame(0);
+  ASSERT_EQ(comments.size(), 1u);
+  EXPECT_EQ(comments.front()->txt, "Saved Screenshot");
+  EXPECT_EQ(plat::CurrentDir(), folder_.game());
+  int pngs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.files())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("Kestrow Up (Screenshot_") == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".png") {
+      ++pngs;
+      EXPECT_EQ(name.find(':'), std::string::npos);
+      plat::RgbaImage shot;
+      ASSERT_TRUE(plat::LoadPng(entry.path().string(), shot));
+      EXPECT_EQ(shot.width, 640);
+      EXPECT_EQ(shot.height, 480);
+    }
+  }
+  EXPECT_EQ(pngs, 1);
+}
+
+TEST_F(FrameServiceTest, CommentsRowsColoursAndLifetime) {
+  AddComment("first", 1);
+  AddComment("second", 1);
+  Frame(0);
+  auto texts = Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].y, 944);
+  EXPECT_EQ(texts[1].y, 930);
+  EXPECT_EQ(texts[0].r, 0);  // black on yellow while young
+  auto rects = Rects();
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects[0].r, 255);
+  EXPECT_EQ(rects[0].b, 0);
+  EXPECT_FLOAT_EQ(rects[0].alpha, 0.7f);
+  EXPECT_EQ(rects[0].w, plat::TextWidth("first"));
+
+  for (int i = 0; i < 59; ++i) Frame(0);
+  EXPECT_EQ(Texts()[0].r, 255);  // tick 60: white on black
+  EXPECT_EQ(Rects()[0].r, 0);
+  for (int i = 0; i < 120; ++i) Frame(0);
+  EXPECT_TRUE(comments.empty());
+  EXPECT_EQ(Texts().size(), 2u);  // drawn on their last frame, then gone
+  Frame(0);
+  EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(FrameServiceTest, PopUpsRiseFadeAndAddToTheScore) {
+  score = 0;
+  Gimme(50, 100, 200, 255, 255, 0);
+  EXPECT_EQ(score, 50);
+  Frame(0);
+  auto texts = Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "50");
+  EXPECT_EQ(texts[0].x, 100 - plat::TextWidth("50") / 2);
+  EXPECT_NEAR(texts[0].alpha, 119.0f / 120.0f, 1e-5);
+  EXPECT_EQ(texts[0].b, 0);
+  for (int i = 0; i < 119; ++i) Frame(0);
+  EXPECT_TRUE(scoreget.empty());
+  EXPECT_EQ(Texts()[0].alpha, 0);
+  Gimme(-20, 0, 0, 1, 2, 3);
+  EXPECT_EQ(score, 30);
+  Frame(0);
+  EXPECT_EQ(Texts()[0].text, "-20");
+}
+
+TEST_F(FrameServiceTest, AltF4AndCloseRequestEndThroughTheClosingScreen) {
+  plat::InjectKey(kF4, true);
+  Frame(0);
+  plat::InjectKey(kLeftAlt, true);
+  int passes = 0;
+  plat::SetSleepHook([&](int) { ++passes; });
+  try {
+    Frame(0);
+    FAIL() << "Alt+F4 did not end the program";
+  } catch (const ProcessEnded& ended) {
+    EXPECT_EQ(ended.code, 0);
+  }
+  // Alt+F4 stays held: the release wait gives up after 120 passes and the press wait ends at once.
+  EXPECT_GE(passes, 120);
+  EXPECT_EQ(plat::FileType(folder_.files() + kSettingsFileName), 1);
+}
+
+TEST_F(FrameServiceTest, CloseRequestEndsAfterASecondRequest) {
+  plat::InjectCloseRequest();
+  int sleeps = 0;
+  plat::SetSleepHook([&](int ms) {
+    if (ms == 16) ++sleeps;
+    if (sleeps == 1 && ms == 1) plat::InjectCloseRequest();
+  });
+  EXPECT_THROW(Frame(0), ProcessEnded);
+  EXPECT_EQ(sleeps, 1);
+}
+
+}  // namespace
+}  // namespace cv
