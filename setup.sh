@@ -8,7 +8,7 @@ packages=(
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf
-  xvfb xauth xdotool
+  xvfb xauth xdotool python3
   clang libclang-rt-14-dev
 )
 

@@ -4,7 +4,8 @@
 // fresh window, because the two cannot share one GL context. Every timed frame ends with a present
 // and a one-pixel read-back, so the rasteriser's work is inside the figure on both sides.
 //
-// Usage: sprite_throughput [N ...] [--seconds S] [--driver NAME]
+// Usage: sprite_throughput [N ...] [--seconds S] [--driver NAME] [--only ours|sdl] [--dump DIR]
+// --only runs one side (for a profiler); --dump saves each side's frame as a PNG to compare.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <SDL2/SDL.h>
@@ -101,6 +102,8 @@ cv::plat::RgbaImage MakeSheet() {
 
 using Clock = std::chrono::steady_clock;
 
+std::string g_dump_dir;  // where --dump writes the frames, empty for none
+
 // Runs frames until the time is spent (at least 10 frames), several times; gives the median rate.
 template <typename Frame>
 double MeasureFps(Frame&& frame, double seconds) {
@@ -147,8 +150,7 @@ std::vector<OursResult> RunOurs(const std::vector<int>& counts, double seconds) 
   }
   for (const int count : counts) {
     const Scene scene = MakeScene(count);
-    auto frame = [&] {
-      plat::Cls();
+    auto draw = [&] {
       plat::SetBlend(plat::BlendMode::Alpha);
       plat::SetScale(2, 2);
       for (const Sprite& s : scene.sprites) {
@@ -165,6 +167,10 @@ std::vector<OursResult> RunOurs(const std::vector<int>& counts, double seconds) 
       for (int i = 0; i < kTextLines; ++i) {
         plat::DrawText(scene.lines[static_cast<size_t>(i)], 20, 20.0f + 22.0f * static_cast<float>(i));
       }
+    };
+    auto frame = [&] {
+      plat::Cls();
+      draw();
       plat::Present(false);
       (void)plat::GrabPixmap(0, 0, 1, 1);
     };
@@ -173,6 +179,12 @@ std::vector<OursResult> RunOurs(const std::vector<int>& counts, double seconds) 
     const plat::DrawStats stats = plat::LastFrameDrawStats();
     r.quads = stats.quads;
     r.batches = stats.batches;
+    if (!g_dump_dir.empty()) {
+      // Drawn once more without a present, so the back buffer still holds it.
+      plat::Cls();
+      draw();
+      plat::SavePng(g_dump_dir + "/ours_" + std::to_string(count) + ".png", plat::ReadFramePixels(), 1);
+    }
     results.push_back(r);
   }
   plat::FreeFont(font);
@@ -304,7 +316,7 @@ std::vector<double> RunSdl(const std::vector<int>& counts, double seconds, const
 
   for (const int count : counts) {
     const Scene scene = MakeScene(count);
-    auto frame = [&] {
+    auto draw = [&] {
       SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
       SDL_RenderClear(renderer);
       for (const Sprite& s : scene.sprites) {
@@ -327,12 +339,24 @@ std::vector<double> RunSdl(const std::vector<int>& counts, double seconds, const
           pen += g.advance;
         }
       }
+    };
+    auto frame = [&] {
+      draw();
       SDL_RenderPresent(renderer);
       uint32_t pixel = 0;
       const SDL_Rect one = {0, 0, 1, 1};
       SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
     };
     results.push_back(MeasureFps(frame, seconds));
+    if (!g_dump_dir.empty()) {
+      draw();
+      cv::plat::RgbaImage shot;
+      shot.width = kWidth;
+      shot.height = kHeight;
+      shot.pixels.resize(static_cast<size_t>(kWidth) * kHeight * 4);
+      SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot.pixels.data(), kWidth * 4);
+      cv::plat::SavePng(g_dump_dir + "/sdl_" + std::to_string(count) + ".png", shot, 1);
+    }
   }
   SDL_DestroyTexture(atlas.texture);
   SDL_DestroyTexture(sheet);
@@ -350,21 +374,35 @@ int main(int argc, char** argv) {
   std::vector<int> counts;
   double seconds = 2.0;
   std::string driver = "opengl";
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
     } else if (arg == "--driver" && i + 1 < argc) {
       driver = argv[++i];
+    } else if (arg == "--only" && i + 1 < argc) {
+      only = argv[++i];
+    } else if (arg == "--dump" && i + 1 < argc) {
+      g_dump_dir = argv[++i];
     } else {
       counts.push_back(std::atoi(argv[i]));
     }
   }
   if (counts.empty()) counts = {1000, 5000, 20000};
 
-  const std::vector<OursResult> ours = RunOurs(counts, seconds);
-  std::string used;
-  const std::vector<double> sdl = RunSdl(counts, seconds, driver, used);
+  std::vector<OursResult> ours;
+  std::vector<double> sdl;
+  std::string used = "(not run)";
+  if (only != "sdl") ours = RunOurs(counts, seconds);
+  if (only != "ours") sdl = RunSdl(counts, seconds, driver, used);
+  if (only == "ours" || only == "sdl") {
+    for (size_t i = 0; i < counts.size(); ++i) {
+      const double rate = only == "ours" ? (i < ours.size() ? ours[i].fps : 0) : (i < sdl.size() ? sdl[i] : 0);
+      std::printf("%s: %d sprites: %.1f fps\n", only.c_str(), counts[i], rate);
+    }
+    return 0;
+  }
   if (ours.size() != counts.size() || sdl.size() != counts.size()) return 1;
 
   std::printf("Sprite throughput, %dx%d offscreen (SDL_VIDEODRIVER=%s), %d text lines, median of %d "

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/number_text.h"
+#include "scores/decimal_text.h"
 #include "scores/time_stamps.h"
 
 namespace cv {
@@ -13,7 +13,7 @@ namespace {
 
 int32_t FieldAt(std::string_view text, size_t pos, size_t length) {
   if (pos < 1 || pos > text.size()) return 0;
-  return plat::TextToInt(text.substr(pos - 1, length));
+  return DecimalValue(text.substr(pos - 1, length));
 }
 
 int32_t FloorDiv(int32_t a, int32_t b) {

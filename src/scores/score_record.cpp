@@ -94,15 +94,12 @@ std::string StoredName(std::string_view name) {
   std::replace(stored.begin(), stored.end(), '|', kNameSeparatorStandIn);
   const std::string& marker = ScoreRecordMarker();
   const char stand_in = marker[0] == kNameSeparatorStandIn ? '?' : kNameSeparatorStandIn;
-  for (size_t at = stored.find(marker); at != std::string::npos; at = stored.find(marker, at)) {
+  // Each pass turns one marker-starting character into another, so the loop ends.
+  for (size_t at = stored.find(marker); at != std::string::npos; at = stored.find(marker)) {
     stored[at] = stand_in;
   }
   return stored;
 }
-
-}  // namespace
-
-namespace {
 
 void AppendNumber(std::string& text, int64_t value) {
   char digits[24];

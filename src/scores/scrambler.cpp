@@ -9,6 +9,7 @@
 
 #include "engine/game_identity.h"
 #include "engine/utilities.h"
+#include "scores/decimal_text.h"
 
 namespace cv {
 
@@ -80,20 +81,6 @@ void RotateLeft(std::string& text, size_t r) {
 void RotateRight(std::string& text, int64_t r) {
   const int64_t size = static_cast<int64_t>(text.size());
   RotateLeft(text, static_cast<size_t>(((-r) % size + size) % size));
-}
-
-// A decimal reading: leading white space, an optional sign, digits up to the first other
-// character. The fields it reads are six characters, so no value comes near the int range.
-int32_t ReadField(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int32_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-  }
-  return negative ? -value : value;
 }
 
 // An empty key means the derived key. Deriving it here as well keeps a scramble that runs before
@@ -169,14 +156,14 @@ std::string Unscramble(std::string_view scrambled, std::string_view key) {
   MaskWithKey(d, key);
 
   // Outer layer: the last six characters are c2, the rest is X rotated.
-  const int32_t c2 = ReadField(std::string_view(d).substr(n - 6));
+  const int32_t c2 = DecimalValue(std::string_view(d).substr(n - 6));
   d.resize(n - 6);
   RotateRight(d, c2);
   if (Checksum(d) != c2) return std::string(kScrambleFailed);
 
   // Inner layer: unmasked, the last six characters are c1, the rest is T rotated.
   MaskWithKey(d, key);
-  const int32_t c1 = ReadField(std::string_view(d).substr(n - 12));
+  const int32_t c1 = DecimalValue(std::string_view(d).substr(n - 12));
   d.resize(n - 12);
   RotateRight(d, c1);
   if (Checksum(d) != c1) return std::string(kScrambleFailed);

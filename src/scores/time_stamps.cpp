@@ -7,6 +7,7 @@
 #include "engine/utilities.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
+#include "scores/decimal_text.h"
 
 namespace cv {
 
@@ -19,7 +20,7 @@ std::string_view Mid(std::string_view text, size_t pos, size_t length) {
 }
 
 int64_t FieldValue(std::string_view text, size_t pos, size_t length) {
-  return plat::AbsSaturated(plat::TextToInt(Mid(text, pos, length)));
+  return plat::AbsSaturated(DecimalValue(Mid(text, pos, length)));
 }
 
 int64_t MonthOf(std::string_view upper_date) {
@@ -51,8 +52,16 @@ int64_t StampOf(std::string_view date, std::string_view time) {
 }
 
 int64_t Timestamp(std::string_view date) {
-  const std::string today = date.empty() ? plat::CurrentDate() : std::string(date);
-  return StampOf(today, plat::CurrentTime());
+  if (!date.empty()) return StampOf(date, plat::CurrentTime());
+  // Date and time are two reads of the clock: one that straddles midnight would pair today's
+  // date with the old day's time, or the reverse, and put the stamp a day off. Read again then.
+  std::string today;
+  std::string now;
+  do {
+    today = plat::CurrentDate();
+    now = plat::CurrentTime();
+  } while (plat::CurrentDate() != today);
+  return StampOf(today, now);
 }
 
 std::string StampTime(int64_t stamp) {

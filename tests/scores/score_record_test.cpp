@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <vector>
 
+#include "engine/utilities.h"
+#include "platform/number_text.h"
 #include "scores/score_record.h"
 
 namespace cv {
@@ -172,6 +175,43 @@ TEST(ScoreRecordText, ReadingOddTexts) {
   EXPECT_EQ(huge->Score, std::numeric_limits<int64_t>::max());
   EXPECT_EQ(huge->Badges, std::numeric_limits<int32_t>::max());
   EXPECT_EQ(huge->Timestamp, std::numeric_limits<int64_t>::min());
+}
+
+// The record reader cuts each text once; it must number the fields exactly as SplitText does.
+TEST(ScoreRecordText, ReaderAgreesWithFieldByFieldSplitting) {
+  const std::string marker = ScoreRecordMarker();
+  const std::string pieces[] = {"|", "||", marker, " ", "\t", "-", "12", "x", "$1F", "%101", "9"};
+  uint32_t seed = 7;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(next() >> 16) % 60;
+    for (int i = 0; i < count; ++i) text += pieces[(next() >> 16) % std::size(pieces)];
+
+    const std::string before = SplitText(text, marker, 1, 0);
+    const std::string after = SplitText(text, marker, 2, 0);
+    const ScoreRef r = ReadScoreRecord(text);
+    if (before.find('|') == std::string::npos) {
+      EXPECT_EQ(r, nullptr) << text;
+      continue;
+    }
+    ASSERT_NE(r, nullptr) << text;
+    const auto field = [&before](int n) { return SplitText(before, "|", n, 0); };
+    const auto absolute = [](const std::string& f) {
+      return plat::AbsSaturated(plat::TextToInt(f));
+    };
+    EXPECT_EQ(r->Score, plat::TextToLong(field(1))) << text;
+    EXPECT_EQ(r->Name, Trim(field(2))) << text;
+    EXPECT_EQ(r->Badges, absolute(field(3))) << text;
+    EXPECT_EQ(r->Timestamp, plat::TextToLong(field(4))) << text;
+    EXPECT_EQ(r->Level, absolute(field(5))) << text;
+    EXPECT_EQ(r->GameMode, absolute(field(6))) << text;
+    EXPECT_EQ(r->GameFlags, absolute(field(7))) << text;
+    EXPECT_EQ(r->Quit, absolute(field(8))) << text;
+    for (int k = 1; k <= 30; ++k) {
+      ASSERT_EQ(r->Best[k], absolute(SplitText(after, "|", k, 0))) << text << " Best " << k;
+    }
+  }
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ TEST(TimeStamps, StampOfDateAndTimeTexts) {
       {"01 Jan 0000", "00:00:00", (12 * 0 + 1) * 31 * 86400LL + 86400},
       {"", "", 0},
       {"7", "5", 7 * 86400LL + 5 * 3600},  // fields past a short text read as 0
+      // Plain decimal readings made non-negative: no "$" prefix, signs dropped.
+      {"$1 Jan 2026", "+1:-2:03", (((2026LL * 12 + 1) * 31 + 0) * 24 + 1) * 3600 + 2 * 60 + 3},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(StampOf(c.date, c.time), c.stamp) << c.date << " " << c.time;
