@@ -9,6 +9,10 @@ opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${SANITIZE:-0}" = "1" ]; then
   dir=build-asan
   opts=(-DCMAKE_BUILD_TYPE=Debug -DKU_SANITIZE=ON)
+  # Mesa's llvmpipe threads crash LeakSanitizer's exit-time scan, so leaks are not checked here;
+  # every other AddressSanitizer and UBSan check stays on and aborts the test.
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 
 cmake -S . -B "$dir" -G Ninja "${opts[@]}"

@@ -1,10 +1,12 @@
 // Sprite throughput of our 2D layer against SDL2's own SDL_Renderer, drawing the same frame
 // offscreen at 1280 by 960: N rotated, tinted, alpha-blended 16 by 16 icon cells at scale 2 plus
 // 40 lines of 16 px text. Ours runs first, then the layer is shut down and SDL_Renderer gets a
-// fresh window, because the two cannot share one GL context. Every timed frame ends with a present
-// and a one-pixel read-back, so the rasteriser's work is inside the figure on both sides.
+// fresh window, because the two cannot share one GL context; the rounds alternate the two so that
+// a busy spell of a shared machine hits both. Every timed frame ends with a present and a one-pixel
+// read-back, so the rasteriser's work is inside the figure on both sides.
 //
-// Usage: sprite_throughput [N ...] [--seconds S] [--driver NAME] [--only ours|sdl] [--dump DIR]
+// Usage: sprite_throughput [N ...] [--seconds S] [--rounds R] [--driver NAME] [--only ours|sdl]
+//                          [--dump DIR]
 // --only runs one side (for a profiler); --dump saves each side's frame as a PNG to compare.
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,7 +36,7 @@ constexpr int kTextLines = 40;
 constexpr int kFontPx = 16;
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kWarmupFrames = 10;
-constexpr int kRuns = 3;  // the median of three timed runs damps the noise of a shared machine
+constexpr int kRounds = 3;  // rounds alternate the sides, so a busy spell of the machine hits both
 
 struct Sprite {
   int x, y;
@@ -104,36 +107,46 @@ using Clock = std::chrono::steady_clock;
 
 std::string g_dump_dir;  // where --dump writes the frames, empty for none
 
-// Runs frames until the time is spent (at least 10 frames), several times; gives the median rate.
-template <typename Frame>
-double MeasureFps(Frame&& frame, double seconds) {
-  for (int i = 0; i < kWarmupFrames; ++i) frame();
-  std::vector<double> rates;
-  for (int run = 0; run < kRuns; ++run) {
-    int frames = 0;
-    const auto start = Clock::now();
-    double elapsed = 0;
-    do {
-      frame();
-      ++frames;
-      elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (elapsed < seconds || frames < 10);
-    rates.push_back(frames / elapsed);
-  }
-  std::sort(rates.begin(), rates.end());
-  return rates[rates.size() / 2];
-}
-
-struct OursResult {
+// One side's figures for one N in one round.
+struct Figures {
   double fps = 0;
+  double cpu_ms = 0;    // CPU time of the drawing thread per frame: queueing and the driver
+  double total_ms = 0;  // CPU time of every thread per frame, the rasteriser's threads included
   long quads = 0, batches = 0;
 };
 
+double CpuSeconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Runs frames until the time is spent (at least 10 frames) after a short warm-up.
+template <typename Frame>
+Figures Measure(Frame&& frame, double seconds) {
+  for (int i = 0; i < kWarmupFrames; ++i) frame();
+  int frames = 0;
+  const double cpu_start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  const double total_start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const auto start = Clock::now();
+  double elapsed = 0;
+  do {
+    frame();
+    ++frames;
+    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  } while (elapsed < seconds || frames < 10);
+  Figures f;
+  f.fps = frames / elapsed;
+  f.cpu_ms = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu_start) * 1000.0 / frames;
+  f.total_ms = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - total_start) * 1000.0 / frames;
+  return f;
+}
+
 // ---- our layer ---------------------------------------------------------------------------------
 
-std::vector<OursResult> RunOurs(const std::vector<int>& counts, double seconds) {
+std::vector<Figures> RunOurs(const std::vector<int>& counts, double seconds) {
   namespace plat = cv::plat;
-  std::vector<OursResult> results;
+  std::vector<Figures> results;
   plat::Init();
   if (!plat::OpenDisplay(kWidth, kHeight, 0, 60)) {
     std::fprintf(stderr, "our layer: OpenDisplay failed\n");
@@ -174,8 +187,7 @@ std::vector<OursResult> RunOurs(const std::vector<int>& counts, double seconds) 
       plat::Present(false);
       (void)plat::GrabPixmap(0, 0, 1, 1);
     };
-    OursResult r;
-    r.fps = MeasureFps(frame, seconds);
+    Figures r = Measure(frame, seconds);
     const plat::DrawStats stats = plat::LastFrameDrawStats();
     r.quads = stats.quads;
     r.batches = stats.batches;
@@ -267,9 +279,9 @@ int FindDriver(const std::string& name) {
   return -1;
 }
 
-std::vector<double> RunSdl(const std::vector<int>& counts, double seconds, const std::string& wanted,
+std::vector<Figures> RunSdl(const std::vector<int>& counts, double seconds, const std::string& wanted,
                            std::string& used) {
-  std::vector<double> results;
+  std::vector<Figures> results;
   // Batching is what makes SDL_Renderer competitive; SDL turns it off when a driver is named.
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -347,7 +359,7 @@ std::vector<double> RunSdl(const std::vector<int>& counts, double seconds, const
       const SDL_Rect one = {0, 0, 1, 1};
       SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
     };
-    results.push_back(MeasureFps(frame, seconds));
+    results.push_back(Measure(frame, seconds));
     if (!g_dump_dir.empty()) {
       draw();
       cv::plat::RgbaImage shot;
@@ -366,19 +378,27 @@ std::vector<double> RunSdl(const std::vector<int>& counts, double seconds, const
   return results;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);
   std::vector<int> counts;
-  double seconds = 2.0;
+  double seconds = 1.5;
+  int rounds = kRounds;
   std::string driver = "opengl";
   std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
+    } else if (arg == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--driver" && i + 1 < argc) {
       driver = argv[++i];
     } else if (arg == "--only" && i + 1 < argc) {
@@ -390,34 +410,55 @@ int main(int argc, char** argv) {
     }
   }
   if (counts.empty()) counts = {1000, 5000, 20000};
+  const bool run_ours = only != "sdl", run_sdl = only != "ours";
 
-  std::vector<OursResult> ours;
-  std::vector<double> sdl;
+  // Per N: the figures of every round, for each side.
+  std::vector<std::vector<Figures>> ours(counts.size()), sdl(counts.size());
   std::string used = "(not run)";
-  if (only != "sdl") ours = RunOurs(counts, seconds);
-  if (only != "ours") sdl = RunSdl(counts, seconds, driver, used);
-  if (only == "ours" || only == "sdl") {
-    for (size_t i = 0; i < counts.size(); ++i) {
-      const double rate = only == "ours" ? (i < ours.size() ? ours[i].fps : 0) : (i < sdl.size() ? sdl[i] : 0);
-      std::printf("%s: %d sprites: %.1f fps\n", only.c_str(), counts[i], rate);
+  for (int round = 0; round < rounds; ++round) {
+    if (run_ours) {
+      const std::vector<Figures> r = RunOurs(counts, seconds);
+      if (r.size() != counts.size()) return 1;
+      for (size_t i = 0; i < counts.size(); ++i) ours[i].push_back(r[i]);
     }
-    return 0;
+    if (run_sdl) {
+      const std::vector<Figures> r = RunSdl(counts, seconds, driver, used);
+      if (r.size() != counts.size()) return 1;
+      for (size_t i = 0; i < counts.size(); ++i) sdl[i].push_back(r[i]);
+    }
   }
-  if (ours.size() != counts.size() || sdl.size() != counts.size()) return 1;
+  auto median_of = [](const std::vector<Figures>& runs, double Figures::*field) {
+    std::vector<double> v;
+    for (const Figures& f : runs) v.push_back(f.*field);
+    return Median(v);
+  };
 
-  std::printf("Sprite throughput, %dx%d offscreen (SDL_VIDEODRIVER=%s), %d text lines, median of %d "
-              "runs of %.1f s\n", kWidth, kHeight, std::getenv("SDL_VIDEODRIVER"), kTextLines, kRuns,
-              seconds);
+  std::printf("Sprite throughput, %dx%d offscreen (SDL_VIDEODRIVER=%s), N sprites + %d text lines\n",
+              kWidth, kHeight, std::getenv("SDL_VIDEODRIVER"), kTextLines);
+  std::printf("median of %d alternating rounds of %.1f s per side and N\n", rounds, seconds);
   std::printf("SDL_Renderer driver: %s\n", used.c_str());
-  std::printf("%8s %12s %12s %8s %10s %8s\n", "sprites", "ours fps", "SDL fps", "ratio", "our quads",
-              "batches");
-  bool goal = true;
+  // Wall-clock rate first; then CPU milliseconds per frame, of the drawing thread and of all
+  // threads, which a busy machine disturbs far less than the rate.
+  std::printf("%8s %9s %9s %6s | %9s %9s | %9s %9s %6s | %6s %7s\n", "", "ours", "SDL", "", "ours",
+              "SDL", "ours", "SDL", "", "ours", "ours");
+  std::printf("%8s %9s %9s %6s | %9s %9s | %9s %9s %6s | %6s %7s\n", "sprites", "fps", "fps", "ratio",
+              "main ms", "main ms", "all ms", "all ms", "ratio", "quads", "batches");
+  bool goal = run_ours && run_sdl;
   for (size_t i = 0; i < counts.size(); ++i) {
-    const double ratio = ours[i].fps / sdl[i];
+    const double our_fps = run_ours ? median_of(ours[i], &Figures::fps) : 0;
+    const double sdl_fps = run_sdl ? median_of(sdl[i], &Figures::fps) : 0;
+    const double ratio = sdl_fps > 0 ? our_fps / sdl_fps : 0;
     if (ratio < 1.5) goal = false;
-    std::printf("%8d %12.1f %12.1f %7.2fx %10ld %8ld\n", counts[i], ours[i].fps, sdl[i], ratio,
-                ours[i].quads, ours[i].batches);
+    const double our_all = run_ours ? median_of(ours[i], &Figures::total_ms) : 0;
+    const double sdl_all = run_sdl ? median_of(sdl[i], &Figures::total_ms) : 0;
+    std::printf("%8d %9.1f %9.1f %5.2fx | %9.2f %9.2f | %9.2f %9.2f %5.2fx | %6ld %7ld\n", counts[i],
+                our_fps, sdl_fps, ratio, run_ours ? median_of(ours[i], &Figures::cpu_ms) : 0,
+                run_sdl ? median_of(sdl[i], &Figures::cpu_ms) : 0, our_all, sdl_all,
+                our_all > 0 ? sdl_all / our_all : 0, run_ours ? ours[i].back().quads : 0,
+                run_ours ? ours[i].back().batches : 0);
   }
-  std::printf("goal (ours >= 1.5x SDL_Renderer at every N): %s\n", goal ? "met" : "NOT met");
+  if (run_ours && run_sdl) {
+    std::printf("goal (ours >= 1.5x SDL_Renderer's fps at every N): %s\n", goal ? "met" : "NOT met");
+  }
   return 0;
 }

@@ -17,6 +17,9 @@ std::string GameUniqueKey;
 
 namespace {
 
+// An input of the derived key and of nothing else (a build setting, never shown or logged).
+constexpr std::string_view GameKey = config::kGameKey;
+
 uint32_t Code(char c) { return static_cast<unsigned char>(c); }
 
 // Sum over i of code(i) * (i * multiplier), reduced modulo the checksum modulus. The weights are
@@ -100,15 +103,14 @@ int32_t Chain(int32_t a, int32_t j, const int (&c)[3]) {
 int GetUniqueKey() {
   static_assert(config::kChecksumModulus >= 1 && config::kChecksumModulus <= 1000000);
   const std::string title = GameName1 + " " + GameName2;
-  const std::string_view game_key = config::kGameKey;
   const int32_t lt = static_cast<int32_t>(title.size());
-  const int32_t lk = static_cast<int32_t>(game_key.size());
+  const int32_t lk = static_cast<int32_t>(GameKey.size());
   std::string derived;
   derived.reserve(2 * static_cast<size_t>(lt + lk));
   for (int32_t j = 1; j <= lt + lk; ++j) {
     const int32_t a = static_cast<int32_t>(Code(title[static_cast<size_t>(j % lt)]));
     derived += static_cast<char>(Chain(Chain(a, j, config::kChain1), j, config::kChain2));
-    const int32_t b = static_cast<int32_t>(Code(game_key[static_cast<size_t>(j % lk)]));
+    const int32_t b = static_cast<int32_t>(Code(GameKey[static_cast<size_t>(j % lk)]));
     derived += static_cast<char>(Chain(Chain(b, j, config::kChain3), j, config::kChain4));
   }
   GameUniqueKey = derived;
