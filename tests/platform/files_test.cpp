@@ -1,0 +1,93 @@
+// Text lines in and out, and files written whole or not at all.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "platform/files.h"
+#include "support/harness.h"
+
+namespace cv::plat {
+namespace {
+
+using test::GameFolder;
+
+std::vector<std::string> ReadAll(const std::string& path) {
+  TextReader reader(path);
+  std::vector<std::string> lines;
+  if (!reader.IsOpen()) return lines;
+  do {
+    lines.push_back(reader.ReadLine());
+  } while (!reader.Eof());
+  return lines;
+}
+
+TEST(FilesTest, LinesEndAtLineFeedNulOrTheEndAndDropCarriageReturns) {
+  GameFolder folder(false);
+  const std::string path = folder.root() + "lines.txt";
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"", {""}},
+      {"x\ry\rz", {"xyz"}},
+      {std::string("a\0b", 3), {"a", "b"}},
+      {"\n\n", {"", ""}},
+  };
+  for (const Case& c : cases) {
+    GameFolder::WriteFile(path, c.bytes);
+    EXPECT_EQ(ReadAll(path), c.lines);
+  }
+}
+
+TEST(FilesTest, OverLongLinesAreCutAndFlagged) {
+  GameFolder folder(false);
+  const std::string path = folder.root() + "long.txt";
+  GameFolder::WriteFile(path, std::string(100000, 'x') + "\nshort\n");
+  TextReader reader(path);
+  bool too_long = false;
+  EXPECT_EQ(reader.ReadLine(10, &too_long).size(), 10u);
+  EXPECT_TRUE(too_long);
+  EXPECT_EQ(reader.ReadLine(10, &too_long), "short");
+  EXPECT_FALSE(too_long);
+  EXPECT_TRUE(reader.Eof());
+}
+
+TEST(FilesTest, WriterKeepsTheLowEightBitsAndEndsLinesWithCrLf) {
+  GameFolder folder(false);
+  const std::string path = folder.root() + "out.txt";
+  TextWriter writer;
+  ASSERT_TRUE(writer.Open(path));
+  writer.WriteLine("");
+  writer.WriteLine("h\xE9");
+  EXPECT_TRUE(writer.Close());
+  EXPECT_EQ(GameFolder::ReadFile(path), "\r\nh\xE9\r\n");
+}
+
+TEST(FilesTest, AtomicWritesReplaceWholeOrLeaveTheOldFile) {
+  GameFolder folder(false);
+  const std::string path = folder.root() + "whole.txt";
+  ASSERT_TRUE(WriteLinesAtomically(path, {"one", "two"}));
+  EXPECT_EQ(GameFolder::ReadFile(path), "one\r\ntwo\r\n");
+  mkdir((path + ".tmp").c_str(), 0755);
+  EXPECT_FALSE(WriteLinesAtomically(path, {"three"}));
+  EXPECT_EQ(GameFolder::ReadFile(path), "one\r\ntwo\r\n");
+  EXPECT_FALSE(WriteLinesAtomically(folder.root() + "missing/dir.txt", {"x"}));
+}
+
+TEST(FilesTest, FoldersAndTypes) {
+  GameFolder folder(false);
+  EXPECT_EQ(FileType(folder.root()), 2);
+  EXPECT_EQ(FileType(folder.root() + "nothing"), 0);
+  ASSERT_TRUE(CreateEmptyFile(folder.root() + "empty"));
+  EXPECT_EQ(FileType(folder.root() + "empty"), 1);
+  EXPECT_TRUE(DeleteFile(folder.root() + "empty"));
+  const std::string here = CurrentDir();
+  EXPECT_FALSE(ChangeDir("no-such-folder/"));
+  EXPECT_EQ(CurrentDir(), here);
+  EXPECT_EQ(ProgramDir(), folder.root());
+}
+
+}  // namespace
+}  // namespace cv::plat
