@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,19 +21,39 @@
 namespace {
 
 constexpr int kRecords = 10000;
-constexpr int kRuns = 7;
+constexpr int kRuns = 15;
 
+struct Times {
+  std::vector<double> wall, cpu;  // milliseconds, each sorted
+};
+
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Wall time is the goal; CPU time is shown beside it because on a shared machine the wall time
+// of one run also counts the moments other processes held the core.
 template <typename F>
-std::vector<double> TimeRuns(F&& body) {
-  std::vector<double> ms;
+Times TimeRuns(F&& body) {
+  Times times;
   for (int run = 0; run < kRuns; ++run) {
+    const double cpu_start = CpuMs();
     const auto start = std::chrono::steady_clock::now();
     body();
     const auto end = std::chrono::steady_clock::now();
-    ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    times.cpu.push_back(CpuMs() - cpu_start);
+    times.wall.push_back(std::chrono::duration<double, std::milli>(end - start).count());
   }
-  std::sort(ms.begin(), ms.end());
-  return ms;
+  std::sort(times.wall.begin(), times.wall.end());
+  std::sort(times.cpu.begin(), times.cpu.end());
+  return times;
+}
+
+void Print(const char* what, const Times& t) {
+  std::printf("%s: best %.2f ms, median %.2f ms (CPU: best %.2f ms, median %.2f ms)\n", what,
+              t.wall.front(), t.wall[kRuns / 2], t.cpu.front(), t.cpu[kRuns / 2]);
 }
 
 void Fill() {
@@ -62,15 +83,15 @@ int main() {
   cv::RegPass = "secret";
 
   Fill();
-  const std::vector<double> save = TimeRuns([] { cv::SaveScores(); });
+  const Times save = TimeRuns([] { cv::SaveScores(); });
   const auto bytes = fs::file_size(cv::kScoreFileName);
-  const std::vector<double> load = TimeRuns([] { cv::LoadScores(); });
+  const Times load = TimeRuns([] { cv::LoadScores(); });
   const bool intact = cv::Highscores.size() == static_cast<size_t>(kRecords);
 
   std::printf("score file of %d records (%ju bytes)%s\n", kRecords, static_cast<uintmax_t>(bytes),
               intact ? "" : "  -- LOAD LOST RECORDS");
-  std::printf("save: best %.2f ms, median %.2f ms\n", save.front(), save[kRuns / 2]);
-  std::printf("load: best %.2f ms, median %.2f ms\n", load.front(), load[kRuns / 2]);
+  Print("save", save);
+  Print("load", load);
 
   cv::plat::ChangeDir("/");
   std::error_code ignored;

@@ -313,6 +313,12 @@ std::vector<Figures> RunSdl(const std::vector<int>& counts, double seconds, cons
   if ((info.flags & SDL_RENDERER_ACCELERATED) != 0) used += " (accelerated)";
   if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) used += " (software)";
   SDL_GL_SetSwapInterval(0);
+  // The GL implementation underneath both sides (llvmpipe on machines without a GPU).
+  using GetString = const unsigned char* (*)(unsigned int);
+  if (auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))) {
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    if (const unsigned char* name = get(kGlRenderer)) used += std::string(", GL: ") + reinterpret_cast<const char*>(name);
+  }
 
   const cv::plat::RgbaImage sheet_pixels = MakeSheet();
   SDL_Texture* sheet = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,

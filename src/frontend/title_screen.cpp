@@ -1,5 +1,5 @@
 // The title screen loop: each frame clears, draws the background and ends with the frame service;
-// Escape, once released after anything that held it, leaves the loop.
+// Escape leaves the loop (after a game, only once it has been released).
 #include "frontend/title_screen.h"
 
 #include "engine/drawing.h"
@@ -20,7 +20,8 @@ void RunTitleScreen(int32_t start_mark) {
   }
 
   bool quit = false;
-  bool escape_latch = plat::KeyDown(kEscape);
+  // The latch holds Escape back only after a game; the loop starts with it open.
+  bool escape_latch = false;
   while (!quit) {
     CLS3d(1);
     ResetDraw();

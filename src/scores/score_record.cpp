@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <vector>
 
 #include "engine/utilities.h"
 #include "game_config.h"
@@ -46,29 +45,32 @@ namespace {
 
 // The fields of a text cut at a separator, numbered exactly as SplitText numbers them, but cut
 // once instead of once per field: a record has 38 fields and the score file thousands of records.
+// No reader asks beyond field 30, so the cutting stops after field 31, which also bounds the work
+// on a hostile line of a million separators.
 class Fields {
  public:
+  static constexpr size_t kMaxFields = 31;
+
   Fields(std::string_view text, std::string_view separator) : trimmed_(Trimmed(text)) {
-    fields_.reserve(40);
     size_t begin = 0;
-    while (true) {
+    while (count_ < kMaxFields - 1) {
       const size_t found = trimmed_.find(separator, begin);
       if (found == std::string_view::npos) break;
-      fields_.push_back(trimmed_.substr(begin, found - begin));
+      fields_[count_++] = trimmed_.substr(begin, found - begin);
       begin = found + separator.size();
     }
-    separated_ = !fields_.empty();
-    fields_.push_back(trimmed_.substr(begin));
+    separated_ = count_ > 0;
+    fields_[count_++] = trimmed_.substr(begin);
   }
 
   bool Separated() const { return separated_; }
 
-  // Field n, counted from 1; "-+-" past the last one. Without any separator fields 1 and 2 are
-  // both the whole text.
+  // Field n, counted from 1 up to 30; "-+-" past the last one. Without any separator fields 1
+  // and 2 are both the whole text.
   std::string_view operator[](int n) const {
     if (n < 1) n = 1;
     if (!separated_ && n <= 2) return trimmed_;
-    if (static_cast<size_t>(n) > fields_.size()) return kMissingField;
+    if (static_cast<size_t>(n) > count_) return kMissingField;
     return fields_[static_cast<size_t>(n) - 1];
   }
 
@@ -82,7 +84,8 @@ class Fields {
   }
 
   std::string_view trimmed_;
-  std::vector<std::string_view> fields_;
+  std::array<std::string_view, kMaxFields> fields_;
+  size_t count_ = 0;
   bool separated_ = false;
 };
 

@@ -22,26 +22,26 @@ constexpr std::string_view GameKey = config::kGameKey;
 
 uint32_t Code(char c) { return static_cast<unsigned char>(c); }
 
-// Sum over i of code(i) * (i * multiplier), reduced modulo the checksum modulus. The weights are
-// kept reduced and the sum in 64 bits, so a long text cannot overflow; the value is the same as
-// the plain 32-bit sum gives wherever that one does not overflow.
+// Sum over i of code(i) * (i * multiplier), modulo the checksum modulus, computed as
+// multiplier * (sum of code(i) * i) modulo the modulus: the same value, but the terms are
+// independent (no running remainder per character) and, with the positions reduced below the
+// modulus and the sum reduced block by block, nothing overflows however long the text is.
 int32_t Checksum(std::string_view text) {
   constexpr uint64_t kModulus = static_cast<uint64_t>(config::kChecksumModulus);
-  constexpr uint64_t kStep = static_cast<uint64_t>(config::kChecksumMultiplier) % kModulus;
-  // Each term is below 256 * 10^6, so a block of 2^24 terms stays far below 2^64.
+  constexpr uint64_t kMultiplier = static_cast<uint64_t>(config::kChecksumMultiplier) % kModulus;
+  // Each term is below 2^8 * 2^20, so a block of 2^24 terms stays below 2^52.
   constexpr size_t kBlock = size_t{1} << 24;
-  uint64_t weight = 0;
   uint64_t sum = 0;
-  for (size_t begin = 0; begin < text.size(); begin += kBlock) {
-    const size_t end = std::min(text.size(), begin + kBlock);
-    for (size_t i = begin; i < end; ++i) {
-      weight += kStep;
-      if (weight >= kModulus) weight -= kModulus;
-      sum += Code(text[i]) * weight;
-    }
+  size_t i = 0;
+  while (i < text.size()) {
+    const uint64_t first_weight = static_cast<uint64_t>(i + 1) % kModulus;
+    const size_t run = static_cast<size_t>(
+        std::min<uint64_t>({text.size() - i, kModulus - first_weight, kBlock}));
+    for (size_t k = 0; k < run; ++k) sum += Code(text[i + k]) * (first_weight + k);
     sum %= kModulus;
+    i += run;
   }
-  return static_cast<int32_t>(sum);
+  return static_cast<int32_t>(sum * kMultiplier % kModulus);
 }
 
 std::string ChecksumField(int32_t checksum) {
@@ -51,8 +51,10 @@ std::string ChecksumField(int32_t checksum) {
 
 // Character i (from 1) meets key character (i mod K) + 1. The key position is stepped rather than
 // divided out: this runs over every character of every line of the score file.
+size_t FirstKeyIndex(std::string_view key) { return key.size() == 1 ? 0 : 1; }
+
 void MaskWithKey(std::string& text, std::string_view key) {
-  size_t k = key.size() == 1 ? 0 : 1;
+  size_t k = FirstKeyIndex(key);
   for (char& c : text) {
     c = static_cast<char>(Code(c) ^ Code(key[k]));
     if (++k == key.size()) k = 0;
@@ -133,13 +135,16 @@ std::string Scramble(std::string_view text, std::string_view key) {
   const int32_t c2 = Checksum(x);
   RotateLeft(x, static_cast<size_t>(c2) % x.size());
   x += ChecksumField(c2);
-  MaskWithKey(x, key);
 
+  // The second mask, written straight out as hexadecimal digits.
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out(2 * x.size(), '0');
+  size_t k = FirstKeyIndex(key);
   for (size_t i = 0; i < x.size(); ++i) {
-    out[2 * i] = kHex[Code(x[i]) >> 4];
-    out[2 * i + 1] = kHex[Code(x[i]) & 15];
+    const uint32_t v = Code(x[i]) ^ Code(key[k]);
+    if (++k == key.size()) k = 0;
+    out[2 * i] = kHex[v >> 4];
+    out[2 * i + 1] = kHex[v & 15];
   }
   return out;
 }
@@ -152,10 +157,12 @@ std::string Unscramble(std::string_view scrambled, std::string_view key) {
   const std::array<uint8_t, 256>& hex = HexDigits();
   std::string d(n, '\0');
   d.reserve(2 * n);
+  size_t k = FirstKeyIndex(key);
   for (size_t i = 0; i < n; ++i) {
-    d[i] = static_cast<char>(hex[Code(scrambled[2 * i])] * 16 + hex[Code(scrambled[2 * i + 1])]);
+    const uint32_t v = hex[Code(scrambled[2 * i])] * 16u + hex[Code(scrambled[2 * i + 1])];
+    d[i] = static_cast<char>(v ^ Code(key[k]));
+    if (++k == key.size()) k = 0;
   }
-  MaskWithKey(d, key);
 
   // Outer layer: the last six characters are c2, the rest is X rotated.
   const int32_t c2 = DecimalValue(std::string_view(d).substr(n - 6));
