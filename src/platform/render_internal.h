@@ -36,6 +36,8 @@ uint32_t CurrentRgba();
 
 // Turns a point given relative to an origin by the current scale and rotation.
 void Transform(float ox, float oy, float px, float py, float& outx, float& outy);
+// The corners of the box left..right by top..bottom around the origin, scaled and turned.
+void PlaceQuad(float ox, float oy, float left, float top, float right, float bottom, Quad& quad);
 
 void Log(const DrawRecord& record);
 bool LogEnabled();

@@ -121,6 +121,17 @@ void ApplyBlend(BlendMode mode) {
   }
 }
 
+// Logs a rectangle or a line: its corner or start, and its size or end.
+void LogShape(DrawKind kind, float x, float y, float w, float h) {
+  if (!g.log_enabled) return;
+  DrawRecord record = render::StateRecord(kind);
+  record.x = x;
+  record.y = y;
+  record.w = w;
+  record.h = h;
+  render::Log(record);
+}
+
 Image* FindImage(int handle) {
   if (handle <= 0 || handle >= static_cast<int>(g.images.size())) return nullptr;
   return g.images[static_cast<size_t>(handle)].get();
@@ -303,6 +314,13 @@ void Transform(float ox, float oy, float px, float py, float& outx, float& outy)
   outy = oy + x * g.state.sin_r + y * g.state.cos_r;
 }
 
+void PlaceQuad(float ox, float oy, float left, float top, float right, float bottom, Quad& quad) {
+  Transform(ox, oy, left, top, quad.x[0], quad.y[0]);
+  Transform(ox, oy, right, top, quad.x[1], quad.y[1]);
+  Transform(ox, oy, right, bottom, quad.x[2], quad.y[2]);
+  Transform(ox, oy, left, bottom, quad.x[3], quad.y[3]);
+}
+
 void Log(const DrawRecord& record) { g.log.push_back(record); }
 bool LogEnabled() { return g.log_enabled; }
 
@@ -440,10 +458,7 @@ void DrawImage(int handle, float x, float y, int cell) {
   const float left = -image->handle_x, top = -image->handle_y;
   const float right = left + static_cast<float>(image->cell_w);
   const float bottom = top + static_cast<float>(image->cell_h);
-  render::Transform(x, y, left, top, quad.x[0], quad.y[0]);
-  render::Transform(x, y, right, top, quad.x[1], quad.y[1]);
-  render::Transform(x, y, right, bottom, quad.x[2], quad.y[2]);
-  render::Transform(x, y, left, bottom, quad.x[3], quad.y[3]);
+  render::PlaceQuad(x, y, left, top, right, bottom, quad);
   const float tw = static_cast<float>(image->texture_w), th = static_cast<float>(image->texture_h);
   quad.u0 = cx / tw;
   quad.v0 = cy / th;
@@ -453,33 +468,16 @@ void DrawImage(int handle, float x, float y, int cell) {
 }
 
 void DrawRect(float x, float y, float w, float h) {
-  if (g.log_enabled) {
-    DrawRecord record = render::StateRecord(DrawKind::Rect);
-    record.x = x;
-    record.y = y;
-    record.w = w;
-    record.h = h;
-    render::Log(record);
-  }
+  LogShape(DrawKind::Rect, x, y, w, h);
   render::Quad quad;
-  render::Transform(x, y, 0, 0, quad.x[0], quad.y[0]);
-  render::Transform(x, y, w, 0, quad.x[1], quad.y[1]);
-  render::Transform(x, y, w, h, quad.x[2], quad.y[2]);
-  render::Transform(x, y, 0, h, quad.x[3], quad.y[3]);
+  render::PlaceQuad(x, y, 0, 0, w, h, quad);
   quad.u0 = quad.v0 = 0;
   quad.u1 = quad.v1 = 1;
   render::PushQuad(g.white, quad, render::CurrentRgba());
 }
 
 void DrawLine(float x1, float y1, float x2, float y2) {
-  if (g.log_enabled) {
-    DrawRecord record = render::StateRecord(DrawKind::Line);
-    record.x = x1;
-    record.y = y1;
-    record.w = x2;
-    record.h = y2;
-    render::Log(record);
-  }
+  LogShape(DrawKind::Line, x1, y1, x2, y2);
   // A line is a quad one canvas unit wide around the transformed segment.
   float ex, ey;
   render::Transform(x1, y1, x2 - x1, y2 - y1, ex, ey);

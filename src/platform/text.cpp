@@ -240,10 +240,7 @@ void DrawText(const std::string& text, float x, float y) {
       const float right = left + static_cast<float>(glyph.width);
       const float bottom = top + static_cast<float>(glyph.height);
       render::Quad quad;
-      render::Transform(x, y, left, top, quad.x[0], quad.y[0]);
-      render::Transform(x, y, right, top, quad.x[1], quad.y[1]);
-      render::Transform(x, y, right, bottom, quad.x[2], quad.y[2]);
-      render::Transform(x, y, left, bottom, quad.x[3], quad.y[3]);
+      render::PlaceQuad(x, y, left, top, right, bottom, quad);
       quad.u0 = glyph.u0;
       quad.v0 = glyph.v0;
       quad.u1 = glyph.u1;
