@@ -50,13 +50,18 @@ if want fps; then
       >/dev/null 2>"$out/all.log"
     main_ir="$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$out/main.log")"
     all_ir="$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$out/all.log")"
+    if [ -z "$main_ir" ] || [ -z "$all_ir" ]; then
+      echo "   callgrind failed; its logs follow"
+      cat "$out/main.log" "$out/all.log"
+      exit 1
+    fi
     echo "   callgrind, $fps_calls calls after $fps_warmup warm-up calls:"
     echo "   instructions per fps call, calling thread:  $((main_ir / fps_calls))"
     echo "   instructions per fps call, all threads:     $((all_ir / fps_calls))"
     echo "   largest inclusive costs inside fps (calling thread):"
     callgrind_annotate --inclusive=yes "$out/main.out" 2>/dev/null |
       grep -E '^ *[0-9,]+ +\([ 0-9.]+%\) +.*(cv::|memset|mallinfo|SDL_)' | grep -v 'cv::fps(' |
-      head -8 | sed -E 's/ \[[^]]*\]$//; s/^/     /' | cut -c1-110
+      head -8 | sed -E 's/ \[[^]]*\]$//; s/\?\?\?://; s/^/     /' | cut -c1-110 || true
     rm -rf "$out"
   else
     echo "   valgrind is not installed (apt-get install valgrind): no instruction count"
@@ -69,5 +74,5 @@ if want startup; then
   "$bin/startup_time" --runs 9
   echo
   echo "   for reference, the whole StartUp with the engine test cut short by the manual clock:"
-  "$bin/startup_time" --runs 3 --full | tail -n +2 | sed 's/^/   /'
+  "$bin/startup_time" --runs 3 --full | tail -n +2 | grep -v '^goal' | sed 's/^/   /'
 fi

@@ -88,11 +88,13 @@ cv::plat::RgbaImage MakeSheet() {
     const int ox = c % kSheetAcross * kCell, oy = c / kSheetAcross * kCell;
     for (int y = 0; y < kCell; ++y) {
       for (int x = 0; x < kCell; ++x) {
-        const float dx = static_cast<float>(x) + 0.5f - 8.0f, dy = static_cast<float>(y) + 0.5f - 8.0f;
+        const float dx = static_cast<float>(x) + 0.5f - 8.0f,
+                    dy = static_cast<float>(y) + 0.5f - 8.0f;
         const float d = std::sqrt(dx * dx + dy * dy);
         const float cover = std::clamp(7.5f - d, 0.0f, 1.0f);
         uint8_t* p = &sheet.pixels[(static_cast<size_t>(oy + y) * static_cast<size_t>(sheet.width) +
-                                    static_cast<size_t>(ox + x)) * 4];
+                                    static_cast<size_t>(ox + x)) *
+                                   4];
         p[0] = static_cast<uint8_t>(96 + (c * 37) % 160);
         p[1] = static_cast<uint8_t>(96 + (c * 71 + x * 4) % 160);
         p[2] = static_cast<uint8_t>(96 + (c * 13 + y * 6) % 160);
@@ -142,7 +144,7 @@ Figures Measure(Frame&& frame, double seconds) {
   return f;
 }
 
-// ---- our layer ---------------------------------------------------------------------------------
+// ---- our layer ----------------------------------------------------------------------------------
 
 std::vector<Figures> RunOurs(const std::vector<int>& counts, double seconds) {
   namespace plat = cv::plat;
@@ -154,8 +156,8 @@ std::vector<Figures> RunOurs(const std::vector<int>& counts, double seconds) {
   }
   plat::SetVirtualResolution(kWidth, kHeight);
   plat::SetAutoMidHandle(true);
-  const int sheet = plat::CreateImageFromPixels(MakeSheet(), kCell, kCell, kSheetCells,
-                                                plat::kImageFiltered);
+  const int sheet =
+      plat::CreateImageFromPixels(MakeSheet(), kCell, kCell, kSheetCells, plat::kImageFiltered);
   const int font = plat::LoadFont(kFontPath, kFontPx, plat::kFontSmooth);
   if (sheet == 0 || font == 0) {
     std::fprintf(stderr, "our layer: sheet or font failed to load\n");
@@ -178,7 +180,8 @@ std::vector<Figures> RunOurs(const std::vector<int>& counts, double seconds) {
       plat::SetAlpha(1);
       plat::SetFont(font);
       for (int i = 0; i < kTextLines; ++i) {
-        plat::DrawText(scene.lines[static_cast<size_t>(i)], 20, 20.0f + 22.0f * static_cast<float>(i));
+        plat::DrawText(scene.lines[static_cast<size_t>(i)], 20,
+                       20.0f + 22.0f * static_cast<float>(i));
       }
     };
     auto frame = [&] {
@@ -195,7 +198,8 @@ std::vector<Figures> RunOurs(const std::vector<int>& counts, double seconds) {
       // Drawn once more without a present, so the back buffer still holds it.
       plat::Cls();
       draw();
-      plat::SavePng(g_dump_dir + "/ours_" + std::to_string(count) + ".png", plat::ReadFramePixels(), 1);
+      plat::SavePng(g_dump_dir + "/ours_" + std::to_string(count) + ".png", plat::ReadFramePixels(),
+                    1);
     }
     results.push_back(r);
   }
@@ -205,7 +209,7 @@ std::vector<Figures> RunOurs(const std::vector<int>& counts, double seconds) {
   return results;
 }
 
-// ---- SDL_Renderer ------------------------------------------------------------------------------
+// ---- SDL_Renderer -------------------------------------------------------------------------------
 
 struct GlyphBox {
   bool visible = false;
@@ -234,7 +238,9 @@ bool BuildAtlas(SDL_Renderer* renderer, GlyphAtlas& atlas) {
   std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0);
   int pen_x = kPad, pen_y = kPad, shelf = 0;
   for (int code = 32; code < 127; ++code) {
-    if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) continue;
+    if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) !=
+        0)
+      continue;
     const FT_GlyphSlot slot = face->glyph;
     GlyphBox& g = atlas.glyphs[code];
     g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
@@ -248,7 +254,8 @@ bool BuildAtlas(SDL_Renderer* renderer, GlyphAtlas& atlas) {
     if (pen_y + h + kPad > kSize) break;
     for (int row = 0; row < h; ++row) {
       const unsigned char* src = slot->bitmap.buffer + row * slot->bitmap.pitch;
-      uint8_t* dst = &pixels[(static_cast<size_t>(pen_y + row) * kSize + static_cast<size_t>(pen_x)) * 4];
+      uint8_t* dst =
+          &pixels[(static_cast<size_t>(pen_y + row) * kSize + static_cast<size_t>(pen_x)) * 4];
       for (int col = 0; col < w; ++col, dst += 4) {
         dst[0] = dst[1] = dst[2] = 255;
         dst[3] = src[col];
@@ -263,7 +270,8 @@ bool BuildAtlas(SDL_Renderer* renderer, GlyphAtlas& atlas) {
   }
   FT_Done_Face(face);
   FT_Done_FreeType(library);
-  atlas.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kSize, kSize);
+  atlas.texture =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kSize, kSize);
   if (atlas.texture == nullptr) return false;
   SDL_UpdateTexture(atlas.texture, nullptr, pixels.data(), kSize * 4);
   SDL_SetTextureBlendMode(atlas.texture, SDL_BLENDMODE_BLEND);
@@ -279,8 +287,8 @@ int FindDriver(const std::string& name) {
   return -1;
 }
 
-std::vector<Figures> RunSdl(const std::vector<int>& counts, double seconds, const std::string& wanted,
-                           std::string& used) {
+std::vector<Figures> RunSdl(const std::vector<int>& counts, double seconds,
+                            const std::string& wanted, std::string& used) {
   std::vector<Figures> results;
   // Batching is what makes SDL_Renderer competitive; SDL turns it off when a driver is named.
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
@@ -289,8 +297,8 @@ std::vector<Figures> RunSdl(const std::vector<int>& counts, double seconds, cons
     return results;
   }
   SDL_GL_ResetAttributes();
-  SDL_Window* window = SDL_CreateWindow("SDL_Renderer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        kWidth, kHeight, SDL_WINDOW_OPENGL);
+  SDL_Window* window = SDL_CreateWindow("SDL_Renderer", SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, kWidth, kHeight, SDL_WINDOW_OPENGL);
   if (window == nullptr) {
     std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
     return results;
@@ -317,7 +325,8 @@ std::vector<Figures> RunSdl(const std::vector<int>& counts, double seconds, cons
   using GetString = const unsigned char* (*)(unsigned int);
   if (auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))) {
     constexpr unsigned int kGlRenderer = 0x1F01;
-    if (const unsigned char* name = get(kGlRenderer)) used += std::string(", GL: ") + reinterpret_cast<const char*>(name);
+    if (const unsigned char* name = get(kGlRenderer))
+      used += std::string(", GL: ") + reinterpret_cast<const char*>(name);
   }
 
   const cv::plat::RgbaImage sheet_pixels = MakeSheet();
@@ -338,7 +347,8 @@ std::vector<Figures> RunSdl(const std::vector<int>& counts, double seconds, cons
       SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
       SDL_RenderClear(renderer);
       for (const Sprite& s : scene.sprites) {
-        const SDL_Rect src = {s.cell % kSheetAcross * kCell, s.cell / kSheetAcross * kCell, kCell, kCell};
+        const SDL_Rect src = {s.cell % kSheetAcross * kCell, s.cell / kSheetAcross * kCell, kCell,
+                              kCell};
         const SDL_Rect dst = {s.x - kCell, s.y - kCell, 2 * kCell, 2 * kCell};
         SDL_SetTextureColorMod(sheet, static_cast<Uint8>(s.r), static_cast<Uint8>(s.g),
                                static_cast<Uint8>(s.b));
@@ -372,7 +382,8 @@ std::vector<Figures> RunSdl(const std::vector<int>& counts, double seconds, cons
       shot.width = kWidth;
       shot.height = kHeight;
       shot.pixels.resize(static_cast<size_t>(kWidth) * kHeight * 4);
-      SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot.pixels.data(), kWidth * 4);
+      SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot.pixels.data(),
+                           kWidth * 4);
       cv::plat::SavePng(g_dump_dir + "/sdl_" + std::to_string(count) + ".png", shot, 1);
     }
   }
@@ -439,16 +450,17 @@ int main(int argc, char** argv) {
     return Median(v);
   };
 
-  std::printf("Sprite throughput, %dx%d offscreen (SDL_VIDEODRIVER=%s), N sprites + %d text lines\n",
-              kWidth, kHeight, std::getenv("SDL_VIDEODRIVER"), kTextLines);
+  std::printf(
+      "Sprite throughput, %dx%d offscreen (SDL_VIDEODRIVER=%s), N sprites + %d text lines\n",
+      kWidth, kHeight, std::getenv("SDL_VIDEODRIVER"), kTextLines);
   std::printf("median of %d alternating rounds of %.1f s per side and N\n", rounds, seconds);
   std::printf("SDL_Renderer driver: %s\n", used.c_str());
   // Wall-clock rate first; then CPU milliseconds per frame, of the drawing thread and of all
   // threads, which a busy machine disturbs far less than the rate.
   std::printf("%8s %9s %9s %6s | %9s %9s | %9s %9s %6s | %6s %7s\n", "", "ours", "SDL", "", "ours",
               "SDL", "ours", "SDL", "", "ours", "ours");
-  std::printf("%8s %9s %9s %6s | %9s %9s | %9s %9s %6s | %6s %7s\n", "sprites", "fps", "fps", "ratio",
-              "main ms", "main ms", "all ms", "all ms", "ratio", "quads", "batches");
+  std::printf("%8s %9s %9s %6s | %9s %9s | %9s %9s %6s | %6s %7s\n", "sprites", "fps", "fps",
+              "ratio", "main ms", "main ms", "all ms", "all ms", "ratio", "quads", "batches");
   bool goal = run_ours && run_sdl;
   for (size_t i = 0; i < counts.size(); ++i) {
     const double our_fps = run_ours ? median_of(ours[i], &Figures::fps) : 0;
@@ -457,14 +469,19 @@ int main(int argc, char** argv) {
     if (ratio < 1.5) goal = false;
     const double our_all = run_ours ? median_of(ours[i], &Figures::total_ms) : 0;
     const double sdl_all = run_sdl ? median_of(sdl[i], &Figures::total_ms) : 0;
-    std::printf("%8d %9.1f %9.1f %5.2fx | %9.2f %9.2f | %9.2f %9.2f %5.2fx | %6ld %7ld\n", counts[i],
-                our_fps, sdl_fps, ratio, run_ours ? median_of(ours[i], &Figures::cpu_ms) : 0,
+    std::printf("%8d %9.1f %9.1f %5.2fx | %9.2f %9.2f | %9.2f %9.2f %5.2fx | %6ld %7ld\n",
+                counts[i], our_fps, sdl_fps, ratio,
+                run_ours ? median_of(ours[i], &Figures::cpu_ms) : 0,
                 run_sdl ? median_of(sdl[i], &Figures::cpu_ms) : 0, our_all, sdl_all,
                 our_all > 0 ? sdl_all / our_all : 0, run_ours ? ours[i].back().quads : 0,
                 run_ours ? ours[i].back().batches : 0);
   }
+  std::printf(
+      "main ms: CPU time of the drawing thread per frame; all ms: of every thread, the\n"
+      "rasteriser's included (llvmpipe rasterises on threads of its own)\n");
   if (run_ours && run_sdl) {
-    std::printf("goal (ours >= 1.5x SDL_Renderer's fps at every N): %s\n", goal ? "met" : "NOT met");
+    std::printf("goal (ours >= 1.5x SDL_Renderer's fps at every N): %s\n",
+                goal ? "met" : "NOT met");
   }
   return 0;
 }

@@ -52,11 +52,13 @@ double Ms(int64_t from, int64_t to) { return static_cast<double>(to - from) / 1e
 double CpuMsSoFar() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// ---- the child: one start of the program ---------------------------------------------------------
+// ---- the child: one start of the program --------------------------------------------------------
 
 struct ChildState {
   int64_t launched = 0, main_entered = 0, first_present = 0;
@@ -84,7 +86,8 @@ int RunChild(int64_t launched, const std::string& folder, bool full) {
       (void)cv::plat::GrabPixmap(0, 0, 1, 1);  // waits until the frame is really rendered
       g_child.first_present = NowNs();
       char line[160];
-      std::snprintf(line, sizeof line, "first %.3f %.3f %.3f", Ms(g_child.launched, g_child.main_entered),
+      std::snprintf(line, sizeof line, "first %.3f %.3f %.3f",
+                    Ms(g_child.launched, g_child.main_entered),
                     Ms(g_child.main_entered, g_child.first_present), CpuMsSoFar());
       Report(line);
       // Without --full the measurement is done: end here, before the engine test.
@@ -96,12 +99,13 @@ int RunChild(int64_t launched, const std::string& folder, bool full) {
   cv::StartUp();
   const int64_t done = NowNs();
   char line[160];
-  std::snprintf(line, sizeof line, "full %.3f %ld", Ms(g_child.launched, done), cv::plat::PresentCount());
+  std::snprintf(line, sizeof line, "full %.3f %ld", Ms(g_child.launched, done),
+                cv::plat::PresentCount());
   Report(line);
   _exit(0);  // the game would go on to its title screen; nothing here needs tearing down
 }
 
-// ---- the parent: lays out the folder and starts the children ---------------------------------------
+// ---- the parent: lays out the folder and starts the children ------------------------------------
 
 struct Run {
   double exec_ms = 0, main_ms = 0, total_ms = 0, cpu_ms = 0;
@@ -131,15 +135,16 @@ Run LaunchOnce(const std::string& self, const fs::path& files, bool full) {
     close(pipe_fds[0]);
     dup2(pipe_fds[1], 3);
     const std::string at = std::to_string(launched);
-    execl(self.c_str(), self.c_str(), "--child", at.c_str(), folder.c_str(), full ? "full" : "first",
-          static_cast<char*>(nullptr));
+    execl(self.c_str(), self.c_str(), "--child", at.c_str(), folder.c_str(),
+          full ? "full" : "first", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(pipe_fds[1]);
   std::string output;
   char buffer[512];
   ssize_t n;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+    output.append(buffer, static_cast<size_t>(n));
   close(pipe_fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -201,8 +206,10 @@ int main(int argc, char** argv) {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
 
   std::vector<double> totals, execs, mains, cpus, fulls;
-  std::printf("Start-up to the first presented frame (the first-start jingle frame), %d runs\n", runs);
-  std::printf("%5s %12s %14s %10s %8s", "run", "exec+load ms", "main->frame ms", "total ms", "CPU ms");
+  std::printf("Start-up to the first presented frame (the first-start jingle frame), %d runs\n",
+              runs);
+  std::printf("%5s %12s %14s %10s %8s", "run", "exec+load ms", "main->frame ms", "total ms",
+              "CPU ms");
   if (full) std::printf(" %16s %8s", "StartUp done ms", "frames");
   std::printf("\n");
   for (int i = 1; i <= runs; ++i) {
@@ -211,7 +218,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "run %d failed\n", i);
       return 1;
     }
-    std::printf("%5d %12.1f %14.1f %10.1f %8.1f", i, run.exec_ms, run.main_ms, run.total_ms, run.cpu_ms);
+    std::printf("%5d %12.1f %14.1f %10.1f %8.1f", i, run.exec_ms, run.main_ms, run.total_ms,
+                run.cpu_ms);
     if (full) std::printf(" %16.1f %8ld", run.full_ms, run.full_frames);
     std::printf("\n");
     totals.push_back(run.total_ms);
@@ -221,11 +229,14 @@ int main(int argc, char** argv) {
     fulls.push_back(run.full_ms);
   }
   const double median = Median(totals);
-  std::printf("median: exec+load %.1f ms, main to first frame %.1f ms, total %.1f ms (min %.1f, max %.1f)\n",
-              Median(execs), Median(mains), median, *std::min_element(totals.begin(), totals.end()),
-              *std::max_element(totals.begin(), totals.end()));
+  std::printf(
+      "median: exec+load %.1f ms, main to first frame %.1f ms, total %.1f ms (min %.1f, max "
+      "%.1f)\n",
+      Median(execs), Median(mains), median, *std::min_element(totals.begin(), totals.end()),
+      *std::max_element(totals.begin(), totals.end()));
   std::printf("median CPU time of the process by its first frame: %.1f ms\n", Median(cpus));
-  if (full) std::printf("median StartUp to its end, engine test cut short: %.1f ms\n", Median(fulls));
+  if (full)
+    std::printf("median StartUp to its end, engine test cut short: %.1f ms\n", Median(fulls));
   std::printf("goal (median under 300 ms): %s\n", median < 300.0 ? "met" : "NOT met");
   return 0;
 }

@@ -1,5 +1,6 @@
 // One code space for keyboard keys and joystick parts, the binding table for four players,
-// and the joystick tables that start-up fills.
+// the joystick tables that start-up fills, polling, pick-up and names of controls, one-line text
+// editing and the name prompt.
 #pragma once
 
 #include <array>
@@ -32,12 +33,25 @@ void SetDefaultBindings();
 // Detects up to four joysticks and samples their rest values.
 void DetectJoysticks();
 
-}  // namespace cv
+// 1 while the control of that code is held now: a keyboard key 10 to 254, or a part of an
+// enabled joystick (codes 300 to 499). Every other code is never held.
+int key(int code);
+// key() of the binding of a player's (1 to 4) control slot (0 to 19); 0 outside those ranges.
+int PlayKey(int slot, int player);
 
-namespace cv {
-
-// The control held now, as a control code: a keyboard key 1 to 255 (none while F11 or F12 is
-// held, so hot keys are never picked up); 0 when nothing is held.
+// The first control held now, as a control code: the lowest keyboard key 1 to 255, else the
+// first axis side, hat direction or button 0 to 18 of the enabled sticks in order; 0 when
+// nothing is held and whenever F11 or F12 is held, so the hot keys are never picked up.
 int GetKey();
+// The short name a screen shows for a control code; never empty. Joystick names do not say
+// which stick they belong to.
+std::string KeyName(int code);
+
+// One frame of one-line editing: appends at most one typed character above code 31, then removes
+// the last character when Backspace was hit since the previous look.
+std::string Inputter(const std::string& text);
+// The name prompt after a game: edits MyName frame by frame until Enter, a left click or Escape.
+// Returns 0.
+int GetPlayerName();
 
 }  // namespace cv

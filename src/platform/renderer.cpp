@@ -269,10 +269,10 @@ void Flush() {
   gl::BindVertexArray(g.vao);
   gl::BindTexture(GL_TEXTURE_2D, g.batch_texture);
   gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
-  // Orphaning the buffer lets the driver keep drawing from the old storage without a stall.
-  gl::BufferData(GL_ARRAY_BUFFER, sizeof(Vertex) * kMaxQuads * 4, nullptr, GL_STREAM_DRAW);
-  gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(Vertex)),
-                    g.vertices.data());
+  // Fresh storage of just the bytes in use: the driver keeps drawing from the old storage without a
+  // stall, and nothing clears the unused rest of a full-size buffer on every flush.
+  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(Vertex)),
+                 g.vertices.data(), GL_STREAM_DRAW);
   gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.vertices.size() / 4 * 6), GL_UNSIGNED_SHORT,
                    nullptr);
   g.stats.batches++;

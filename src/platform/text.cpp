@@ -4,10 +4,12 @@
 #include FT_FREETYPE_H
 
 #include <array>
+#include <map>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/render_internal.h"
 
 extern "C" {
@@ -40,9 +42,11 @@ struct AtlasPage {
   bool dirty = false;
 };
 
+using FontBytes = std::shared_ptr<const std::vector<unsigned char>>;
+
 struct FontFace {
   FT_Face face = nullptr;
-  std::vector<unsigned char> data;  // FreeType reads the face from this memory
+  FontBytes data;  // FreeType reads the face from this memory, shared by every size of the file
   bool smooth = false;
   int ascender = 0;
   int line_height = 0;
@@ -59,11 +63,11 @@ bool StartFreeType() {
   return g_library != nullptr;
 }
 
-std::unique_ptr<FontFace> OpenFace(std::vector<unsigned char> data, int pixel_size, bool smooth) {
-  if (!StartFreeType() || data.empty() || pixel_size <= 0) return nullptr;
+std::unique_ptr<FontFace> OpenFace(FontBytes data, int pixel_size, bool smooth) {
+  if (!StartFreeType() || !data || data->empty() || pixel_size <= 0) return nullptr;
   auto font = std::make_unique<FontFace>();
   font->data = std::move(data);
-  if (FT_New_Memory_Face(g_library, font->data.data(), static_cast<FT_Long>(font->data.size()), 0,
+  if (FT_New_Memory_Face(g_library, font->data->data(), static_cast<FT_Long>(font->data->size()), 0,
                          &font->face) != 0) {
     return nullptr;
   }
@@ -81,7 +85,8 @@ std::unique_ptr<FontFace> OpenFace(std::vector<unsigned char> data, int pixel_si
 FontFace* DefaultFont() {
   if (g_fonts.empty()) g_fonts.resize(1);
   if (!g_fonts[0]) {
-    std::vector<unsigned char> data(ku_default_font_data, ku_default_font_data + ku_default_font_size);
+    auto data = std::make_shared<const std::vector<unsigned char>>(ku_default_font_data,
+                                                                   ku_default_font_data + ku_default_font_size);
     g_fonts[0] = OpenFace(std::move(data), kDefaultFontSize, true);
   }
   return g_fonts[0].get();
@@ -168,17 +173,29 @@ const Glyph& GetGlyph(FontFace& font, unsigned char code) {
   return glyph;
 }
 
-}  // namespace
-
-int LoadFont(const std::string& path, int pixel_size, int style) {
+// The bytes of a font file, read once while any font of that file is loaded: the engine loads
+// dozens of sizes from a handful of files.
+FontBytes ReadFontFile(const std::string& path) {
+  static std::map<std::string, std::weak_ptr<const std::vector<unsigned char>>> cache;
+  // Relative names are read from the current folder, so the folder is part of the key.
+  const std::string key = !path.empty() && path[0] == '/' ? path : CurrentDir() + path;
+  if (FontBytes cached = cache[key].lock()) return cached;
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return 0;
+  if (file == nullptr) return nullptr;
   std::vector<unsigned char> data;
   unsigned char buffer[65536];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.insert(data.end(), buffer, buffer + n);
   std::fclose(file);
-  auto font = OpenFace(std::move(data), pixel_size, (style & kFontSmooth) != 0);
+  auto bytes = std::make_shared<const std::vector<unsigned char>>(std::move(data));
+  cache[key] = bytes;
+  return bytes;
+}
+
+}  // namespace
+
+int LoadFont(const std::string& path, int pixel_size, int style) {
+  auto font = OpenFace(ReadFontFile(path), pixel_size, (style & kFontSmooth) != 0);
   if (!font) return 0;
   if (g_fonts.empty()) g_fonts.resize(1);
   g_fonts.push_back(std::move(font));

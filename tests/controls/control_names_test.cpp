@@ -1,0 +1,45 @@
+// The names shown for control codes: keyboard keys, joystick parts on any stick, and the
+// numbers that every other code falls back to.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "controls/controls.h"
+
+namespace cv {
+namespace {
+
+TEST(KeyNameTest, NamesOfCodes) {
+  struct Case {
+    int code;
+    const char* name;
+  } cases[] = {
+      // keyboard
+      {65, "A"}, {90, "Z"}, {48, "0"}, {57, "9"}, {49, "1"}, {97, "1"}, {96, "0"}, {105, "9"},
+      {13, "Return"}, {47, "Help"}, {19, "Pause"}, {144, "NumLock"}, {1, "Left Mousebutton"},
+      {2, "Right Mousebutton"}, {3, "Middle Mousebutton"}, {8, "Backspace"}, {9, "Tab"},
+      {12, "Clear"}, {27, "Escape"}, {32, "Space"}, {33, "Page Up"}, {34, "Page Down"},
+      {37, "Left"}, {38, "Up"}, {39, "Right"}, {40, "Down"}, {91, "Sys Left"},
+      {92, "Sys Right"}, {106, "*"}, {107, "+"}, {109, "-"}, {110, "."}, {111, "/"},
+      {112, "F1"}, {121, "F10"}, {123, "F12"}, {145, "ScrollLock"}, {160, "LShift"},
+      {165, "RAlt"}, {173, "Mute"}, {174, "Volume Down"}, {175, "Volume Up"}, {186, ";"},
+      {189, "-"}, {192, "'"}, {219, "["}, {220, "\\"}, {221, "]"}, {222, "#"}, {223, "`"},
+      {226, "\\"},
+      // joystick parts, the same on every stick
+      {300, "Y-"}, {350, "Y-"}, {400, "Y-"}, {450, "Y-"}, {301, "Y+"}, {302, "X-"},
+      {303, "X+"}, {304, "Z-"}, {305, "Z+"}, {306, "U-"}, {307, "U+"}, {308, "V-"},
+      {309, "V+"}, {310, "R-"}, {311, "R+"}, {320, "Up"}, {325, "Right"}, {328, "Down"},
+      {323, "Left"}, {473, "Left"}, {330, "0"}, {380, "0"}, {349, "19"},
+      // everything else: a part name or the remainder less 30
+      {124, "-6"}, {4, "-26"}, {0, "Y-"}, {255, "Z+"}, {-1, "-31"}, {-50, "Y-"}, {-20, "-50"},
+      {312, "-18"}, {321, "-9"}, {500, "Y-"}, {999, "19"}, {INT_MIN, "-78"}, {INT_MAX, "17"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeyName(c.code), c.name) << c.code;
+}
+
+TEST(KeyNameTest, NoCodeHasAnEmptyName) {
+  for (int code = -600; code <= 600; ++code) EXPECT_FALSE(KeyName(code).empty()) << code;
+}
+
+}  // namespace
+}  // namespace cv
