@@ -1,10 +1,15 @@
 // Screenshots, and the pause screen that Escape opens during a game.
 #include "engine/pause_screen.h"
 
+#include <cmath>
+
+#include "controls/controls.h"
 #include "engine/comments.h"
 #include "engine/debug_log.h"
 #include "engine/display_mode.h"
 #include "engine/drawing.h"
+#include "engine/engine_test.h"
+#include "engine/frame_service.h"
 #include "engine/game_identity.h"
 #include "engine/shared_assets.h"
 #include "engine/utilities.h"
@@ -14,11 +19,13 @@
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/png_io.h"
+#include "platform/random.h"
 
 namespace cv {
 
 namespace {
 constexpr int kEscape = 27;
+constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
 void WaitForEscapeRelease() {
   while (plat::KeyDown(kEscape)) plat::Delay(1);
@@ -62,10 +69,114 @@ int SaveScreenshot() {
   return 0;
 }
 
+namespace {
+
+constexpr int kUpArrow = 38, kDownArrow = 40, kSpace = 32;
+
+bool AnyPlayerHolds(int slot) {
+  for (int player = 1; player <= 4; ++player) {
+    if (PlayKey(slot, player) == 1) return true;
+  }
+  return false;
+}
+
+bool UpHeld() { return AnyPlayerHolds(SlotUp) || plat::KeyDown(kUpArrow); }
+bool DownHeld() { return AnyPlayerHolds(SlotDown) || plat::KeyDown(kDownArrow); }
+bool ChooseHeld() { return AnyPlayerHolds(SlotButton1) || AnyPlayerHolds(SlotButton2) || plat::KeyDown(kSpace); }
+
+// Titles scattered over the snapshot: the generator restarts from a fixed seed every frame, so each
+// title keeps its place and colour and only the zoom and the turn move them.
+void ScatterTitles(int first, int last, float angle) {
+  for (int k = first; k <= last; ++k) {
+    SetRot(angle + 2.0f * static_cast<float>(k));
+    const int blue = 50 * plat::Rand(1, 5);
+    const int green = 50 * plat::Rand(1, 5);
+    const int red = 50 * plat::Rand(1, 5);
+    SetCol(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue), 0.4f);
+    const int y = plat::Rand(0, VScrh);
+    const int x = plat::Rand(0, VScrw);
+    Text(x, y, GameName, 1, 1);
+  }
+}
+
+}  // namespace
+
 int PauseMe() {
   WaitForEscapeRelease();
+  const int snapshot = plat::GrabImage(0, 0, MyScrw, MyScrh);
+  float angle = 0;
+  float phase = 0;
+  int selection = 0;
+  int latch = 1;
+  int result = 0;
+
+  while (result == 0) {
+    CLS3d(1);
+    ResetDraw();
+    Blend(BlendAlpha);
+    phase += 0.4f;
+    const float zoom_x = 1.5f + 0.5f * std::sin(phase * kDegrees);
+    const float zoom_y = 1.5f + 0.5f * std::sin(1.3f * phase * kDegrees);
+    SetSize(zoom_x, zoom_y);
+    angle += 0.1f;
+    SetRot(angle);
+    plat::SetFont(Font[7]);
+    plat::DrawImage(snapshot, static_cast<float>(VScrw / 2), static_cast<float>(VScrh / 2), 0);
+
+    plat::SeedRnd(37171650);
+    ScatterTitles(1, 140, angle);
+
+    SetRot(0);
+    SetSize(1);
+    SetCol(0, 0, 0, 0.5f);
+    plat::DrawRect(0.1f * static_cast<float>(VScrw), 0.375f * static_cast<float>(VScrh),
+                   static_cast<float>(VScrw / 6), static_cast<float>(VScrh / 4));
+
+    const bool up = UpHeld();
+    const bool down = DownHeld();
+    const bool choose = ChooseHeld();
+    if (up && latch == 0) {
+      selection -= 1;
+      latch = 1;
+    }
+    if (down && latch == 0) {
+      selection += 1;
+      latch = 1;
+    }
+    if (!up && !down && !choose) latch = 0;
+    if (selection < 0) selection = 1;
+
+    plat::SetFont(Font[7]);
+    const char* const rows[] = {"Continue", "Quit"};
+    const int top = static_cast<int>(0.375f * static_cast<float>(VScrh)) + 60;
+    for (int row = 0; row < 2; ++row) {
+      int indent = 0;
+      if (row == selection) {
+        SetCol(255, 255, 0, 1);
+        indent = 20;
+        if (choose && latch == 0) {
+          latch = 1;
+          result = row == 0 ? 1 : 99;
+        }
+      } else {
+        SetCol(255, 255, 255, 1);
+      }
+      Text(static_cast<int>(0.1f * static_cast<float>(VScrw) + static_cast<float>(indent) + 10), top + 60 * row,
+           rows[row], 0, 0);
+    }
+    if (selection > 1) selection = 0;
+
+    SetSize(zoom_x, zoom_y);
+    ScatterTitles(141, 180, angle);
+
+    fps(UseFPS, 1, 1);
+    if (plat::KeyDown(kEscape)) result = selection == 1 ? 99 : 1;
+  }
+
+  plat::SeedRnd(MMillisecs());
   WaitForEscapeRelease();
-  return 1;
+  plat::FreeImage(snapshot);
+  return result;
 }
 
 }  // namespace cv

@@ -66,8 +66,9 @@ std::string TextReader::ReadLine(size_t max_length, bool* too_long) {
   std::string line;
   if (too_long != nullptr) *too_long = false;
   if (file_ == nullptr) return line;
+  // One reader owns the stream, so the unlocked read is safe and spares a lock per byte.
   while (true) {
-    const int c = std::getc(file_);
+    const int c = getc_unlocked(file_);
     if (c == EOF) {
       eof_ = true;
       break;

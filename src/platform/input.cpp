@@ -28,7 +28,6 @@ constexpr int kButtonCount = 4;  // 1 left, 2 right, 3 middle; 0 unused
 // only the newest characters matter to whoever reads them later.
 constexpr size_t kMaxQueuedChars = 256;
 
-constexpr int kVkShift = 16, kVkControl = 17, kVkAlt = 18;
 constexpr int kVkLShift = 160, kVkRShift = 161, kVkLControl = 162, kVkRControl = 163;
 constexpr int kVkLAlt = 164, kVkRAlt = 165;
 
@@ -123,19 +122,9 @@ void SetKey(int vk, bool down) {
   s.key_down[vk] = down;
 }
 
-// The side-less Shift, Control and Alt codes are down while either side is.
-void UpdateGenericModifiers() {
-  SetKey(kVkShift, s.key_down[kVkLShift] || s.key_down[kVkRShift]);
-  SetKey(kVkControl, s.key_down[kVkLControl] || s.key_down[kVkRControl]);
-  SetKey(kVkAlt, s.key_down[kVkLAlt] || s.key_down[kVkRAlt]);
-}
-
-bool IsSidedModifier(int vk) { return vk >= kVkLShift && vk <= kVkRAlt; }
-
-void ApplyKey(int vk, bool down) {
-  SetKey(vk, down);
-  if (IsSidedModifier(vk)) UpdateGenericModifiers();
-}
+// Shift, Control and Alt arrive by side only (160 to 165): the side-less codes 16 to 18 are never
+// held, so picking up a control never names a modifier twice.
+void ApplyKey(int vk, bool down) { SetKey(vk, down); }
 
 bool AnyScancodeHolds(int vk) {
   for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
@@ -155,10 +144,7 @@ void OnKeyDown(const SDL_KeyboardEvent& e) {
   if (repeat) {
     // A repeat never counts as a press, but it does show a key held through a flush.
     s.scancode_down[sc] = true;
-    if (!s.key_down[vk]) {
-      s.key_down[vk] = true;
-      if (IsSidedModifier(vk)) UpdateGenericModifiers();
-    }
+    s.key_down[vk] = true;
     return;
   }
   s.scancode_down[sc] = true;

@@ -15,6 +15,16 @@ game_dir=$(find "$work/Files" -mindepth 1 -maxdepth 1 -type d -name '[0-9][0-9][
 
 fail() { echo "FAIL: $*"; [ -f "$work/Files/Debug.txt" ] && tail -20 "$work/Files/Debug.txt"; exit 1; }
 
+# A key held for a moment, as a hand would: an instant tap can reach the program as a press and a
+# release in one batch of events, which a screen that polls key levels never sees.
+# Real key events (XTEST) go to the window under the pointer: there is no window manager here.
+tap() {  # window, keys
+  xdotool mousemove --window "$1" 100 100
+  xdotool keydown "$2"
+  sleep 0.15
+  xdotool keyup "$2"
+}
+
 wait_for() {  # seconds, command...
   local limit=$1; shift
   for _ in $(seq 1 $((limit * 10))); do "$@" && return 0; sleep 0.1; done
@@ -34,15 +44,15 @@ run_session() {  # the keys that end it
   xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
 
   if [ "$how" = escape ]; then
-    xdotool key --window "$window" F11
+    tap "$window" F11
     wait_for 10 sh -c "ls '$work/Files/' | grep -q 'Screenshot_.*\.png$'" || fail "F11 wrote no screenshot"
-    xdotool key --window "$window" Escape
+    tap "$window" Escape
   else
-    xdotool key --window "$window" alt+F4
+    tap "$window" alt+F4
   fi
   sleep 1
   kill -0 "$pid" 2>/dev/null || fail "the closing screen did not wait for a key"
-  xdotool key --window "$window" space
+  tap "$window" space
   wait_for 10 sh -c "! kill -0 $pid 2>/dev/null" || { kill "$pid"; fail "the program did not end after a key"; }
   wait "$pid" || fail "the program ended with an error"
 }

@@ -182,7 +182,11 @@ TEST_F(FrameServiceTest, EscapeOpensThePauseOnlyDuringAGame) {
   EXPECT_EQ(Frame(0), 0);
   InGame = 1;
   GameStart = 1000;
+  // Escape is let go while the pause waits for it, and pressed again on the pause's first frame.
   plat::SetSleepHook([](int) { plat::InjectKey(kEscape, false); });
+  harness_.OnFrame([](long) {
+    if (InGame == 2) plat::InjectKey(kEscape, true);
+  });
   EXPECT_EQ(Frame(0), 1);
   EXPECT_EQ(InGame, 1);
   EXPECT_EQ(Frame(0), 0);

@@ -179,29 +179,26 @@ TEST_F(InputTest, KeyEventsSetLevelAndCountPressesUntilTaken) {
   EXPECT_FALSE(KeyDown(65));
 }
 
-TEST_F(InputTest, EitherSideHoldsTheGenericModifierCode) {
+TEST_F(InputTest, ModifiersArriveBySideOnly) {
   struct Case {
     SDL_Scancode left, right;
-    int left_vk, right_vk, generic_vk;
+    int left_vk, right_vk, sideless_vk;
   };
   const Case cases[] = {{SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, 160, 161, 16},
                         {SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL, 162, 163, 17},
                         {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT, 164, 165, 18}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.generic_vk);
+    SCOPED_TRACE(c.sideless_vk);
     PushKey(c.left, true);
     EXPECT_TRUE(KeyDown(c.left_vk));
     EXPECT_FALSE(KeyDown(c.right_vk));
-    EXPECT_TRUE(KeyDown(c.generic_vk));
+    EXPECT_FALSE(KeyDown(c.sideless_vk));
     PushKey(c.right, true);
     PushKey(c.left, false);
     EXPECT_FALSE(KeyDown(c.left_vk));
     EXPECT_TRUE(KeyDown(c.right_vk));
-    EXPECT_TRUE(KeyDown(c.generic_vk));
     PushKey(c.right, false);
-    EXPECT_FALSE(KeyDown(c.generic_vk));
-    // Held throughout by one side or the other: one press of the generic code.
-    EXPECT_EQ(KeyHit(c.generic_vk), 1);
+    EXPECT_EQ(KeyHit(c.sideless_vk), 0);
     EXPECT_EQ(KeyHit(c.left_vk), 1);
     EXPECT_EQ(KeyHit(c.right_vk), 1);
   }
@@ -255,9 +252,10 @@ TEST_F(InputTest, InjectionSetsTheStateAnEventWould) {
   EXPECT_FALSE(KeyDown(90));
 
   InjectKey(165, true);
-  EXPECT_TRUE(KeyDown(18));
-  InjectKey(165, false);
+  EXPECT_TRUE(KeyDown(165));
   EXPECT_FALSE(KeyDown(18));
+  InjectKey(165, false);
+  EXPECT_FALSE(KeyDown(165));
 
   for (int code : {0, -1, 256, int{'Q'}}) InjectChar(code);
   EXPECT_EQ(DrainChars(), std::vector<int>{'Q'});
