@@ -81,6 +81,14 @@ void StoreCredits() {
 
 int32_t StartUp() {
   plat::Init();
+  // The state a fresh process starts with; a second start in one process (the tests) needs it too.
+  FirstRun = 0;
+  MyScrw = 800;
+  MyScrh = 600;
+  VScrw = 1280;
+  VScrh = 960;
+  MostResses = 0;
+  LChan = kRingFirst;
   GameName = "#" + std::to_string(GameWeek) + " : " + GameName1 + " " + GameName2;
   plat::SetAppTitle(GameName);
 

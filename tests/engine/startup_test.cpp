@@ -21,6 +21,9 @@
 #include "platform/draw.h"
 #include "platform/files.h"
 #include "scores/badges.h"
+#include "scores/score_file.h"
+#include "scores/score_record.h"
+#include "scores/scores_service.h"
 #include "support/harness.h"
 
 namespace cv {
@@ -264,6 +267,36 @@ TEST_F(StartUpTest, JingleFrameOnlyOnTheFirstLoad) {
   EXPECT_FALSE(plat::ImageExists(old_icons));
   EXPECT_TRUE(plat::ImageExists(CommonIconsF));
   EXPECT_GT(plat::PresentCount(), before);
+}
+
+TEST_F(StartUpTest, ScoresAreReadAtTheFirstModeOnlyAndSurviveARestart) {
+  StartUp();
+  EXPECT_EQ(MyName, "Player");
+  auto record = std::make_shared<Scores>();
+  record->Name = "Ada";
+  record->Score = 4200;
+  record->Timestamp = 65150656496;
+  Highscores.push_back(record);
+  RegName = "ada";
+  RegPass = "secret";
+  SaveScores();
+
+  // A game finished since then, not yet saved: "Apply" must not drop it.
+  auto unsaved = std::make_shared<Scores>();
+  unsaved->Name = "Bea";
+  unsaved->Timestamp = 65150656500;
+  Highscores.push_front(unsaved);
+  ChangeRes();
+  EXPECT_EQ(Highscores.size(), 2u);
+
+  // The next run reads the file back: records, credentials, and the newest record's name.
+  ResetScoreState();
+  StartUp();
+  ASSERT_EQ(Highscores.size(), 1u);
+  EXPECT_EQ(Highscores.front()->Score, 4200);
+  EXPECT_EQ(RegName, "ada");
+  EXPECT_EQ(RegPass, "secret");
+  EXPECT_EQ(MyName, "Ada");
 }
 
 TEST_F(StartUpTest, GapsInTheSoundEffects) {
