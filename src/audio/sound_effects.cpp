@@ -11,10 +11,11 @@ namespace cv {
 std::array<int, 260> Channel{};
 std::array<int, 201> sfx{};
 int LChan = kRingFirst;
+int MusicChannel = 0;
 
 int NextRingSlot() {
   LChan += 1;
-  if (LChan > kRingLast) LChan = kRingFirst;
+  if (LChan > kRingLast || LChan < kRingFirst) LChan = kRingFirst;
   int& channel = Channel[static_cast<size_t>(LChan)];
   if (channel != 0 && plat::ChannelPlaying(channel)) {
     plat::StopChannel(channel);
@@ -25,18 +26,31 @@ int NextRingSlot() {
 }
 
 int PlaySFX(int id, float rate, float volume, float pan) {
-  if (Options[OptSound] <= 0 || id < 1 || id > 200 || sfx[static_cast<size_t>(id)] == 0) return 0;
-  volume = LimitF(volume, 0, 1);
-  rate = LimitF(rate, 0.25f, 4);
-  pan = LimitF(pan, -1, 1);
-  const int slot = NextRingSlot();
-  const int channel = plat::CueSound(sfx[static_cast<size_t>(id)], Channel[static_cast<size_t>(slot)]);
-  Channel[static_cast<size_t>(slot)] = channel;
-  plat::SetChannelVolume(channel,
-                         volume * static_cast<float>(Options[OptSound] * Options[OptMaster]) / 10000.0f);
-  plat::SetChannelPan(channel, pan);
-  plat::SetChannelRate(channel, rate);
+  if (Options[OptSound] <= 0) return 0;
+  if (id < 0 || id > 200 || sfx[static_cast<size_t>(id)] == 0) return 0;
+  const int channel = Channel[static_cast<size_t>(NextRingSlot())];
+  if (channel == 0) return 0;  // the layer had no channel: the effect is dropped, the ring moved on
+  plat::CueSound(sfx[static_cast<size_t>(id)], channel);
+  const float share = static_cast<float>(Options[OptSound] * Options[OptMaster]) / 100.0f / 100.0f;
+  plat::SetChannelVolume(channel, share * LimitF(volume, 0, 1));
+  plat::SetChannelPan(channel, LimitF(pan, -1, 1));
+  plat::SetChannelRate(channel, LimitF(rate, 0.25f, 4));
   plat::ResumeChannel(channel);
+  return 0;
+}
+
+int PlayMusic(int sound) {
+  if (Options[OptMusic] <= 0) return 0;
+  if (MusicChannel != 0) {
+    plat::StopChannel(MusicChannel);
+    MusicChannel = 0;
+  }
+  MusicChannel = plat::AllocChannel();
+  if (MusicChannel == 0) return 0;
+  plat::CueSound(sound, MusicChannel);
+  plat::SetChannelVolume(MusicChannel,
+                         static_cast<float>(Options[OptMusic] * Options[OptMaster]) / 100.0f / 100.0f);
+  plat::ResumeChannel(MusicChannel);
   return 0;
 }
 

@@ -16,8 +16,15 @@ extern std::array<int, 201> sfx;
 // The last used slot of the ring; the next effect takes LChan + 1, after 255 comes 20.
 extern int LChan;
 
-// The next ring slot, made ready for a new sound: a channel still playing there is stopped.
+// The channel of PlayMusic, 0 when none.
+extern int MusicChannel;
+
+// The next ring slot, made ready for a new sound: a channel still playing there is stopped, and an
+// empty slot gets a new channel (it stays 0 when the audio layer has none to give).
 int NextRingSlot();
+// Plays numbered effect id on the next ring slot at the player's effect volume.
 int PlaySFX(int id, float rate = 1.0f, float volume = 1.0f, float pan = 0.0f);
+// Plays one sound on the music channel, stopping what played there.
+int PlayMusic(int sound);
 
 }  // namespace cv

@@ -363,6 +363,21 @@ void SetChannelRate(int channel, float rate) {
   ApplyParams(*ch);
 }
 
+float ChannelVolume(int channel) {
+  const Channel* ch = FindChannel(channel);
+  return ch != nullptr ? ch->volume : 0.0f;
+}
+
+float ChannelPan(int channel) {
+  const Channel* ch = FindChannel(channel);
+  return ch != nullptr ? ch->pan : 0.0f;
+}
+
+float ChannelRate(int channel) {
+  const Channel* ch = FindChannel(channel);
+  return ch != nullptr ? ch->rate : 0.0f;
+}
+
 bool ChannelPlaying(int channel) {
   const Channel* ch = FindChannel(channel);
   if (ch == nullptr || ch->source == 0 || ch->sound == 0) return false;

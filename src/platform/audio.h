@@ -58,6 +58,10 @@ void SetChannelRate(int channel, float rate);  // speed factor, 1 as recorded; c
 // stopped or cued again. A cued sound that was not resumed yet is not playing, nor is a finished
 // one. Always false while the layer runs silent.
 bool ChannelPlaying(int channel);
+// A channel's settings as clamped (0 for an unknown channel).
+float ChannelVolume(int channel);
+float ChannelPan(int channel);
+float ChannelRate(int channel);
 
 // Releases every sound and channel and closes the device; the layer is as at start-up again
 // (OpenAL not enabled, no driver chosen), except that handle numbers go on counting.

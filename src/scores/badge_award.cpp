@@ -29,14 +29,7 @@ int GiveBadge(int badge) {
   AddComment(title + " : ", 1);
 
   // The next ring slot, taken the way every sound effect takes one.
-  ++LChan;
-  if (LChan > kRingLast || LChan < kRingFirst) LChan = kRingFirst;
-  int& channel = Channel[static_cast<size_t>(LChan)];
-  if (channel != 0 && plat::ChannelPlaying(channel)) {
-    plat::StopChannel(channel);
-    channel = 0;
-  }
-  if (channel == 0) channel = plat::AllocChannel();
+  int& channel = Channel[static_cast<size_t>(NextRingSlot())];
   if (BadgeGet == 0) return 0;
 
   const int cued = plat::CueSound(BadgeGet, channel);
