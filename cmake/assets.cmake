@@ -22,7 +22,8 @@ foreach(font ${KU_LOGO_FONT_MAKER} ${KU_LOGO_FONT_SITE})
 endforeach()
 set(KU_IMAGE_FILES
   ${KU_COMMON_DIR}/icons.png ${KU_COMMON_DIR}/logo.png ${KU_COMMON_DIR}/Tessaly.png
-  ${KU_GAME_DIR}/badges.png)
+  ${KU_GAME_DIR}/badges.png ${KU_GAME_DIR}/gfx.png ${KU_GAME_DIR}/grass.png
+  ${KU_GAME_DIR}/menu.png ${KU_GAME_DIR}/logo.png)
 add_custom_command(OUTPUT ${KU_IMAGE_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KU_COMMON_DIR} ${KU_GAME_DIR}
   COMMAND make_images ${KU_COMMON_DIR} ${KU_GAME_DIR} ${KU_LOGO_FONT_MAKER} ${KU_LOGO_FONT_SITE}
@@ -44,6 +45,39 @@ if(TARGET make_sounds)
     COMMENT "Synthesising the sound effects"
     VERBATIM)
   list(APPEND KU_ASSET_OUTPUTS ${KU_SOUND_FILES})
+endif()
+
+# Music: the synthesised instrument samples and the hand-written song rules files, in the game
+# folder's music/.
+if(TARGET make_music)
+  set(KU_MUSIC_DIR ${KU_GAME_DIR}/music)
+  set(KU_MUSIC_SAMPLES)
+  foreach(kit 1 2 3 4)
+    foreach(piece 1 2 3 4 5 6 7 8)
+      list(APPEND KU_MUSIC_SAMPLES ${KU_MUSIC_DIR}/d${kit}-${piece}.wav)
+    endforeach()
+  endforeach()
+  foreach(n 01 02 03 04)
+    list(APPEND KU_MUSIC_SAMPLES
+      ${KU_MUSIC_DIR}/bass${n}.wav ${KU_MUSIC_DIR}/lead${n}.wav ${KU_MUSIC_DIR}/accompany${n}.wav)
+  endforeach()
+  add_custom_command(OUTPUT ${KU_MUSIC_SAMPLES}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KU_MUSIC_DIR}
+    COMMAND make_music ${KU_MUSIC_DIR}
+    DEPENDS make_music
+    COMMENT "Synthesising the music samples"
+    VERBATIM)
+  list(APPEND KU_ASSET_OUTPUTS ${KU_MUSIC_SAMPLES})
+  file(GLOB KU_SONG_RULES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/music/*)
+  foreach(source IN LISTS KU_SONG_RULES)
+    get_filename_component(name "${source}" NAME)
+    add_custom_command(OUTPUT "${KU_MUSIC_DIR}/${name}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${KU_MUSIC_DIR}
+      COMMAND ${CMAKE_COMMAND} -E copy "${source}" "${KU_MUSIC_DIR}/${name}"
+      DEPENDS "${source}"
+      VERBATIM)
+    list(APPEND KU_ASSET_OUTPUTS "${KU_MUSIC_DIR}/${name}")
+  endforeach()
 endif()
 
 # Fonts, under the file names the engine loads, with each package's copyright file beside them.

@@ -1,7 +1,8 @@
 // make_images: draws the game's shared images (the icon sheet, the maker's and the community
-// site's logos, the badge sheet) from code, so the repository carries no binary art and every
-// build produces the same files. Shapes are signed distance functions, which gives clean
-// anti-aliased edges at any size; the logos' lettering comes from FreeType.
+// site's logos, the badge sheet) and the game's own (board tiles, grass, title backdrop, logo)
+// from code, so the repository carries no binary art and every build produces the same files.
+// Shapes are signed distance functions, which gives clean anti-aliased edges at any size; the
+// logos' lettering comes from FreeType.
 //
 // Usage: make_images <common_dir> <game_dir> <maker_font.ttf> <site_font.ttf>
 //
@@ -17,6 +18,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/png_io.h"
@@ -1376,6 +1378,261 @@ bool DrawSiteLogo(const std::string& font, cv::plat::RgbaImage& out) {
   return true;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The game's own images: the board tiles, the grass under the board, the title backdrop and the
+// game's logo
+
+// Smooth value noise over a lattice of the given period, 0 to 1, the same on every build.
+float Hash(int x, int y, int seed) {
+  uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + uint32_t(seed) * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return float((h ^ (h >> 16)) & 0xffffu) / 65535.f;
+}
+float Noise(float x, float y, int period, int seed) {
+  const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+  const float fx = x - x0, fy = y - y0;
+  const auto at = [&](int i, int j) {
+    return Hash(((i % period) + period) % period, ((j % period) + period) % period, seed);
+  };
+  const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+  const float top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
+  const float bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
+  return top + (bottom - top) * sy;
+}
+
+constexpr int kTile = 64;
+
+void PaintTile(Canvas& cv, int cell, const Sdf& sdf, const Fill& fill, float opacity = 1) {
+  Paint(cv, (cell % 4) * kTile, (cell / 4) * kTile, kTile, kTile, sdf, fill, opacity);
+}
+
+// The head: a round falcon's head seen from above, beak forward (right), eyes that blink
+// between the two frames.
+void DrawHeadTile(Canvas& cv, int cell, bool blink) {
+  const V c = {30, 32};
+  const Sdf skull = [c](V p) { return Circle(p, c, 22); };
+  const Sdf beak = [c](V p) {
+    return Polygon(p, {{c.x + 16, c.y - 10}, {c.x + 31, c.y}, {c.x + 16, c.y + 10}});
+  };
+  const Sdf head = [=](V p) { return SmoothUnion(skull(p), beak(p), 4); };
+  PaintTile(cv, cell, Grow(Shift(head, {2, 3}), 3), Solid(Rgb(4, 2, 12, 0.5f)));
+  // A light rim and a bright face, so the head stands out on the trail at a quarter size.
+  PaintTile(cv, cell, Grow(head, 4.5f), Solid(Rgb(255, 246, 210)));
+  PaintTile(cv, cell, Grow(head, 2.0f), Solid(Rgb(60, 24, 8)));
+  PaintTile(cv, cell, skull, [c](V p) {
+    const float l = std::clamp(1 - Len(p - (c + V{-8, -9})) / 34, 0.f, 1.f);
+    return Mix(Rgb(226, 110, 30), Rgb(255, 214, 130), l);
+  });
+  // Dark crown stripes, the kestrel's moustache marks.
+  for (float side : {-1.f, 1.f}) {
+    PaintTile(
+        cv, cell,
+        [c, side](V p) {
+          return Segment(p, {c.x - 14, c.y + side * 14}, {c.x + 2, c.y + side * 18}, 2.5f);
+        },
+        Solid(Rgb(70, 40, 30)));
+  }
+  PaintTile(cv, cell, beak, Vertical(Rgb(255, 230, 120), Rgb(220, 150, 40), c.y - 10, c.y + 10));
+  for (float side : {-1.f, 1.f}) {
+    const V eye = {c.x + 8, c.y + side * 9};
+    if (blink) {
+      PaintTile(cv, cell, [eye](V p) { return Segment(p, eye - V{4, 0}, eye + V{4, 0}, 1.4f); },
+                Solid(Rgb(30, 14, 8)));
+    } else {
+      PaintTile(cv, cell, [eye](V p) { return Circle(p, eye, 5); }, Solid(Rgb(255, 250, 230)));
+      PaintTile(cv, cell, [eye](V p) { return Circle(p, eye + V{1, 0}, 2.8f); },
+                Solid(Rgb(20, 12, 10)));
+      PaintTile(cv, cell, [eye](V p) { return Circle(p, eye + V{-0.5f, -1.5f}, 1.1f); },
+                Solid(Rgb(255, 255, 255)));
+    }
+  }
+}
+
+// The item: a cut gem with a glow, readable both at 16 and at 32 units.
+void DrawItemTile(Canvas& cv) {
+  const V c = {32, 32};
+  PaintTile(cv, 2, [c](V p) { return Circle(p, c, 29); },
+            [c](V p) { return Rgb(255, 236, 120, 0.5f * std::pow(1 - Len(p - c) / 29, 1.5f)); });
+  const auto gem = RegularPoints(c, 22, 6, 30);
+  const Sdf body = [gem](V p) { return Polygon(p, gem); };
+  PaintTile(cv, 2, Grow(body, 2.5f), Solid(Rgb(60, 24, 6)));
+  PaintTile(cv, 2, body, [c](V p) {
+    const V q = p - c;
+    // Six facets, lit from the upper left.
+    const float a = std::atan2(q.y, q.x);
+    const float facet = std::floor((a + kPi) / (kPi / 3));
+    const float mid = facet * (kPi / 3) - kPi + kPi / 6;
+    const float lit = -(std::cos(mid) * -0.6f + std::sin(mid) * -0.8f);
+    const Col base = Rgb(255, 196, 40);
+    return lit < 0 ? Mix(base, Rgb(255, 255, 220), -0.7f * lit) : Scale(base, 1 - 0.4f * lit);
+  });
+  const auto table = RegularPoints(c, 10, 6, 30);
+  PaintTile(cv, 2, [table](V p) { return Polygon(p, table); },
+            Vertical(Rgb(255, 250, 200), Rgb(255, 210, 80), 22, 42));
+  PaintTile(cv, 2, [c](V p) { return Circle(p, c + V{-7, -9}, 2.5f); }, Solid(Rgb(255, 255, 255)));
+}
+
+// The wall block: a bevelled stone with a mottled face, filling the whole cell so that bars of
+// blocks read as one wall.
+void DrawWallTile(Canvas& cv) {
+  const Sdf stone = [](V p) { return Box(p, {32, 32}, {31, 31}, 5); };
+  PaintTile(cv, 3, stone, Solid(Rgb(38, 34, 44)));
+  PaintTile(cv, 3, [](V p) { return Box(p, {32, 32}, {27, 27}, 4); }, [](V p) {
+    const float n = Noise(p.x / 9, p.y / 9, 64, 7) * 0.6f + Noise(p.x / 3, p.y / 3, 64, 8) * 0.4f;
+    const float light = std::clamp((96 - p.x - p.y) / 96, -0.5f, 0.6f);
+    const Col base = Mix(Rgb(112, 108, 124), Rgb(160, 154, 170), n);
+    return light > 0 ? Mix(base, Rgb(220, 216, 230), light * 0.5f) : Scale(base, 1 + light * 0.6f);
+  });
+  PaintTile(cv, 3, [](V p) { return Segment(p, {16, 40}, {30, 30}, 1.2f); },
+            Solid(Rgb(70, 66, 80, 0.8f)));
+  PaintTile(cv, 3, [](V p) { return Segment(p, {30, 30}, {36, 18}, 1.0f); },
+            Solid(Rgb(70, 66, 80, 0.8f)));
+}
+
+// The fence cell, the border and the trail: a glowing hedge tile that joins with its neighbours.
+void DrawFenceTile(Canvas& cv) {
+  PaintTile(cv, 4, [](V p) { return Box(p, {32, 32}, {32, 32}); }, Solid(Rgb(26, 70, 40)));
+  PaintTile(cv, 4, [](V p) { return Box(p, {32, 32}, {26, 26}, 8); }, [](V p) {
+    const float n = Noise(p.x / 6, p.y / 6, 64, 11);
+    const float lit = std::clamp((80 - p.x - p.y) / 64, 0.2f, 1.f);
+    return Mix(Rgb(70, 170, 80), Rgb(150, 230, 110), n * lit);
+  });
+  PaintTile(cv, 4, [](V p) { return Circle(p, {32, 32}, 9); }, Solid(Rgb(210, 250, 160, 0.8f)));
+}
+
+cv::plat::RgbaImage DrawGameTiles() {
+  Canvas cv(4 * kTile, 4 * kTile);
+  DrawHeadTile(cv, 0, false);
+  DrawHeadTile(cv, 1, true);
+  DrawItemTile(cv);
+  DrawWallTile(cv);
+  DrawFenceTile(cv);
+  return cv.ToImage();
+}
+
+// The meadow under the board: tiling grass with blades and flowers, drawn unfiltered.
+cv::plat::RgbaImage DrawGrass() {
+  constexpr int kSize = 512;
+  Canvas cv(kSize, kSize);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const float n = Noise(x / 32.f, y / 32.f, 16, 21) * 0.55f +
+                      Noise(x / 8.f, y / 8.f, 64, 22) * 0.3f + Hash(x, y, 23) * 0.15f;
+      cv.Over(x, y, Mix(Rgb(34, 82, 30), Rgb(96, 160, 60), n), 1);
+    }
+  }
+  for (int i = 0; i < 2600; ++i) {
+    const float x = Hash(i, 0, 31) * kSize, y = Hash(i, 1, 31) * kSize;
+    const float lean = (Hash(i, 2, 31) - 0.5f) * 6, tall = 5 + Hash(i, 3, 31) * 7;
+    const Col blade = Mix(Rgb(60, 120, 40), Rgb(150, 210, 90), Hash(i, 4, 31));
+    Paint(cv, int(x) - 8, int(y) - 14, 16, 16,
+          [lean, tall](V p) { return Segment(p, {8, 15}, {8 + lean, 15 - tall}, 0.6f); },
+          Solid(blade));
+  }
+  for (int i = 0; i < 90; ++i) {
+    const float x = Hash(i, 0, 41) * kSize, y = Hash(i, 1, 41) * kSize;
+    const Col petal = Hash(i, 2, 41) < 0.5f ? Rgb(250, 246, 220) : Rgb(250, 220, 90);
+    Paint(cv, int(x) - 4, int(y) - 4, 8, 8, [](V p) { return Circle(p, {4, 4}, 2); }, Solid(petal));
+    Paint(cv, int(x) - 4, int(y) - 4, 8, 8, [](V p) { return Circle(p, {4, 4}, 0.8f); },
+          Solid(Rgb(230, 150, 40)));
+  }
+  return cv.ToImage();
+}
+
+// The title backdrop, four cells that the title screen blows up 24 times: 0 a band of distant
+// hills, 1 the meadow's edge with tufts, 2 a range of mountains, 3 unused sky with a kestrel.
+// The top of each cell stays transparent so the gradient behind shows through.
+cv::plat::RgbaImage DrawMenuBackdrop() {
+  Canvas cv(4 * kTile, kTile);
+  const auto ridge = [](int cell, float base, float height, int seed, Col top, Col bottom) {
+    return std::make_tuple(cell, base, height, seed, top, bottom);
+  };
+  const std::array<std::tuple<int, float, float, int, Col, Col>, 2> ranges = {
+      ridge(0, 44, 8, 51, Rgb(58, 70, 120), Rgb(30, 36, 76)),
+      ridge(1, 52, 5, 52, Rgb(60, 130, 56), Rgb(24, 64, 30))};
+  for (const auto& [cell, base, height, seed, top, bottom] : ranges) {
+    for (int y = 0; y < kTile; ++y) {
+      for (int x = 0; x < kTile; ++x) {
+        const float line = base - height * (Noise(x / 9.f, 0, 8, seed) * 0.75f +
+                                            Noise(x / 3.f, 0, 32, seed + 1) * 0.25f);
+        if (y < line) continue;
+        cv.Over(cell * kTile + x, y, Mix(top, bottom, (y - line) / (kTile - line)), 1);
+      }
+    }
+  }
+  // Cell 2: a range of peaks, lit from the left, with snow on the high ones.
+  struct Peak {
+    float x, top, half_width;
+  };
+  constexpr std::array<Peak, 5> kPeaks = {
+      {{6, 26, 16}, {20, 12, 18}, {36, 20, 15}, {49, 8, 19}, {62, 22, 14}}};
+  for (int x = 0; x < kTile; ++x) {
+    float line = kTile;
+    int peak = 0;
+    for (int i = 0; i < int(kPeaks.size()); ++i) {
+      const Peak& k = kPeaks[size_t(i)];
+      const float h = k.top + (kTile - k.top) * std::fabs(x + 0.5f - k.x) / k.half_width * 0.7f +
+                      1.5f * Noise(x / 2.f, float(i), 32, 55);
+      if (h < line) line = h, peak = i;
+    }
+    const bool sunny = x + 0.5f < kPeaks[size_t(peak)].x;
+    for (int y = std::max(0, int(line)); y < kTile; ++y) {
+      Col c = Mix(sunny ? Rgb(112, 104, 160) : Rgb(78, 72, 128), Rgb(40, 36, 80),
+                  (y - line) / (kTile - line));
+      if (kPeaks[size_t(peak)].top < 16 && y < line + 3 && y < 18) c = Rgb(226, 230, 252);
+      cv.Over(2 * kTile + x, y, c, 1);
+    }
+  }
+  // A kestrel hovering in cell 3.
+  Paint(cv, 3 * kTile, 0, kTile, kTile,
+        [](V p) {
+          return Union(Polyline(p, {{20, 30}, {28, 26}, {32, 30}, {36, 26}, {44, 30}}, 1.2f),
+                       Circle(p, {32, 30}, 1.6f));
+        },
+        Solid(Rgb(60, 40, 50)));
+  return cv.ToImage();
+}
+
+// The game's logo over the start prompt: the two title words, the second in a warmer metal.
+bool DrawGameLogo(const std::string& font, cv::plat::RgbaImage& out) {
+  constexpr int kW = 560, kH = 170;
+  Canvas cv(kW, kH);
+  const int size = 72;
+  const float shear = 0.1f, tracking = 1.0f;
+  const float first = TextWidth(font, "Kestrow", size, shear, tracking);
+  const float second = TextWidth(font, "Up", size, shear, tracking);
+  if (first < 0 || second < 0) return false;
+  const float gap = 26, start = (kW - first - gap - second) / 2;
+  const float baseline = 118;
+  Mask kestrow{kW, kH, std::vector<float>(size_t(kW) * kH, 0.f)};
+  Mask up{kW, kH, std::vector<float>(size_t(kW) * kH, 0.f)};
+  RenderText(font, "Kestrow", size, start, baseline, shear, tracking, kestrow);
+  RenderText(font, "Up", size, start + first + gap, baseline, shear, tracking, up);
+  const Fill sky = [baseline, size](V p) {
+    const float t = (p.y - (baseline - size * 0.75f)) / (size * 0.78f);
+    return Mix(Rgb(230, 250, 255), Rgb(70, 170, 230), std::clamp(t, 0.f, 1.f));
+  };
+  const Fill ember = [baseline, size](V p) {
+    const float t = (p.y - (baseline - size * 0.75f)) / (size * 0.78f);
+    return Mix(Rgb(255, 240, 150), Rgb(240, 110, 40), std::clamp(t, 0.f, 1.f));
+  };
+  DressLettering(cv, kestrow, sky, Rgb(24, 60, 120), 2.4f);
+  DressLettering(cv, up, ember, Rgb(120, 40, 16), 2.4f);
+  // A trail swooping under the words, ending in a gem.
+  const Sdf trail = [](V p) {
+    return Polyline(
+        p, {{80, 142}, {220, 142}, {220, 154}, {400, 154}, {400, 142}, {460, 142}}, 2.6f);
+  };
+  Paint(cv, 0, 0, kW, kH, Grow(trail, 2), Solid(Rgb(10, 30, 16)));
+  Paint(cv, 0, 0, kW, kH, trail, Solid(Rgb(120, 220, 100)));
+  const auto gem = RegularPoints({476, 142}, 9, 6, 30);
+  Paint(cv, 0, 0, kW, kH, [gem](V p) { return Polygon(p, gem) - 2; }, Solid(Rgb(60, 24, 6)));
+  Paint(cv, 0, 0, kW, kH, [gem](V p) { return Polygon(p, gem); },
+        Vertical(Rgb(255, 250, 200), Rgb(255, 170, 30), 133, 151));
+  out = cv.ToImage();
+  return true;
+}
+
 bool Save(const std::string& path, const cv::plat::RgbaImage& image) {
   if (cv::plat::SavePng(path, image, 9)) return true;
   std::fprintf(stderr, "make_images: cannot write %s\n", path.c_str());
@@ -1403,6 +1660,15 @@ int main(int argc, char** argv) {
   }
   if (DrawSiteLogo(argv[4], logo)) {
     ok = Save(common + "Tessaly.png", logo) && ok;
+  } else {
+    std::fprintf(stderr, "make_images: cannot use font %s\n", argv[4]);
+    ok = false;
+  }
+  ok = Save(game + "gfx.png", DrawGameTiles()) && ok;
+  ok = Save(game + "grass.png", DrawGrass()) && ok;
+  ok = Save(game + "menu.png", DrawMenuBackdrop()) && ok;
+  if (DrawGameLogo(argv[4], logo)) {
+    ok = Save(game + "logo.png", logo) && ok;
   } else {
     std::fprintf(stderr, "make_images: cannot use font %s\n", argv[4]);
     ok = false;

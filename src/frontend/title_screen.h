@@ -5,7 +5,8 @@
 
 namespace cv {
 
-// Runs the title screen from the start mark until the player quits it.
+// Waits for the start mark, then runs the title screen until the player quits it with Escape.
+// Alt+F4 and a window-close request end the program inside a frame instead.
 void RunTitleScreen(int32_t start_mark);
 
 }  // namespace cv

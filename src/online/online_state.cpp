@@ -4,7 +4,11 @@
 namespace cv {
 
 std::array<std::string, 20> MOTD;
+int motds = 0;
 
-void ResetOnlineTables() { MOTD.fill(""); }
+void ResetOnlineTables() {
+  MOTD.fill("");
+  motds = 0;
+}
 
 }  // namespace cv

@@ -6,6 +6,7 @@
 #include "frontend/title_screen.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "front_end_fixture.h"
 #include "support/harness.h"
 
 namespace cv {
@@ -26,6 +27,7 @@ TEST(TitleScreenTest, WaitsForTheStartMarkThenRunsUntilEscape) {
     int first_frame_end_ms;  // after the mark, the frame's limiter has long run out: one 1 ms sleep
   } cases[] = {{1500, 1501}, {-1500, 15}};
   for (const Case& c : cases) {
+    test::ResetLoopState();
     const int32_t loaded = MMillisecs();
     int32_t first_frame_end = 0;
     long frames = 0;
@@ -37,7 +39,9 @@ TEST(TitleScreenTest, WaitsForTheStartMarkThenRunsUntilEscape) {
     // Without a wait the first frame lasts the limiter's 15 ms from the last one; the loop ends on
     // the frame that sees Escape.
     EXPECT_EQ(first_frame_end - loaded, c.first_frame_end_ms) << c.mark_from_now_ms;
-    EXPECT_EQ(frames, 4);
+    // Escape is tested after the frame service, so the frame during whose present it went down
+    // is the last.
+    EXPECT_EQ(frames, 3);
     plat::InjectKey(kEscape, false);
   }
 }
@@ -45,6 +49,7 @@ TEST(TitleScreenTest, WaitsForTheStartMarkThenRunsUntilEscape) {
 TEST(TitleScreenTest, WholeProgramQuitsThroughTheClosingScreen) {
   Harness harness;
   GameFolder folder;
+  test::ResetLoopState();
   harness.OnFrame([](long) { plat::InjectKey(kEscape, true); });
   // The closing screen waits for the keys to be let go, then for a new key.
   int sleeps = 0;

@@ -1,0 +1,78 @@
+// TCP over IPv4 for the online score service: host lookup, sockets with bounded waits, and the
+// text stream that the HTTP client reads replies through. This is the one place that includes the
+// system's socket headers. Every wait (connect, send, receive, accept) ends after
+// kNetTimeoutMs, so an unreachable or silent server can hold a frame up only that long.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace cv::plat {
+
+// The bound on every single wait for the network.
+inline constexpr int kNetTimeoutMs = 3000;
+
+// The first IPv4 address of host (in network byte order) into *address; false when it has none.
+bool LookupIPv4(const std::string& host, uint32_t* address);
+// 127.0.0.1 in network byte order.
+uint32_t LoopbackIPv4();
+
+// What one receive gave.
+enum class RecvResult { Byte, Closed, TimedOut };
+
+// An IPv4 stream socket. A new one is unconnected; closing twice does nothing more.
+class TcpSocket {
+ public:
+  TcpSocket();
+  ~TcpSocket();
+  TcpSocket(const TcpSocket&) = delete;
+  TcpSocket& operator=(const TcpSocket&) = delete;
+
+  bool valid() const { return fd_ >= 0; }
+  bool closed() const { return fd_ < 0; }
+  // Waits at most kNetTimeoutMs for the connection.
+  bool Connect(uint32_t address, int port);
+  // Bytes taken, 0 on an error or when the peer takes nothing within the time-out.
+  int Send(const char* data, int length);
+  // One byte; Closed on the peer's close or an error.
+  RecvResult Receive(unsigned char* byte);
+  // Whether a receive would return at once; never waits.
+  bool Readable();
+  // Received bytes not read yet; 0 when the query fails.
+  int BytesWaiting();
+  void Close();
+
+  // Listening side, for the stand-in score server and tests: binds 127.0.0.1 only.
+  bool ListenLoopback(int port);
+  // The port a listening socket is bound to (useful after ListenLoopback(0)).
+  int LocalPort();
+  // The next connection, or null when none arrives within wait_ms.
+  std::unique_ptr<TcpSocket> Accept(int wait_ms);
+
+ private:
+  explicit TcpSocket(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// A text stream over a connected socket that it owns. Characters travel as single bytes.
+class TcpStream {
+ public:
+  explicit TcpStream(std::unique_ptr<TcpSocket> socket) : socket_(std::move(socket)) {}
+
+  // The text in one send, then CR LF in a second, only when the first took every byte.
+  bool WriteLine(const std::string& text);
+  // Up to LF, NUL or the close; CR bytes are dropped. A receive that times out ends the line and
+  // closes the connection, so the reading that follows ends as at the server's close. A line is
+  // cut after max_length bytes: the rest is left for the next read.
+  std::string ReadLine(size_t max_length);
+  // Never waits: true once the socket is gone, closed, or readable with nothing waiting.
+  bool Eof();
+  void Close();
+  bool holds_socket() const { return socket_ != nullptr; }
+
+ private:
+  std::unique_ptr<TcpSocket> socket_;
+};
+
+}  // namespace cv::plat
