@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/wav_file.h"
+#include "synth_noise.h"
 
 namespace {
 
@@ -31,19 +32,6 @@ constexpr double kHeadroom = 0.55;
 
 using Samples = std::vector<double>;
 
-class Noise {
- public:
-  explicit Noise(uint32_t seed) : state_(seed * 2654435761u + 12345u) {}
-  double Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return static_cast<double>(state_) / 2147483648.0 - 1.0;
-  }
-
- private:
-  uint32_t state_;
-};
 
 // One-pole filters: enough to colour noise into thuds, snares and hiss.
 class OnePole {
@@ -95,7 +83,7 @@ struct Hit {
 
 Samples MakeHit(const Hit& h, uint32_t seed) {
   Samples s = Silence(h.length);
-  Noise noise(seed);
+  cv::tools::Noise noise(seed * 2654435761u + 12345u);
   OnePole low(h.noise_low), high(h.noise_high > 0 ? h.noise_high : 1);
   double phase = 0;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -188,7 +176,7 @@ struct Voice {
 
 Samples MakeVoice(const Voice& v, uint32_t seed) {
   Samples s = Silence(v.length);
-  Noise noise(seed);
+  cv::tools::Noise noise(seed * 2654435761u + 12345u);
   OnePole breath_filter(v.freq * 4);
   const int copies = v.detune != 0 ? 2 : 1;
   std::vector<double> phase(v.partials.size() * copies, 0.0);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/wav_file.h"
+#include "synth_noise.h"
 
 namespace {
 
@@ -73,19 +74,6 @@ void AddTone(Samples& out, const Tone& tone) {
   }
 }
 
-// White noise from a fixed-seed xorshift generator, in -1..1.
-class Noise {
- public:
-  double Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return static_cast<double>(state_) / 2147483648.0 - 1.0;
-  }
-
- private:
-  uint32_t state_ = 0x6B657374;
-};
 
 // A state-variable filter (trapezoidal form: stable at any cutoff the sweeps use).
 class BandPass {
@@ -206,7 +194,7 @@ Samples Crash() {
   thud.partials = {{1, 1}, {2, 0.3}, {3, 0.1}};
   AddTone(s, thud);
 
-  Noise noise;
+  cv::tools::Noise noise;
   double low = 0, lower = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     const double t = static_cast<double>(i) / kRate;
@@ -263,7 +251,7 @@ Samples GameStart() {
   AddTone(s, punch);
 
   constexpr double kRise = 0.36;
-  Noise noise;
+  cv::tools::Noise noise;
   BandPass filter;
   double phase = 0;
   for (size_t i = 0; i < s.size(); ++i) {

@@ -39,7 +39,7 @@ void StoreCredits() {
   const std::string separator = "-=-=--=-=-=-=-=-=-=-=-";
   const std::string lines[] = {
       "A Game by " + MakerName,
-      "tessaly.example.net | brosvane.example.net",
+      "tessaly.example | brosvane.example",
       "",
       separator,
       "Instructions",
@@ -58,19 +58,20 @@ void StoreCredits() {
       "using " + MakerName + "'s Framework",
       "",
       "Graphics",
-      // The four faces ship as Debian's free fonts under the file names the engine loads.
-      "Font : DejaVu Sans by Bitstream and the DejaVu fonts team",
-      "Font : Liberation Sans by Steve Matteson",
-      "Font : FreeSans by the GNU FreeFont project",
-      "Font : DejaVu Sans Mono by Bitstream and the DejaVu fonts team",
+      // The four faces ship as Debian's free fonts under the file names the engine loads; each line
+      // fits the about tab on the narrowest display.
+      "Font : DejaVu Sans by DejaVu team",
+      "Font : Liberation Sans by Ascender",
+      "Font : FreeSans by GNU FreeFont",
+      "Font : DejaVu Sans Mono by DejaVu",
       "All other graphics by " + MakerName,
       "",
       "Music/SFX by " + MakerName,
       "",
       "Additional Sound Effects",
       "created using",
-      "Kestrow's own sound synthesiser by " + MakerName,
-      "brosvane.example.net/synth",
+      "Kestrow Synth by " + MakerName,
+      "brosvane.example/synth",
   };
   Credit.fill("");
   credits = 1;
