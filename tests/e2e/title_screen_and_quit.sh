@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 
 cp "$binary" "$work/kestrow_up"
 cp -r "$build/Files" "$work/Files"
-rm -f "$work/Files/Debug.txt" "$work/Files/Setup.ini" "$work"/Files/*/nuscores.dat
+rm -f "$work/Files/Debug.txt" "$work/Files/Setup.ini" "$work"/Files/*.png "$work"/Files/*/nuscores.dat
 game_dir=$(find "$work/Files" -mindepth 1 -maxdepth 1 -type d -name '[0-9][0-9][0-9]')
 
 fail() { echo "FAIL: $*"; [ -f "$work/Files/Debug.txt" ] && tail -20 "$work/Files/Debug.txt"; exit 1; }

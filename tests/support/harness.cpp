@@ -27,6 +27,15 @@ GameFolder::GameFolder(bool with_assets) {
   const char* assets = std::getenv("KU_ASSET_DIR");
   if (with_assets && assets != nullptr && fs::exists(assets)) {
     fs::copy(assets, files(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // The build's Files/ is also where ./run.sh plays: leave behind what a run writes there.
+    std::error_code ignored;
+    for (const std::string& written : {files() + "Setup.ini", files() + "Setup.ini.tmp", files() + "Debug.txt",
+                                       game() + "nuscores.dat", game() + "nuscores.dat.tmp", game() + "crash.dat"}) {
+      fs::remove(written, ignored);
+    }
+    for (const auto& entry : fs::directory_iterator(files(), ignored)) {
+      if (entry.path().extension() == ".png") fs::remove(entry.path(), ignored);
+    }
   }
   plat::SetProgramDirForTesting(root_);
   plat::ChangeDir(root_);
