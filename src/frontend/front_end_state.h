@@ -23,6 +23,10 @@ extern int StartDown;   // a start input was held at the last poll
 extern int StartLock;   // start inputs and mode steps are ignored while set
 extern int EscapeLock;  // Escape quits only while clear
 extern int QuitFront;   // ends the loop at the frame's end
+// The score-table selectors, stepped by the game-mode list and copied into every new record.
+extern int GameMode;
+extern int GameLevel;
+extern int GameFlags;
 // The online tab's loop state; nothing touches it while the online switch is off.
 extern int LoggedIn;
 extern int LoginFailed;

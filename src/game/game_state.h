@@ -32,12 +32,6 @@ extern int target;
 extern int gspd, gtick;
 extern std::string FinR;
 
-// The score-table selectors of the front end, copied into every new record. The front end owns
-// them; they are inline here so that its own definition can take their place without a clash.
-inline int GameMode = 0;
-inline int GameLevel = 0;
-inline int GameFlags = 0;
-
 // Builds a new level, trying again until one passes its test.
 void GetLev();
 // Extends the route by one straight run from (px, py); gives up quietly after 101 tries.

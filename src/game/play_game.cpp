@@ -12,6 +12,7 @@
 #include "engine/frame_service.h"
 #include "engine/shared_assets.h"
 #include "engine/startup.h"
+#include "frontend/front_end_state.h"
 #include "game/game_state.h"
 #include "platform/clock.h"
 #include "platform/draw.h"
