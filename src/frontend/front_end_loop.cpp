@@ -7,7 +7,8 @@
 #include "frontend/front_end_state.h"
 #include "frontend/title_screen.h"
 #include "online/credential_cleaning.h"
-#include "online/online_sections.h"
+#include "online/online_refresh.h"
+#include "online/online_tab.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 

@@ -8,6 +8,7 @@
 
 #include "audio/sound_effects.h"
 #include "engine/utilities.h"
+#include "frontend/front_end_state.h"
 #include "online/score_requests.h"
 #include "platform/input.h"
 #include "scores/hiscore_panel.h"
@@ -45,16 +46,16 @@ int32_t ReadAbs32(const std::string& field) {
   return static_cast<int32_t>(v);
 }
 
-bool IsShownOnline(const Scores& r, const OnlineFrame& frame) {
-  return r.GameMode == -(frame.GameMode + 1) && r.Level == frame.GameLevel &&
-         r.GameFlags == frame.GameFlags;
+bool IsShownOnline(const Scores& r) {
+  return r.GameMode == -(GameMode + 1) && r.Level == GameLevel &&
+         r.GameFlags == GameFlags;
 }
 
 }  // namespace
 
-std::string TableId(const OnlineFrame& frame) {
-  const int64_t id = int64_t{frame.GameMode} + 100 * int64_t{frame.GameLevel} +
-                     1000 * int64_t{frame.GameFlags};
+std::string TableId() {
+  const int64_t id = int64_t{GameMode} + 100 * int64_t{GameLevel} +
+                     1000 * int64_t{GameFlags};
   return std::to_string(static_cast<int32_t>(id));
 }
 
@@ -104,59 +105,59 @@ void UploadLocalBest() {
   ServerSend(Scramble(RegName + "|" + token + "|" + UploadRecordText(*ThisIsHigh), ""));
 }
 
-void OnlineTableRefresh(OnlineLoop& loop, const OnlineFrame& frame) {
-  if (frame.FrontTab != 1 || loop.RefreshState != 2) return;
+void OnlineTableRefresh() {
+  if (FrontTab != 1 || RefreshState != 2) return;
   PlaySFX(kRefreshSound, 0.5f, 1.0f, 0.0f);
-  loop.OnlineReply = ServerGet(TableId(frame));
-  if (Upper(loop.OnlineReply).find("<HEAD>") != std::string::npos) {
+  OnlineReply = ServerGet(TableId());
+  if (Upper(OnlineReply).find("<HEAD>") != std::string::npos) {
     if (ThisIsHigh) {
-      ++loop.RefreshUploads;
+      ++RefreshUploads;
       UploadLocalBest();
     }
   } else {
     // The local best goes up when it would place in the table: at the first downloaded record it
     // matches or beats, or when the table is not full.
-    const int count = ParseOnlineTable(loop.OnlineReply, [&](const ScoreRef& record) {
-      if (loop.RefreshUploads == 0 && ThisIsHigh && ThisIsHigh->Score >= record->Score) {
-        ++loop.RefreshUploads;
+    const int count = ParseOnlineTable(OnlineReply, [&](const ScoreRef& record) {
+      if (RefreshUploads == 0 && ThisIsHigh && ThisIsHigh->Score >= record->Score) {
+        ++RefreshUploads;
         UploadLocalBest();
       }
     });
-    if (count < kMaxTableRecords && loop.RefreshUploads == 0 && ThisIsHigh) {
-      ++loop.RefreshUploads;
+    if (count < kMaxTableRecords && RefreshUploads == 0 && ThisIsHigh) {
+      ++RefreshUploads;
       UploadLocalBest();
     }
     SortScores(Highscores);
     SortScores(AltScores);
   }
   PlaySFX(kRefreshSound, 1.0f, 1.0f, 0.0f);
-  loop.RefreshState = 3;
+  RefreshState = 3;
 }
 
-void OnlineReleaseWait(OnlineLoop& loop) {
-  if (loop.RefreshState == 3 && !plat::MouseDown(1)) {
-    loop.RefreshState = 0;
-    loop.RefreshUploads = 0;
+void OnlineReleaseWait() {
+  if (RefreshState == 3 && !plat::MouseDown(1)) {
+    RefreshState = 0;
+    RefreshUploads = 0;
   }
 }
 
-void OnlineTableViewStep(const OnlineLoop& loop, const OnlineFrame& frame) {
-  if (loop.LoggedIn != 1) return;
-  AltGraph(frame.PanelX, frame.PanelWidth, -(frame.GameMode + 1), frame.GameLevel,
-           frame.GameFlags, frame.FrontTab == 1 ? 1 : 0);
+void OnlineTableViewStep() {
+  if (LoggedIn != 1) return;
+  AltGraph(PanelX, PanelWidth, -(GameMode + 1), GameLevel,
+           GameFlags, FrontTab == 1 ? 1 : 0);
 }
 
-void OnlinePurgeStep(OnlineLoop& loop, const OnlineFrame& frame) {
-  if (loop.RefreshState != 1) return;
+void OnlinePurgeStep() {
+  if (RefreshState != 1) return;
   for (auto it = AltScores.begin(); it != AltScores.end();) {
     High = *it;
-    if (IsShownOnline(**it, frame)) {
+    if (IsShownOnline(**it)) {
       it = AltScores.erase(it);
     } else {
       ++it;
     }
   }
-  loop.RefreshState = 2;
+  RefreshState = 2;
 }
 
 }  // namespace cv

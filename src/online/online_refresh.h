@@ -1,6 +1,6 @@
 // The online score sync: the refresh states, the purge of the shown table's online records, the
 // download and parsing of the table, the upload of the local best record, and the online table
-// view. A refresh is spread over frames by OnlineLoop::RefreshState.
+// view. A refresh is spread over frames by the front end's RefreshState.
 #pragma once
 
 #include <functional>
@@ -13,15 +13,15 @@ namespace cv {
 
 // Online tab block, last two steps: the download while RefreshState is 2, then the wait for
 // mouse button 1 to be up while it is 3.
-void OnlineTableRefresh(OnlineLoop& loop, const OnlineFrame& frame);
-void OnlineReleaseWait(OnlineLoop& loop);
+void OnlineTableRefresh();
+void OnlineReleaseWait();
 // Every frame, after the online tab block: the online hiscore panel once logged in, then the
 // purge of a requested refresh.
-void OnlineTableViewStep(const OnlineLoop& loop, const OnlineFrame& frame);
-void OnlinePurgeStep(OnlineLoop& loop, const OnlineFrame& frame);
+void OnlineTableViewStep();
+void OnlinePurgeStep();
 
 // The table id of the shown table in decimal.
-std::string TableId(const OnlineFrame& frame);
+std::string TableId();
 // The upload's record text: eight fields, the marker between two "|", the thirty values.
 std::string UploadRecordText(const Scores& record);
 // Uploads ThisIsHigh, with the current credentials, when it holds a record.

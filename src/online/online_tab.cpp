@@ -41,9 +41,9 @@ struct FieldLook {
   bool cursor_late;  // the user name's cursor shows in the later part of each blink
 };
 
-void OneField(const FieldLook& f, const OnlineFrame& frame, const std::string& shown,
+void OneField(const FieldLook& f, const std::string& shown,
               std::string& edited) {
-  const int x = frame.PanelX;
+  const int x = PanelX;
   UseFont(1, 2);
   SetCol(0, 180, 255, 1);
   Text(x + 10, VScrh - f.label_y, f.label, 0, 0);
@@ -76,33 +76,33 @@ void OneField(const FieldLook& f, const OnlineFrame& frame, const std::string& s
 
 }  // namespace
 
-void OnlineTabSection(OnlineLoop& loop, const OnlineFrame& frame) {
-  if (frame.FrontTab != 1) return;
-  OnlineTabHead(loop, frame);
-  if (loop.LoggedIn == 0) {
-    LoginHelpText(loop, frame);
-    LoginTextFields(loop, frame);
-    LoginButton(loop, frame);
+void OnlineTabSection() {
+  if (FrontTab != 1) return;
+  OnlineTabHead();
+  if (LoggedIn == 0) {
+    LoginHelpText();
+    LoginTextFields();
+    LoginButton();
     LoginFocusKeys();
   }
-  OnlineTableRefresh(loop, frame);
-  OnlineReleaseWait(loop);
+  OnlineTableRefresh();
+  OnlineReleaseWait();
 }
 
-void OnlineTabHead(OnlineLoop& loop, const OnlineFrame& frame) {
-  if (frame.FrontTab != 1) return;
+void OnlineTabHead() {
+  if (FrontTab != 1) return;
   AimGradR = 0;
   AimGradG = 1;
   AimGradB = 0.2f;
-  const int centre = frame.PanelX + frame.PanelWidth / 2;
+  const int centre = PanelX + PanelWidth / 2;
   Text(centre, 50, "Online", 1, 0);
-  if (loop.LoggedIn != 1) return;
+  if (LoggedIn != 1) return;
 
   UseFont(1, 4);
   SetCol(255, 255, 255, 1);
-  if (Mousein(frame.PanelX, 120, frame.PanelWidth, 50) == 1) {
+  if (Mousein(PanelX, 120, PanelWidth, 50) == 1) {
     SetCol(0, 255, 255, 1);
-    if (plat::MouseDown(1) && loop.RefreshState == 0) loop.RefreshState = 1;
+    if (plat::MouseDown(1) && RefreshState == 0) RefreshState = 1;
   }
   Text(centre, 120, "Refresh Scores", 1, 0);
 
@@ -113,7 +113,7 @@ void OnlineTabHead(OnlineLoop& loop, const OnlineFrame& frame) {
   for (int n = 1; n <= last; ++n) {
     row += 20;
     if (n < 20 && !MOTD[static_cast<size_t>(n)].empty()) {
-      Text(frame.PanelX + 10, row, MOTD[static_cast<size_t>(n)], 0, 0);
+      Text(PanelX + 10, row, MOTD[static_cast<size_t>(n)], 0, 0);
     }
   }
 }
@@ -125,8 +125,8 @@ std::string FailedLoginMessage() {
   return line;
 }
 
-void LoginHelpText(const OnlineLoop& loop, const OnlineFrame& frame) {
-  if (loop.LoggedIn != 0) return;
+void LoginHelpText() {
+  if (LoggedIn != 0) return;
   struct Row {
     int indent;
     const char* text;
@@ -142,27 +142,27 @@ void LoginHelpText(const OnlineLoop& loop, const OnlineFrame& frame) {
   for (size_t k = 0; k < std::size(kRows); ++k) {
     if (k == 4) SetCol(255, 255, 180, 1);
     if (k == 7) SetCol(180, 255, 255, 1);
-    if (kRows[k].text != nullptr) Text(frame.PanelX + kRows[k].indent, y, kRows[k].text, 0, 0);
+    if (kRows[k].text != nullptr) Text(PanelX + kRows[k].indent, y, kRows[k].text, 0, 0);
     y += 30;
   }
-  if (loop.LoginFailed == 1) {
+  if (LoginFailed == 1) {
     y += 30;
     SetCol(255, 0, 0, 1);
-    Text(frame.PanelX + 10, y, FailedLoginMessage(), 0, 0);
+    Text(PanelX + 10, y, FailedLoginMessage(), 0, 0);
   }
 }
 
-void LoginTextFields(OnlineLoop& loop, const OnlineFrame& frame) {
-  if (intextedit != loop.LastEdit) {
-    loop.LastEdit = intextedit;
+void LoginTextFields() {
+  if (intextedit != LastEdit) {
+    LastEdit = intextedit;
     PlaySFX(kFocusSound, 1.0f, 1.0f, 0.0f);
   }
   static constexpr FieldLook kName{1, "Username", 150, 120, true};
   static constexpr FieldLook kPass{2, "Password", 90, 60, false};
-  OneField(kName, frame, RegName, RegName);
+  OneField(kName, RegName, RegName);
   // The password never shows: one "*" per character, built before this frame's edit.
   const std::string mask(RegPass.size(), '*');
-  OneField(kPass, frame, mask, RegPass);
+  OneField(kPass, mask, RegPass);
 }
 
 bool LoginAccepted(const std::string& answer) {
@@ -181,27 +181,27 @@ void ReadMessageOfTheDay(const std::string& answer) {
   }
 }
 
-void LoginAttempt(OnlineLoop& loop) {
+void LoginAttempt() {
   const std::string token = Scramble(RegName + "|" + RegPass, RegKey);
   const std::string message = Scramble(RegName + "|" + token, "");
-  loop.OnlineReply = ServerSend2(message);
-  loop.LoginFailed = 1;
-  loop.RefreshState = 0;
-  if (!LoginAccepted(loop.OnlineReply)) return;
-  loop.LoggedIn = 1;
-  loop.LoginFailed = 0;
-  loop.RefreshState = 1;
-  ReadMessageOfTheDay(loop.OnlineReply);
+  OnlineReply = ServerSend2(message);
+  LoginFailed = 1;
+  RefreshState = 0;
+  if (!LoginAccepted(OnlineReply)) return;
+  LoggedIn = 1;
+  LoginFailed = 0;
+  RefreshState = 1;
+  ReadMessageOfTheDay(OnlineReply);
 }
 
-void LoginButton(OnlineLoop& loop, const OnlineFrame& frame) {
+void LoginButton() {
   UseFont(1, 2);
   SetCol(255, 180, 0, 1);
-  if (Mousein(frame.PanelX + 50, VScrh - 30, 200, 30) == 1) {
+  if (Mousein(PanelX + 50, VScrh - 30, 200, 30) == 1) {
     SetCol(0, 255, 255, 1);
-    if (plat::MouseDown(1)) LoginAttempt(loop);
+    if (plat::MouseDown(1)) LoginAttempt();
   }
-  Text(frame.PanelX + 70, VScrh - 30, "Login", 0, 0);
+  Text(PanelX + 70, VScrh - 30, "Login", 0, 0);
 }
 
 void LoginFocusKeys() {

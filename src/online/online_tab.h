@@ -12,19 +12,19 @@ namespace cv {
 // The whole online tab block, run by the front end after the hiscore panel: nothing unless the
 // online tab is shown; then the head, the login panel while not logged in, and the table refresh
 // with its release wait.
-void OnlineTabSection(OnlineLoop& loop, const OnlineFrame& frame);
+void OnlineTabSection();
 
 // The parts of the block, in frame order.
-void OnlineTabHead(OnlineLoop& loop, const OnlineFrame& frame);
-void LoginHelpText(const OnlineLoop& loop, const OnlineFrame& frame);
-void LoginTextFields(OnlineLoop& loop, const OnlineFrame& frame);
-void LoginButton(OnlineLoop& loop, const OnlineFrame& frame);
+void OnlineTabHead();
+void LoginHelpText();
+void LoginTextFields();
+void LoginButton();
 void LoginFocusKeys();
 
 // The failed-login line's message for the credentials as they stand.
 std::string FailedLoginMessage();
 // One login attempt with the stored credentials.
-void LoginAttempt(OnlineLoop& loop);
+void LoginAttempt();
 // Whether a login answer is accepted.
 bool LoginAccepted(const std::string& answer);
 // Fills MOTD and motds from an accepted answer.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "frontend/front_end_state.h"
 #include "online/online_refresh.h"
 #include "online/online_tab.h"
 #include "platform/input.h"
@@ -14,6 +15,18 @@
 
 namespace cv {
 namespace {
+
+// The front end's loop and frame values that the online steps read, as a test starts them: on the
+// online tab, the resting panel of a wide display, the first table, nobody logged in.
+void ResetOnlineLoop() {
+  FrontTab = 1;
+  PanelX = 900;
+  PanelWidth = 335;
+  GameMode = GameLevel = GameFlags = 0;
+  LoggedIn = LoginFailed = LastEdit = 0;
+  RefreshState = RefreshUploads = 0;
+  OnlineReply.clear();
+}
 
 using test::StandInServer;
 
@@ -52,15 +65,14 @@ class OnlineRefreshTest : public ::testing::Test {
     return read;
   }
   // Runs one refresh of the shown table: the request frame's purge, then the download frame.
-  static void Refresh(OnlineLoop& loop, const OnlineFrame& frame) {
-    loop.RefreshState = 1;
-    OnlinePurgeStep(loop, frame);
-    ASSERT_EQ(loop.RefreshState, 2);
-    OnlineTableRefresh(loop, frame);
-    EXPECT_EQ(loop.RefreshState, 3);
-    OnlineReleaseWait(loop);
+  static void Refresh() {
+    RefreshState = 1;
+    OnlinePurgeStep();
+    ASSERT_EQ(RefreshState, 2);
+    OnlineTableRefresh();
+    EXPECT_EQ(RefreshState, 3);
+    OnlineReleaseWait();
   }
-  OnlineFrame frame_{1, 900, 335, 0, 0, 0};
 };
 
 TEST_F(OnlineRefreshTest, ParsesRecordsByTheFieldRules) {
@@ -132,15 +144,15 @@ TEST_F(OnlineRefreshTest, PurgeRemovesOnlyTheShownTable) {
   };
   const auto a = online(-1, 0), b = online(-2, 0), c = online(-1, 0), d = online(-1, 3);
   Local(1, 1);
-  OnlineLoop loop;
-  loop.RefreshState = 1;
-  OnlinePurgeStep(loop, frame_);
-  EXPECT_EQ(loop.RefreshState, 2);
+  ResetOnlineLoop();
+  RefreshState = 1;
+  OnlinePurgeStep();
+  EXPECT_EQ(RefreshState, 2);
   EXPECT_EQ(AltScores, (ScoreList{b, d}));
   EXPECT_EQ(Highscores.size(), 1u);
   EXPECT_EQ(High, d);
   // Only a requested refresh purges.
-  OnlinePurgeStep(loop, frame_);
+  OnlinePurgeStep();
   EXPECT_EQ(AltScores.size(), 2u);
 }
 
@@ -152,15 +164,15 @@ TEST_F(OnlineRefreshTest, RefreshDownloadsSortsAndUploadsTheLocalBestOnce) {
   RegName = "Kestrel";
   RegPass = "secret";
   ThisIsHigh = Local(995, 5);  // beats all but the first record
-  OnlineLoop loop;
-  Refresh(loop, frame_);
-  EXPECT_EQ(loop.RefreshState, 0);
-  EXPECT_EQ(loop.RefreshUploads, 0);
+  ResetOnlineLoop();
+  Refresh();
+  EXPECT_EQ(RefreshState, 0);
+  EXPECT_EQ(RefreshUploads, 0);
   ASSERT_EQ(AltScores.size(), 10u);
   // Newest first: the stamps were 100..109.
   EXPECT_EQ(AltScores.front()->Timestamp, 109);
   // A second refresh replaces the table's records instead of adding to them.
-  Refresh(loop, frame_);
+  Refresh();
   EXPECT_EQ(AltScores.size(), 10u);
   stand_in.Stop();
   EXPECT_EQ(stand_in.server().uploads(), 2);  // once per refresh
@@ -192,14 +204,14 @@ TEST_F(OnlineRefreshTest, UploadRules) {
     RegName = "Kestrel";
     RegPass = "secret";
     if (c.local_best) ThisIsHigh = Local(c.best_score, 5);
-    OnlineLoop loop;
+    ResetOnlineLoop();
     plat::InjectMouseButton(1, true);  // held through the refresh: state 3 waits
-    Refresh(loop, frame_);
-    EXPECT_EQ(loop.RefreshState, 3);
-    EXPECT_EQ(loop.RefreshUploads, c.uploads);
+    Refresh();
+    EXPECT_EQ(RefreshState, 3);
+    EXPECT_EQ(RefreshUploads, c.uploads);
     plat::InjectMouseButton(1, false);
-    OnlineReleaseWait(loop);
-    EXPECT_EQ(loop.RefreshState, 0);
+    OnlineReleaseWait();
+    EXPECT_EQ(RefreshState, 0);
     stand_in.Stop();
     EXPECT_EQ(stand_in.server().uploads(), c.uploads);
     if (c.table.empty() || c.table[0] == '<') EXPECT_TRUE(AltScores.empty());
@@ -207,12 +219,11 @@ TEST_F(OnlineRefreshTest, UploadRules) {
 }
 
 TEST_F(OnlineRefreshTest, OffTheOnlineTabTheDownloadWaits) {
-  OnlineLoop loop;
-  loop.RefreshState = 2;
-  OnlineFrame other = frame_;
-  other.FrontTab = 0;
-  OnlineTableRefresh(loop, other);
-  EXPECT_EQ(loop.RefreshState, 2);
+  ResetOnlineLoop();
+  RefreshState = 2;
+  FrontTab = 0;
+  OnlineTableRefresh();
+  EXPECT_EQ(RefreshState, 2);
 }
 
 }  // namespace

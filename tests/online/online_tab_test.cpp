@@ -14,7 +14,7 @@
 #include "frontend/front_end_state.h"
 #include "online/online_state.h"
 #include "options/options_overlay.h"
-#include "online/online_sections.h"
+#include "online/online_refresh.h"
 #include "online/online_tab.h"
 #include "platform/draw.h"
 #include "platform/input.h"
@@ -26,6 +26,18 @@
 namespace cv {
 namespace {
 
+// The front end's loop and frame values that the online steps read, as a test starts them: on the
+// online tab, the resting panel of a wide display, the first table, nobody logged in.
+void ResetOnlineLoop() {
+  FrontTab = 1;
+  PanelX = 900;
+  PanelWidth = 335;
+  GameMode = GameLevel = GameFlags = 0;
+  LoggedIn = LoginFailed = LastEdit = 0;
+  RefreshState = RefreshUploads = 0;
+  OnlineReply.clear();
+}
+
 using test::FindText;
 using test::GameFolder;
 using test::Harness;
@@ -35,6 +47,7 @@ using test::TextsIn;
 class OnlineTabTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetOnlineLoop();
     StartUp();
     plat::EnableDrawLog(true);
     harness_.OnFrame([this](long) { log_ = plat::FrameDrawLog(); });
@@ -63,7 +76,7 @@ class OnlineTabTest : public ::testing::Test {
     fps(60, 1, 0);
   }
   void Section(int x = 0, int y = 0) {
-    Frame([&] { OnlineTabSection(loop_, frame_); }, x, y);
+    Frame([&] { OnlineTabSection(); }, x, y);
   }
   static void Hit(int vk) {
     plat::InjectKey(vk, true);
@@ -75,17 +88,15 @@ class OnlineTabTest : public ::testing::Test {
   GameFolder folder_;
   std::vector<plat::DrawRecord> log_;
   ScoreServerAddress saved_server_;
-  OnlineLoop loop_;
-  OnlineFrame frame_{1, 900, 335, 0, 0, 0};
 };
 
 TEST_F(OnlineTabTest, HeadOnlyOnTheOnlineTab) {
   AimGradR = AimGradG = AimGradB = 0.5f;
-  frame_.FrontTab = 0;
+  FrontTab = 0;
   Section();
   EXPECT_EQ(Drawn("Online"), nullptr);
   EXPECT_EQ(AimGradG, 0.5f);
-  frame_.FrontTab = 1;
+  FrontTab = 1;
   Section();
   const auto* title = Drawn("Online");
   ASSERT_NE(title, nullptr);
@@ -98,7 +109,7 @@ TEST_F(OnlineTabTest, HeadOnlyOnTheOnlineTab) {
 }
 
 TEST_F(OnlineTabTest, LoggedInViewButtonAndMessageOfTheDay) {
-  loop_.LoggedIn = 1;
+  LoggedIn = 1;
   motds = 3;
   MOTD[1] = "first";
   MOTD[3] = "third";
@@ -111,7 +122,7 @@ TEST_F(OnlineTabTest, LoggedInViewButtonAndMessageOfTheDay) {
   EXPECT_EQ(Drawn("third")->y, 210);
   EXPECT_EQ(TextsIn(log_).size(), 4u);  // title, button, two lines; the empty line takes a row
   EXPECT_EQ(Drawn("If you're new.."), nullptr);
-  EXPECT_EQ(loop_.RefreshState, 0);  // hovered, not pressed
+  EXPECT_EQ(RefreshState, 0);  // hovered, not pressed
 
   struct Case {
     int x, y, state_before, state_after;
@@ -119,9 +130,9 @@ TEST_F(OnlineTabTest, LoggedInViewButtonAndMessageOfTheDay) {
                {1235, 121, 0, 0}, {901, 170, 0, 0}, {950, 140, 2, 2}, {950, 140, 3, 3}};
   plat::InjectMouseButton(1, true);
   for (const Case& c : cases) {
-    loop_.RefreshState = c.state_before;
-    Frame([&] { OnlineTabHead(loop_, frame_); }, c.x, c.y);
-    EXPECT_EQ(loop_.RefreshState, c.state_after == 0 ? c.state_before : c.state_after)
+    RefreshState = c.state_before;
+    Frame([&] { OnlineTabHead(); }, c.x, c.y);
+    EXPECT_EQ(RefreshState, c.state_after == 0 ? c.state_before : c.state_after)
         << c.x << "," << c.y;
   }
   // More lines than are ever stored: only slots 1 to 19 are read.
@@ -155,7 +166,7 @@ TEST_F(OnlineTabTest, HelpTextAndFailedLoginLine) {
   }
   EXPECT_EQ(Drawn("WRONG PASSWORD"), nullptr);
 
-  loop_.LoginFailed = 1;
+  LoginFailed = 1;
   struct Case {
     std::string name, pass, line;
   } cases[] = {{"", "", "USERNAME TOO SHORT"},      {"abc", "longer", "USERNAME TOO SHORT"},
@@ -237,17 +248,17 @@ TEST_F(OnlineTabTest, LoginButtonAgainstTheStandIn) {
   RegName = "Kes";
   RegPass = "secret";
   Section(950, h - 30);
-  EXPECT_EQ(loop_.LoginFailed, 0);
+  EXPECT_EQ(LoginFailed, 0);
   // Too short a name: refused without a connection.
   Section(951, h - 29);
-  EXPECT_EQ(loop_.LoginFailed, 1);
-  EXPECT_EQ(loop_.OnlineReply, "WRONG PASSWORD");
-  EXPECT_EQ(loop_.LoggedIn, 0);
+  EXPECT_EQ(LoginFailed, 1);
+  EXPECT_EQ(OnlineReply, "WRONG PASSWORD");
+  EXPECT_EQ(LoggedIn, 0);
   RegName = "Kestrel";
   Section(951, h - 29);
-  EXPECT_EQ(loop_.LoggedIn, 1);
-  EXPECT_EQ(loop_.LoginFailed, 0);
-  EXPECT_EQ(loop_.RefreshState, 1);
+  EXPECT_EQ(LoggedIn, 1);
+  EXPECT_EQ(LoginFailed, 0);
+  EXPECT_EQ(RefreshState, 1);
   EXPECT_EQ(motds, 2);
   EXPECT_EQ(MOTD[1], "Hello there");
   EXPECT_EQ(MOTD[2], "Second");
@@ -292,7 +303,7 @@ TEST_F(OnlineTabTest, MessageOfTheDayRules) {
 namespace cv {
 namespace {
 
-// The argument-free sections run on the front end's own loop variables and write them back.
+// The sections run on the front end's own loop variables.
 TEST(OnlineSectionsTest, RunOnTheFrontEndsVariables) {
   FrontTab = 0;
   LoggedIn = 0;
