@@ -20,23 +20,14 @@
 #include "platform/input.h"
 #include "scores/score_file.h"
 #include "scores/score_record.h"
+#include "online_loop_state.h"
 #include "stand_in_server.h"
 #include "support/harness.h"
 
 namespace cv {
 namespace {
 
-// The front end's loop and frame values that the online steps read, as a test starts them: on the
-// online tab, the resting panel of a wide display, the first table, nobody logged in.
-void ResetOnlineLoop() {
-  FrontTab = 1;
-  PanelX = 900;
-  PanelWidth = 335;
-  GameMode = GameLevel = GameFlags = 0;
-  LoggedIn = LoginFailed = LastEdit = 0;
-  RefreshState = RefreshUploads = 0;
-  OnlineReply.clear();
-}
+using test::ResetOnlineLoop;
 
 using test::FindText;
 using test::GameFolder;
