@@ -22,9 +22,12 @@ int HexValue(char c) {
 }  // namespace
 
 int Thttp::Open(const std::string& host_name, int auto_close, int port) {
+  // One deadline for the whole exchange: the lookup, the connection, the request and the reply.
+  const plat::NetDeadline deadline = plat::DeadlineAfter(kExchangeDeadlineMs);
   sock = std::make_unique<plat::TcpSocket>();
+  sock->SetDeadline(deadline);
   uint32_t address = 0;
-  if (!sock->valid() || !plat::LookupIPv4(host_name, &address)) return 0;
+  if (!sock->valid() || !plat::LookupIPv4(host_name, &address, deadline)) return 0;
   if (!sock->Connect(address, port)) return 0;
   host = host_name;
   stream = std::make_unique<plat::TcpStream>(std::move(sock));

@@ -1,6 +1,7 @@
 // Thttp, the minimal HTTP/1.0 client of the score service: one client carries one request on a
 // connection of its own and reads the reply until the server closes it. Replies are untrusted:
-// the reading stops at kMaxReplyBytes, and every wait is bounded by the platform's time-out.
+// the reading stops at kMaxReplyBytes, and the whole exchange, from the host lookup in Open to
+// the reply's last byte, ends by one deadline kExchangeDeadlineMs after Open began.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,9 @@ namespace cv {
 // of 30 records is a few kilobytes.
 inline constexpr size_t kMaxReplyBytes = 256 * 1024;
 inline constexpr int kHttpPort = 80;
+// How long one exchange may hold the frame: a server that has not answered whole by then is
+// treated as one that closed the connection at that moment.
+inline constexpr int kExchangeDeadlineMs = 5000;
 
 class Thttp {
  public:

@@ -9,6 +9,7 @@
 #include "audio/sound_effects.h"
 #include "engine/utilities.h"
 #include "frontend/front_end_state.h"
+#include "online/credential_cleaning.h"
 #include "online/score_requests.h"
 #include "platform/input.h"
 #include "scores/hiscore_panel.h"
@@ -101,6 +102,7 @@ std::string UploadRecordText(const Scores& r) {
 
 void UploadLocalBest() {
   if (!ThisIsHigh) return;
+  CleanCredentials();  // the token carries what the request's own cleaning will store
   const std::string token = Scramble(RegName + "|" + RegPass, RegKey);
   ServerSend(Scramble(RegName + "|" + token + "|" + UploadRecordText(*ThisIsHigh), ""));
 }

@@ -3,6 +3,8 @@
 
 namespace cv {
 
+int IsOnline = 0;
+int LoginLock = 0;
 std::array<std::string, 20> MOTD;
 int motds = 0;
 

@@ -6,7 +6,10 @@
 
 namespace cv {
 
-inline constexpr int IsOnline = 0;
+// The online switch. Nothing in the program sets it; only a test build switches the tab on.
+extern int IsOnline;
+// Set by a login attempt, cleared once mouse button 1 is up: one attempt per press of "Login".
+extern int LoginLock;
 // Message-of-the-day lines of the login reply, in slots 1 to 19, and their count.
 extern std::array<std::string, 20> MOTD;
 extern int motds;

@@ -10,6 +10,7 @@
 #include "engine/shared_assets.h"
 #include "engine/utilities.h"
 #include "frontend/front_end_state.h"
+#include "online/credential_cleaning.h"
 #include "online/online_refresh.h"
 #include "online/score_requests.h"
 #include "platform/input.h"
@@ -182,6 +183,9 @@ void ReadMessageOfTheDay(const std::string& answer) {
 }
 
 void LoginAttempt() {
+  // A character typed in this very frame has not met the frame's cleaning yet: clean first, so
+  // the name and password the server registers are the ones the score file keeps.
+  CleanCredentials();
   const std::string token = Scramble(RegName + "|" + RegPass, RegKey);
   const std::string message = Scramble(RegName + "|" + token, "");
   OnlineReply = ServerSend2(message);
@@ -197,9 +201,15 @@ void LoginAttempt() {
 void LoginButton() {
   UseFont(1, 2);
   SetCol(255, 180, 0, 1);
+  const bool held = plat::MouseDown(1);
+  if (!held) LoginLock = 0;
   if (Mousein(PanelX + 50, VScrh - 30, 200, 30) == 1) {
     SetCol(0, 255, 255, 1);
-    if (plat::MouseDown(1)) LoginAttempt();
+    // One attempt per press: a held button would otherwise send the password every frame.
+    if (held && LoginLock == 0) {
+      LoginLock = 1;
+      LoginAttempt();
+    }
   }
   Text(PanelX + 70, VScrh - 30, "Login", 0, 0);
 }

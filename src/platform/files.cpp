@@ -1,6 +1,7 @@
 // Files and folders over POSIX, and the 8-bit CR LF text streams.
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,9 +118,23 @@ bool TextWriter::Close() {
   return !failed_;
 }
 
-bool WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
+namespace {
+
+// The temporary file is always made anew (a stale one from a crash is removed first), so it gets
+// the mode asked for rather than that of whatever was left there.
+std::FILE* CreateFresh(const std::string& path, mode_t mode) {
+  unlink(path.c_str());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return nullptr;
+  std::FILE* f = fdopen(fd, "wb");
+  if (f == nullptr) close(fd);
+  return f;
+}
+
+bool WriteLinesThroughTemp(const std::string& path, const std::vector<std::string>& lines,
+                           mode_t mode) {
   const std::string temp = path + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  std::FILE* f = CreateFresh(temp, mode);
   if (f == nullptr) return false;
   bool ok = true;
   for (const std::string& line : lines) {
@@ -132,6 +147,16 @@ bool WriteLinesAtomically(const std::string& path, const std::vector<std::string
   if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) unlink(temp.c_str());
   return ok;
+}
+
+}  // namespace
+
+bool WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
+  return WriteLinesThroughTemp(path, lines, 0666);
+}
+
+bool WritePrivateLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
+  return WriteLinesThroughTemp(path, lines, 0600);
 }
 
 }  // namespace cv::plat

@@ -68,5 +68,8 @@ class TextWriter {
 // Writes the lines, each followed by CR LF, to a temporary file beside path and renames it over
 // path, so a crash or a full disk never leaves half a file. False (and the old file kept) on failure.
 bool WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
+// The same for a file only its owner may read: the new file is created with mode 0600 whatever
+// the old one had, so nothing it holds is ever on disk readable by others.
+bool WritePrivateLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace cv::plat

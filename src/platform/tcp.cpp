@@ -1,5 +1,7 @@
 // TCP over IPv4 with bounded waits, on the POSIX socket interface. Sockets are non-blocking
-// underneath and every wait is a poll() with kNetTimeoutMs, so nothing here can hang.
+// underneath and every wait is a poll() with kNetTimeoutMs or what is left of the socket's
+// deadline, so nothing here can hang. getaddrinfo has no time-out of its own, so a lookup that
+// must end by a deadline runs on a helper thread that the caller stops waiting for.
 #include "platform/tcp.h"
 
 #include <arpa/inet.h>
@@ -12,7 +14,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace cv::plat {
 
@@ -33,10 +40,7 @@ int NewStreamSocket() {
   return fd;
 }
 
-}  // namespace
-
-bool LookupIPv4(const std::string& host, uint32_t* address) {
-  if (host.empty()) return false;
+bool SystemLookup(const std::string& host, uint32_t* address) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -54,11 +58,99 @@ bool LookupIPv4(const std::string& host, uint32_t* address) {
   return ok;
 }
 
+std::mutex g_resolver_mutex;
+HostResolver g_resolver;
+
+HostResolver CurrentResolver() {
+  const std::lock_guard<std::mutex> lock(g_resolver_mutex);
+  if (g_resolver) return g_resolver;
+  return SystemLookup;
+}
+
+bool NumericIPv4(const std::string& host, uint32_t* address) {
+  in_addr parsed{};
+  if (inet_pton(AF_INET, host.c_str(), &parsed) != 1) return false;
+  *address = parsed.s_addr;
+  return true;
+}
+
+// What a lookup thread hands back; shared, so a caller that stopped waiting leaves it to the
+// thread to free.
+struct LookupResult {
+  std::mutex mutex;
+  std::condition_variable done_signal;
+  bool done = false;
+  bool found = false;
+  uint32_t address = 0;
+};
+
+}  // namespace
+
+NetDeadline DeadlineAfter(int ms) {
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  // Never 0, which would read as no deadline.
+  const NetDeadline at = now.count() + ms;
+  return at == kNoDeadline ? 1 : at;
+}
+
+int MsUntil(NetDeadline deadline) {
+  const NetDeadline left = deadline - DeadlineAfter(0);
+  if (left <= 0) return 0;
+  return left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left);
+}
+
+void SetHostResolverForTesting(HostResolver resolver) {
+  const std::lock_guard<std::mutex> lock(g_resolver_mutex);
+  g_resolver = std::move(resolver);
+}
+
+bool LookupIPv4(const std::string& host, uint32_t* address) {
+  return LookupIPv4(host, address, DeadlineAfter(kNetTimeoutMs));
+}
+
+bool LookupIPv4(const std::string& host, uint32_t* address, NetDeadline deadline) {
+  if (host.empty()) return false;
+  if (NumericIPv4(host, address)) return true;
+  if (deadline != kNoDeadline && MsUntil(deadline) == 0) return false;
+  auto result = std::make_shared<LookupResult>();
+  try {
+    std::thread([result, host, resolve = CurrentResolver()] {
+      uint32_t found_address = 0;
+      const bool found = resolve(host, &found_address);
+      const std::lock_guard<std::mutex> lock(result->mutex);
+      result->found = found;
+      result->address = found_address;
+      result->done = true;
+      result->done_signal.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;  // no thread to be had: as good as no answer
+  }
+  std::unique_lock<std::mutex> lock(result->mutex);
+  const auto ready = [&] { return result->done; };
+  if (deadline == kNoDeadline) {
+    result->done_signal.wait(lock, ready);
+  } else if (!result->done_signal.wait_for(lock, std::chrono::milliseconds(MsUntil(deadline)),
+                                           ready)) {
+    return false;
+  }
+  if (!result->found) return false;
+  *address = result->address;
+  return true;
+}
+
 uint32_t LoopbackIPv4() { return htonl(INADDR_LOOPBACK); }
 
 TcpSocket::TcpSocket() : fd_(NewStreamSocket()) {}
 
 TcpSocket::~TcpSocket() { Close(); }
+
+int TcpSocket::WaitMs() const {
+  if (deadline_ == kNoDeadline) return kNetTimeoutMs;
+  const int left = MsUntil(deadline_);
+  return left < kNetTimeoutMs ? left : kNetTimeoutMs;
+}
 
 bool TcpSocket::Connect(uint32_t address, int port) {
   if (fd_ < 0 || port <= 0 || port > 65535) return false;
@@ -68,7 +160,7 @@ bool TcpSocket::Connect(uint32_t address, int port) {
   to.sin_addr.s_addr = address;
   if (connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) return true;
   if (errno != EINPROGRESS) return false;
-  if (!WaitFor(fd_, POLLOUT, kNetTimeoutMs)) return false;
+  if (!WaitFor(fd_, POLLOUT, WaitMs())) return false;
   int error = 0;
   socklen_t size = sizeof error;
   return getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
@@ -84,7 +176,7 @@ int TcpSocket::Send(const char* data, int length) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitFor(fd_, POLLOUT, kNetTimeoutMs)) return 0;
+      if (!WaitFor(fd_, POLLOUT, WaitMs())) return 0;
     } else {
       return 0;
     }
@@ -94,13 +186,15 @@ int TcpSocket::Send(const char* data, int length) {
 
 RecvResult TcpSocket::Receive(unsigned char* byte) {
   if (fd_ < 0) return RecvResult::Closed;
+  // Past the deadline even bytes already here are not taken: a fast endless sender is cut too.
+  if (deadline_ != kNoDeadline && MsUntil(deadline_) == 0) return RecvResult::TimedOut;
   for (;;) {
     const ssize_t n = recv(fd_, byte, 1, 0);
     if (n == 1) return RecvResult::Byte;
     if (n == 0) return RecvResult::Closed;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return RecvResult::Closed;
-    if (!WaitFor(fd_, POLLIN, kNetTimeoutMs)) return RecvResult::TimedOut;
+    if (!WaitFor(fd_, POLLIN, WaitMs())) return RecvResult::TimedOut;
   }
 }
 
@@ -115,6 +209,13 @@ int TcpSocket::BytesWaiting() {
 void TcpSocket::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+}
+
+void TcpSocket::Reset() {
+  if (fd_ < 0) return;
+  const linger abort_on_close{1, 0};
+  setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+  Close();
 }
 
 bool TcpSocket::ListenLoopback(int port) {

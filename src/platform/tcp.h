@@ -1,10 +1,14 @@
 // TCP over IPv4 for the online score service: host lookup, sockets with bounded waits, and the
 // text stream that the HTTP client reads replies through. This is the one place that includes the
-// system's socket headers. Every wait (connect, send, receive, accept) ends after
-// kNetTimeoutMs, so an unreachable or silent server can hold a frame up only that long.
+// system's socket headers. Each single wait (connect, send, one received byte, accept) ends after
+// kNetTimeoutMs; that alone does not bound an exchange, since a server that drips a byte now and
+// then restarts it. A socket given a deadline also ends every wait by that moment, and a lookup
+// given the same deadline ends by it, so one whole exchange (lookup, connect, request and reply)
+// holds a frame up no longer than its deadline.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,8 +17,23 @@ namespace cv::plat {
 // The bound on every single wait for the network.
 inline constexpr int kNetTimeoutMs = 3000;
 
+// A moment on the system's monotonic clock, in milliseconds; 0 stands for no deadline.
+using NetDeadline = int64_t;
+inline constexpr NetDeadline kNoDeadline = 0;
+// The moment ms milliseconds from now.
+NetDeadline DeadlineAfter(int ms);
+// Milliseconds left until the deadline, 0 once it has passed.
+int MsUntil(NetDeadline deadline);
+
 // The first IPv4 address of host (in network byte order) into *address; false when it has none.
+// A dotted IPv4 address is taken as it stands, without a lookup.
 bool LookupIPv4(const std::string& host, uint32_t* address);
+// The same, ending by the deadline: a name server that does not answer in time counts as no
+// address (the lookup itself finishes in the background and its answer is dropped).
+bool LookupIPv4(const std::string& host, uint32_t* address, NetDeadline deadline);
+// Tests put a resolver of their own in place of the system's; an empty one restores it.
+using HostResolver = std::function<bool(const std::string& host, uint32_t* address)>;
+void SetHostResolverForTesting(HostResolver resolver);
 // 127.0.0.1 in network byte order.
 uint32_t LoopbackIPv4();
 
@@ -31,7 +50,9 @@ class TcpSocket {
 
   bool valid() const { return fd_ >= 0; }
   bool closed() const { return fd_ < 0; }
-  // Waits at most kNetTimeoutMs for the connection.
+  // Every later wait on this socket also ends by the deadline (kNoDeadline: none).
+  void SetDeadline(NetDeadline deadline) { deadline_ = deadline; }
+  // Waits at most kNetTimeoutMs (and not past the deadline) for the connection.
   bool Connect(uint32_t address, int port);
   // Bytes taken, 0 on an error or when the peer takes nothing within the time-out.
   int Send(const char* data, int length);
@@ -42,6 +63,8 @@ class TcpSocket {
   // Received bytes not read yet; 0 when the query fails.
   int BytesWaiting();
   void Close();
+  // Closes with a reset instead of an orderly close, as a peer that breaks off does; for tests.
+  void Reset();
 
   // Listening side, for the stand-in score server and tests: binds 127.0.0.1 only.
   bool ListenLoopback(int port);
@@ -52,7 +75,10 @@ class TcpSocket {
 
  private:
   explicit TcpSocket(int fd) : fd_(fd) {}
+  // The wait allowed now: kNetTimeoutMs, or less when the deadline is nearer.
+  int WaitMs() const;
   int fd_ = -1;
+  NetDeadline deadline_ = kNoDeadline;
 };
 
 // A text stream over a connected socket that it owns. Characters travel as single bytes.

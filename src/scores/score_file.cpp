@@ -56,7 +56,8 @@ int SaveScores() {
     // Online records (negative mode) belong to the server's table, not to this file.
     if (record->GameMode >= 0) lines.push_back(Scramble(ScoreRecordText(*record), ""));
   }
-  if (!plat::WriteLinesAtomically(kScoreFileName, lines)) Debug("\tCould not save scores");
+  // The first line is the account's token: the file is the owner's alone.
+  if (!plat::WritePrivateLinesAtomically(kScoreFileName, lines)) Debug("\tCould not save scores");
   return 0;
 }
 

@@ -22,7 +22,7 @@ extern std::string MyName;
 // Reads "nuscores.dat" from the current folder; without the file nothing changes. Result 0.
 int LoadScores();
 // Writes "nuscores.dat" in the current folder through a temporary file, so a failed save keeps
-// the old file. Result 0.
+// the old file; the new file is readable by its owner only (mode 0600). Result 0.
 int SaveScores();
 
 // LoadScores on any path and line limit.

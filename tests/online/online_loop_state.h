@@ -2,6 +2,7 @@
 #pragma once
 
 #include "frontend/front_end_state.h"
+#include "online/online_state.h"
 
 namespace cv::test {
 
@@ -11,7 +12,7 @@ inline void ResetOnlineLoop() {
   PanelX = 900;
   PanelWidth = 335;
   GameMode = GameLevel = GameFlags = 0;
-  LoggedIn = LoginFailed = LastEdit = 0;
+  LoggedIn = LoginFailed = LastEdit = LoginLock = 0;
   RefreshState = RefreshUploads = 0;
   OnlineReply.clear();
 }

@@ -20,6 +20,7 @@
 #include "platform/input.h"
 #include "scores/score_file.h"
 #include "scores/score_record.h"
+#include "loopback_server.h"
 #include "online_loop_state.h"
 #include "stand_in_server.h"
 #include "support/harness.h"
@@ -32,6 +33,7 @@ using test::ResetOnlineLoop;
 using test::FindText;
 using test::GameFolder;
 using test::Harness;
+using test::ScriptedServer;
 using test::StandInServer;
 using test::TextsIn;
 
@@ -246,8 +248,11 @@ TEST_F(OnlineTabTest, LoginButtonAgainstTheStandIn) {
   EXPECT_EQ(OnlineReply, "WRONG PASSWORD");
   EXPECT_EQ(LoggedIn, 0);
   RegName = "Kestrel";
+  plat::InjectMouseButton(1, false);
   Section(951, h - 29);
-  EXPECT_EQ(LoggedIn, 1);
+  plat::InjectMouseButton(1, true);
+  Section(951, h - 29);
+  EXPECT_EQ(LoggedIn, 1) << OnlineReply;
   EXPECT_EQ(LoginFailed, 0);
   EXPECT_EQ(RefreshState, 1);
   EXPECT_EQ(motds, 2);
@@ -255,6 +260,57 @@ TEST_F(OnlineTabTest, LoginButtonAgainstTheStandIn) {
   EXPECT_EQ(MOTD[2], "Second");
   stand_in.Stop();
   EXPECT_EQ(stand_in.server().paths().size(), 1u);
+}
+
+TEST_F(OnlineTabTest, HoldingLoginMakesOneAttemptPerPress) {
+  std::vector<ScriptedServer::Script> replies;
+  for (const char* answer : {"No1", "No2"}) {
+    replies.push_back({std::string("HTTP/1.0 200 OK\r\n\r\n") + answer});
+  }
+  ScriptedServer server(replies);
+  ScoreServer = {"127.0.0.1", server.port()};
+  RegName = "Kestrel";
+  RegPass = "secret";
+  const int bx = 951, by = VScrh - 29;
+  // A press that begins beside the button and is dragged onto it makes one attempt, however
+  // long it is then held.
+  plat::InjectMouseButton(1, true);
+  Section(500, 500);
+  for (int frame = 0; frame < 3; ++frame) Section(bx, by);
+  EXPECT_EQ(OnlineReply, "No1");
+  EXPECT_EQ(LoginFailed, 1);
+  // A new press after a release makes the next one.
+  plat::InjectMouseButton(1, false);
+  Section(bx, by);
+  EXPECT_EQ(OnlineReply, "No1");
+  plat::InjectMouseButton(1, true);
+  Section(bx, by);
+  Section(bx, by);
+  EXPECT_EQ(OnlineReply, "No2");
+  server.Join();
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST_F(OnlineTabTest, ACharacterTypedInThePressFrameIsStoredAsRegistered) {
+  StandInServer stand_in;
+  stand_in.Start();
+  RegName = "Kestrel";
+  RegPass = "secret";
+  intextedit = 2;
+  // In one frame the password field takes a "-" and the press on "Login" drops its focus and
+  // logs in: the server must register the cleaned password that the score file will keep.
+  plat::InjectChar('-');
+  plat::InjectMouseButton(1, true);
+  Section(951, VScrh - 29);
+  EXPECT_EQ(intextedit, 0);
+  EXPECT_EQ(RegPass, "secret_");
+  EXPECT_EQ(OnlineReply.rfind("Welcome!", 0), 0u) << OnlineReply;
+  // The stored pair logs in again.
+  ResetOnlineLoop();
+  LoginAttempt();
+  stand_in.Stop();
+  EXPECT_EQ(LoggedIn, 1) << OnlineReply;
+  EXPECT_EQ(OnlineReply.rfind("Password Correct", 0), 0u) << OnlineReply;
 }
 
 TEST_F(OnlineTabTest, MessageOfTheDayRules) {

@@ -188,6 +188,26 @@ TEST_F(ScoreFile, FailedSaveKeepsTheOldFileAndSaysSo) {
   EXPECT_EQ(log[0], "\tCould not save scores");
 }
 
+TEST_F(ScoreFile, SavedFileIsReadableByItsOwnerOnly) {
+  // An old file and a stale temporary file that others may read, and no umask to help.
+  WriteLines({Scramble("|", RegKey)});
+  test::GameFolder::WriteFile(std::string(kScoreFileName) + ".tmp", "stale");
+  ASSERT_EQ(chmod(kScoreFileName, 0644), 0);
+  ASSERT_EQ(chmod((std::string(kScoreFileName) + ".tmp").c_str(), 0666), 0);
+  const mode_t old_umask = umask(0);
+  RegName = "ann";
+  RegPass = "secret";
+  Highscores = {Record("game", 5)};
+  SaveScores();
+  umask(old_umask);
+  struct stat st{};
+  ASSERT_EQ(stat(kScoreFileName, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(test::GameFolder::ReadFile(kScoreFileName),
+            Scramble("ann|secret", RegKey) + "\r\n" + RecordLine(*Record("game", 5)) + "\r\n");
+  EXPECT_EQ(plat::FileType(std::string(kScoreFileName) + ".tmp"), 0);
+}
+
 TEST_F(ScoreFile, HostileFileLoadsInBoundedTimeAndMemory) {
   // Garbage, a line of several megabytes, a million short lines, then one genuine record.
   {
