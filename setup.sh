@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libopenal-dev libopenal-data libpng-dev zlib1g-dev libfreetype-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev libcrypt-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-freefont-ttf
   xvfb xauth xdotool python3 strace
   clang libclang-rt-14-dev

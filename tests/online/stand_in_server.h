@@ -1,22 +1,29 @@
-// The stand-in score server of tools/ built into the tests, serving on 127.0.0.1 from a thread of
-// the test's own, and the score server requests pointed at it for the test's lifetime.
+// The score server of tools/ serving from a thread of the test's own, on 127.0.0.1 with a
+// private in-memory database, and the score server requests pointed at it for the test's
+// lifetime.
 #pragma once
 
 #include <atomic>
+#include <string>
 #include <thread>
 
-#define KU_SCORE_SERVER_EMBEDDED
-#include "../../tools/score_server.cpp"
+#include "listener.h"
 #include "online/score_requests.h"
+#include "platform/tcp.h"  // the tests that include this one probe ports with it
+#include "score_server.h"
+#include "serve_loop.h"
 
 namespace cv::test {
 
 class StandInServer {
  public:
   StandInServer() {
-    listening_ = listener_.ListenLoopback(0);
+    std::string error;
+    listening_ = server_.Open(":memory:", &error) && listener_.Listen("127.0.0.1", 0, &error);
+    server_.RecordPaths(true);
+    server_.SetHashCost(1);  // the fastest hashes: tests make many accounts
     saved_ = ScoreServer;
-    ScoreServer = {"127.0.0.1", listener_.LocalPort()};
+    ScoreServer = {"127.0.0.1", listener_.port()};
   }
   ~StandInServer() {
     Stop();
@@ -26,7 +33,10 @@ class StandInServer {
   // Configure before Start; read after Stop.
   ku_score_server::ScoreServer& server() { return server_; }
   void Start() {
-    thread_ = std::thread([this] { server_.Serve(listener_, 200, 60000, &stop_); });
+    thread_ = std::thread([this] {
+      ku_score_server::Serve(
+          listener_, [this](const std::string& head) { return server_.Answer(head); }, stop_);
+    });
   }
   void Stop() {
     stop_ = true;
@@ -34,7 +44,7 @@ class StandInServer {
   }
 
  private:
-  plat::TcpSocket listener_;
+  ku_score_server::Listener listener_;
   bool listening_ = false;
   ScoreServerAddress saved_;
   ku_score_server::ScoreServer server_;

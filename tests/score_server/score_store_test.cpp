@@ -1,0 +1,90 @@
+// The SQLite store: one best record per player and table, the table order, and everything kept
+// in the file across a reopen.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "score_store.h"
+#include "temp_folder.h"
+
+namespace ku_score_server {
+namespace {
+
+BestRecord Record(int64_t score, const std::string& tag) {
+  return {score, std::to_string(score) + "|" + tag + "|0|0|0|0|0|0", tag};
+}
+
+std::vector<std::string> Tags(const std::vector<BestRecord>& records) {
+  std::vector<std::string> tags;
+  for (const BestRecord& r : records) tags.push_back(r.values_line);
+  return tags;
+}
+
+TEST(ScoreStoreTest, KeepsOneBestPerPlayerAndTable) {
+  ScoreStore store;
+  std::string error;
+  ASSERT_TRUE(store.Open(":memory:", &error)) << error;
+  for (const char* name : {"Kestrel", "Merlin", "Hobby"}) {
+    ASSERT_EQ(store.AddAccount(name, "$y$hash"), StoreResult::Done);
+  }
+  EXPECT_EQ(store.AddAccount("Kestrel", "$y$other"), StoreResult::Unchanged);
+
+  EXPECT_EQ(store.KeepBest("Kestrel", 0, Record(500, "k500")), StoreResult::Done);
+  EXPECT_EQ(store.KeepBest("Kestrel", 0, Record(400, "k400")), StoreResult::Unchanged);
+  EXPECT_EQ(store.KeepBest("Kestrel", 0, Record(500, "k500b")), StoreResult::Unchanged);
+  EXPECT_EQ(store.KeepBest("Merlin", 0, Record(700, "m700")), StoreResult::Done);
+  EXPECT_EQ(store.KeepBest("Hobby", 0, Record(500, "h500")), StoreResult::Done);
+  EXPECT_EQ(store.KeepBest("Kestrel", 1100, Record(90, "k90")), StoreResult::Done);
+  EXPECT_EQ(store.KeepBest("Nobody", 0, Record(999, "x")), StoreResult::Unchanged);
+  // Highest first; of two equal scores the one that arrived first stands higher.
+  EXPECT_EQ(Tags(store.Table(0, 30)), (std::vector<std::string>{"m700", "k500", "h500"}));
+  EXPECT_EQ(Tags(store.Table(1100, 30)), (std::vector<std::string>{"k90"}));
+  EXPECT_TRUE(store.Table(5, 30).empty());
+
+  // A better score replaces the player's record and takes its place by score.
+  EXPECT_EQ(store.KeepBest("Hobby", 0, Record(800, "h800")), StoreResult::Done);
+  EXPECT_EQ(Tags(store.Table(0, 30)), (std::vector<std::string>{"h800", "m700", "k500"}));
+  EXPECT_EQ(Tags(store.Table(0, 2)), (std::vector<std::string>{"h800", "m700"}));
+}
+
+TEST(ScoreStoreTest, AReopenedFileKeepsAccountsAndBestsAndQuotesStayData) {
+  const test::TempFolder folder;
+  const std::string path = folder.path() + "/scores.db";
+  const std::string odd = "Rob'); DROP TABLE accounts;--";
+  {
+    ScoreStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(path, &error)) << error;
+    ASSERT_EQ(store.AddAccount(odd, "$y$hash1"), StoreResult::Done);
+    ASSERT_EQ(store.KeepBest(odd, 7, Record(321, "it's \"quoted\"")), StoreResult::Done);
+  }
+  ScoreStore store;
+  std::string error;
+  ASSERT_TRUE(store.Open(path, &error)) << error;
+  std::string hash;
+  ASSERT_TRUE(store.FindAccount(odd, &hash));
+  EXPECT_EQ(hash, "$y$hash1");
+  EXPECT_FALSE(store.FindAccount("Rob", &hash));
+  ASSERT_EQ(store.Table(7, 30).size(), 1u);
+  EXPECT_EQ(store.Table(7, 30)[0].values_line, "it's \"quoted\"");
+  EXPECT_EQ(store.Table(7, 30)[0].score, 321);
+}
+
+TEST(ScoreStoreTest, AFileThatIsNoDatabaseIsRefused) {
+  const test::TempFolder folder;
+  const std::string path = folder.path() + "/not.db";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("this is not an SQLite database, just some text that fills a page or so.\n", f);
+  std::fclose(f);
+  ScoreStore store;
+  std::string error;
+  EXPECT_FALSE(store.Open(path, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(store.is_open());
+  EXPECT_FALSE(store.Open(folder.path() + "/missing/dir/x.db", &error));
+}
+
+}  // namespace
+}  // namespace ku_score_server

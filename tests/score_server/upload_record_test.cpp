@@ -1,0 +1,90 @@
+// Uploaded records: what is accepted, what is refused and why, and that the stored lines read
+// back in the game's own table parser as the numbers that were sent.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "online/online_refresh.h"
+#include "scores/score_record.h"
+#include "upload_record.h"
+
+namespace ku_score_server {
+namespace {
+
+std::string Values(const std::string& first) {
+  std::string values = first;
+  for (int j = 2; j <= 30; ++j) values += "|" + std::to_string(j);
+  return values;
+}
+
+std::string Upload(const std::string& fields8, const std::string& values = Values("1")) {
+  return fields8 + "|" + cv::ScoreRecordMarker() + "|" + values;
+}
+
+TEST(UploadRecordTest, TheGamesRecordReadsBackThroughTheGamesParser) {
+  cv::Scores local;
+  local.Score = 9000000000LL;
+  local.Name = "Kes Trel";
+  local.Badges = -5;
+  local.Timestamp = -77;
+  local.Level = 2;
+  local.GameMode = 3;
+  local.GameFlags = 1;
+  local.Quit = 1;
+  for (int j = 1; j <= 30; ++j) local.Best[static_cast<size_t>(j)] = j * 11;
+  UploadedRecord record;
+  std::string why;
+  ASSERT_TRUE(ParseUploadRecord(cv::UploadRecordText(local), &record, &why)) << why;
+  EXPECT_EQ(record.table, 3 + 100 * 2 + 1000 * 1);
+  EXPECT_EQ(record.best.score, 9000000000LL);
+  EXPECT_EQ(record.best.record_line, "9000000000|Kes Trel|-5|-77|2|3|1|1");
+
+  const cv::ScoreRef online =
+      cv::ReadOnlineRecord(record.best.record_line, record.best.values_line);
+  EXPECT_EQ(online->Score, local.Score);
+  EXPECT_EQ(online->Name, local.Name);
+  EXPECT_EQ(online->Badges, 5);
+  EXPECT_EQ(online->Timestamp, -77);
+  EXPECT_EQ(online->Level, 2);
+  EXPECT_EQ(online->GameMode, -4);
+  EXPECT_EQ(online->GameFlags, 1);
+  for (int j = 1; j <= 30; ++j) EXPECT_EQ(online->Best[static_cast<size_t>(j)], j * 11);
+}
+
+TEST(UploadRecordTest, RefusalsSayWhatIsWrong) {
+  const std::string long_name(65, 'n');
+  struct Case {
+    std::string text;
+    std::string why;
+  } cases[] = {
+      {"1|a|0|0|0|0|0|0", "Bad record: 39 fields expected"},
+      {Upload("1|a|0|0|0|0|0|0") + "|40", "Bad record: 39 fields expected"},
+      {Upload("x|a|0|0|0|0|0|0"), "Bad record: field 1 is not a number"},
+      {Upload("1|a|+5|0|0|0|0|0"), "Bad record: field 3 is not a number"},
+      {Upload("1|a|0|0| 1|0|0|0"), "Bad record: field 5 is not a number"},
+      {Upload("1|a|0|0|0|2147483648|0|0"), "Bad record: field 6 is not a number"},
+      {Upload("99999999999999999999|a|0|0|0|0|0|0"), "Bad record: field 1 is not a number"},
+      {Upload("1|a|0|0|0|0|0|0", Values("1.5")), "Bad record: field 10 is not a number"},
+      {Upload("1|a|0|0|0|0|0|0", Values("1") + "|"), "Bad record: 39 fields expected"},
+      {Upload("1|" + long_name + "|0|0|0|0|0|0"),
+       "Bad record: the name must be at most 64 printable characters"},
+      {Upload("1|a\rb|0|0|0|0|0|0"), "Bad record: the name must be at most 64 printable characters"},
+      {Upload("1|a|0|0|0|0|2147483647|0"), "Bad record: no such table"},
+  };
+  for (const Case& c : cases) {
+    UploadedRecord record;
+    std::string why;
+    EXPECT_FALSE(ParseUploadRecord(c.text, &record, &why)) << c.text;
+    EXPECT_EQ(why, c.why) << c.text;
+  }
+  // The limits themselves are accepted, an empty name too.
+  UploadedRecord record;
+  std::string why;
+  EXPECT_TRUE(ParseUploadRecord(Upload("-1||0|0|0|-2147483648|0|0"), &record, &why)) << why;
+  EXPECT_TRUE(ParseUploadRecord(Upload("1|" + std::string(64, 'n') + "|0|0|0|0|0|0"), &record,
+                                &why))
+      << why;
+}
+
+}  // namespace
+}  // namespace ku_score_server

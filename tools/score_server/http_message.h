@@ -1,0 +1,26 @@
+// The little of HTTP/1.0 the score server speaks: where a request head ends, its method and
+// target, and whole replies (status line, headers, empty line, body).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace ku_score_server {
+
+// The offset just past the empty line that ends the head in received, or npos while it is not
+// complete. Lines end with LF, with or without a CR before it (the game sends LF alone).
+size_t HeadEnd(const std::string& received);
+
+struct RequestLine {
+  std::string method;
+  std::string target;
+};
+// The first line of head split at its spaces; an empty method when the line has no target.
+RequestLine ParseRequestLine(const std::string& head);
+
+// A whole reply. The body must hold no empty line: the game's reader ends the body there.
+std::string Reply(int status, const std::string& body);
+// The page of a missing table: the game reads any body with a markup head as "no table".
+std::string NotFoundPage();
+
+}  // namespace ku_score_server

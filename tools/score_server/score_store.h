@@ -1,0 +1,50 @@
+// The score server's lasting data in one SQLite database: the accounts (name and password hash)
+// and each player's best record per table. A file database keeps everything across restarts;
+// ":memory:" gives a private one that ends with the store, for tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace ku_score_server {
+
+// One record of an online table as the game downloads it: its record line and values line.
+struct BestRecord {
+  int64_t score = 0;
+  std::string record_line;
+  std::string values_line;
+};
+
+enum class StoreResult { Done, Unchanged, Failed };
+
+class ScoreStore {
+ public:
+  ScoreStore() = default;
+  ~ScoreStore();
+  ScoreStore(const ScoreStore&) = delete;
+  ScoreStore& operator=(const ScoreStore&) = delete;
+
+  // Opens (creating when needed) the database at path; false with *error set when it cannot.
+  bool Open(const std::string& path, std::string* error);
+  void Close();
+  bool is_open() const { return db_ != nullptr; }
+
+  // The stored password hash of name into *hash; false when no such account exists.
+  bool FindAccount(const std::string& name, std::string* hash);
+  // Done when the account was created, Unchanged when the name is taken already.
+  StoreResult AddAccount(const std::string& name, const std::string& password_hash);
+
+  // Keeps record as name's best of table when it scores above the stored one (or none is
+  // stored): Done when stored, Unchanged when the stored best stays.
+  StoreResult KeepBest(const std::string& name, int table, const BestRecord& record);
+  // The table's best records, highest score first (earlier arrivals first among equals).
+  std::vector<BestRecord> Table(int table, int limit);
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace ku_score_server

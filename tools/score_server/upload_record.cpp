@@ -1,0 +1,103 @@
+// Checking an uploaded record. Numbers are read strictly and written back in plain decimal, so a
+// stored table line always reads back in the game as the numbers the player sent.
+#include "upload_record.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "score_server.h"
+
+namespace ku_score_server {
+
+namespace {
+
+constexpr size_t kRecordFields = 8;
+constexpr size_t kMarkerField = 8;
+constexpr size_t kUploadFields = 39;
+
+std::vector<std::string> SplitAtBars(const std::string& text) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t bar = text.find('|', start);
+    fields.push_back(text.substr(start, bar == std::string::npos ? bar : bar - start));
+    if (bar == std::string::npos) return fields;
+    start = bar + 1;
+  }
+}
+
+// An optional "-" and decimal digits, nothing else, within [low, high].
+bool ReadInteger(const std::string& text, int64_t low, int64_t high, int64_t* value) {
+  if (text.empty() || text[0] == '+') return false;
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, *value);
+  return error == std::errc() && at == end && *value >= low && *value <= high;
+}
+
+bool ReadInt64(const std::string& text, int64_t* value) {
+  return ReadInteger(text, std::numeric_limits<int64_t>::min(),
+                     std::numeric_limits<int64_t>::max(), value);
+}
+
+bool ReadInt32(const std::string& text, int64_t* value) {
+  return ReadInteger(text, std::numeric_limits<int32_t>::min(),
+                     std::numeric_limits<int32_t>::max(), value);
+}
+
+}  // namespace
+
+bool HasControlCharacter(const std::string& text) {
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) return true;
+  }
+  return false;
+}
+
+bool ParseUploadRecord(const std::string& text, UploadedRecord* out, std::string* why) {
+  const std::vector<std::string> f = SplitAtBars(text);
+  if (f.size() != kUploadFields) {
+    *why = "Bad record: " + std::to_string(kUploadFields) + " fields expected";
+    return false;
+  }
+  int64_t numbers[kUploadFields] = {};
+  for (size_t i = 0; i < kUploadFields; ++i) {
+    if (i == 1 || i == kMarkerField) continue;
+    // The score and the time stamp are 64-bit numbers; every other number is 32-bit.
+    const bool ok = i == 0 || i == 3 ? ReadInt64(f[i], &numbers[i]) : ReadInt32(f[i], &numbers[i]);
+    if (!ok) {
+      *why = "Bad record: field " + std::to_string(i + 1) + " is not a number";
+      return false;
+    }
+  }
+  const std::string& name = f[1];
+  if (name.size() > kMaxRecordNameLength || HasControlCharacter(name)) {
+    *why = "Bad record: the name must be at most " + std::to_string(kMaxRecordNameLength) +
+           " printable characters";
+    return false;
+  }
+  const int64_t table = numbers[5] + 100 * numbers[4] + 1000 * numbers[6];
+  if (table < std::numeric_limits<int32_t>::min() || table > std::numeric_limits<int32_t>::max()) {
+    *why = "Bad record: no such table";
+    return false;
+  }
+  out->table = static_cast<int>(table);
+  out->best.score = numbers[0];
+  std::string& record_line = out->best.record_line;
+  record_line.clear();
+  for (size_t i = 0; i < kRecordFields; ++i) {
+    if (i > 0) record_line += '|';
+    record_line += i == 1 ? name : std::to_string(numbers[i]);
+  }
+  std::string& values_line = out->best.values_line;
+  values_line.clear();
+  for (size_t i = kMarkerField + 1; i < kUploadFields; ++i) {
+    if (i > kMarkerField + 1) values_line += '|';
+    values_line += std::to_string(numbers[i]);
+  }
+  return true;
+}
+
+}  // namespace ku_score_server
