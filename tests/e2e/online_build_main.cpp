@@ -2,7 +2,8 @@
 // installed and never the default program. The shipped program reads no command line; this one
 // takes the score server as "--server HOST:PORT" (the shipped default is port 80 of a host that
 // does not exist), and with "--texts FILE" keeps FILE filled with the texts of a recent frame, one
-// "x y text" line each, so that a test script can read what the screen says.
+// "x y width height text" line each in canvas units after a line "canvas WIDTH HEIGHT", so that a
+// test script can read what the screen says and where.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -48,11 +49,14 @@ void WriteTextsOfFrames(const std::string& path) {
   cv::plat::EnableDrawLog(true);
   cv::plat::SetPresentHook([path] {
     if (cv::plat::PresentCount() % kTextsEvery != 0) return;
-    std::vector<std::string> lines;
+    std::vector<std::string> lines = {"canvas " + std::to_string(cv::plat::VirtualWidth()) + " " +
+                                      std::to_string(cv::plat::VirtualHeight())};
     for (const cv::plat::DrawRecord& d : cv::plat::FrameDrawLog()) {
       if (d.kind != cv::plat::DrawKind::Text) continue;
       lines.push_back(std::to_string(static_cast<int>(d.x)) + " " +
-                      std::to_string(static_cast<int>(d.y)) + " " + d.text);
+                      std::to_string(static_cast<int>(d.y)) + " " +
+                      std::to_string(static_cast<int>(d.w)) + " " +
+                      std::to_string(static_cast<int>(d.h)) + " " + d.text);
     }
     cv::plat::WriteLinesAtomically(path, lines);
   });
