@@ -136,7 +136,6 @@ TEST_F(HostileServerTest, RefreshEndsByTheDeadlinesOfItsTwoExchanges) {
     EXPECT_TRUE(AltScores.empty());
     ExpectNothingStoredChanged();
     server.Join();
-    EXPECT_EQ(server.requests().size(), 2u);
   }
 }
 

@@ -77,7 +77,9 @@ class ScriptedServer {
 
   void Run() {
     for (const Script& s : scripts_) {
-      std::unique_ptr<plat::TcpSocket> client = listener_.Accept(5000);
+      // Generous: a test may run frames of a slow (sanitised) build before it connects.
+      std::unique_ptr<plat::TcpSocket> client =
+          listener_.Accept(static_cast<int>(std::chrono::milliseconds(kHoldLimit).count()));
       if (!client) return;
       requests_.push_back(ReadRequest(*client));
       if (!s.respond) {
