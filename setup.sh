@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libopenal-dev libopenal-data libpng-dev zlib1g-dev libfreetype-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-freefont-ttf
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-paratype
   xvfb xauth xdotool python3
   clang libclang-rt-14-dev
 )
