@@ -8,7 +8,7 @@ packages=(
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-paratype
-  xvfb xauth xdotool python3
+  xvfb xauth xdotool x11-apps python3
   clang libclang-rt-14-dev
 )
 
