@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,7 +19,6 @@
 #include "engine/drawing.h"
 #include "engine/frame_service.h"
 #include "engine/pause_screen.h"
-#include "engine/shared_assets.h"
 #include "engine/startup.h"
 #include "engine/utilities.h"
 #include "frontend/front_end_state.h"
