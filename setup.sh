@@ -8,8 +8,8 @@ packages=(
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libcrypt-dev
-  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-freefont-ttf
-  xvfb xauth xdotool python3 strace
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-paratype
+  xvfb xauth xdotool x11-apps python3 strace
   clang libclang-rt-14-dev
 )
 

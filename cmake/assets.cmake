@@ -81,14 +81,17 @@ if(TARGET make_music)
 endif()
 
 # Fonts, under the file names the engine loads, with each package's copyright file beside them.
+# The screens' fixed places were laid out for narrow display faces, so every face is a narrow one:
+# the widest lines at the 800-wide display (the score, the closing lines, the overlay's labels)
+# only fit those.
 set(KU_FONT_COPIES
-  "SVBasicManual.ttf|/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
-  "November.ttf|/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"
-  "Blue Highway.ttf|/usr/share/fonts/truetype/freefont/FreeSansBold.ttf"
-  "Acknowledge TT VDM.ttf|/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"
-  "fonts-dejavu-core.copyright.txt|/usr/share/doc/fonts-dejavu-core/copyright"
-  "fonts-liberation2.copyright.txt|/usr/share/doc/fonts-liberation2/copyright"
-  "fonts-freefont-ttf.copyright.txt|/usr/share/doc/fonts-freefont-ttf/copyright")
+  "SVBasicManual.ttf|/usr/share/fonts/truetype/paratype/PTN77F.ttf"
+  "November.ttf|/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Bold.ttf"
+  "Blue Highway.ttf|/usr/share/fonts/truetype/paratype/PTN77F.ttf"
+  "Acknowledge TT VDM.ttf|/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"
+  "fonts-paratype.copyright.txt|/usr/share/doc/fonts-paratype/copyright"
+  "fonts-liberation.copyright.txt|/usr/share/doc/fonts-liberation/copyright"
+  "fonts-dejavu-extra.copyright.txt|/usr/share/doc/fonts-dejavu-extra/copyright")
 foreach(entry IN LISTS KU_FONT_COPIES)
   string(REPLACE "|" ";" pair "${entry}")
   list(GET pair 0 name)

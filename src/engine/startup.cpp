@@ -58,12 +58,12 @@ void StoreCredits() {
       "using " + MakerName + "'s Framework",
       "",
       "Graphics",
-      // The four faces ship as Debian's free fonts under the file names the engine loads; each line
+      // The faces ship as Debian's free fonts under the file names the engine loads; each line
       // fits the about tab on the narrowest display.
-      "Font : DejaVu Sans by DejaVu team",
-      "Font : Liberation Sans by Ascender",
-      "Font : FreeSans by GNU FreeFont",
-      "Font : DejaVu Sans Mono by DejaVu",
+      "Font : PT Sans Narrow by ParaType",
+      "(A. Korolkova, O. Umpeleva, V. Yefimov)",
+      "Font : Liberation Sans Narrow by Oracle",
+      "Font : DejaVu Sans Condensed by DejaVu",
       "All other graphics by " + MakerName,
       "",
       "Music/SFX by " + MakerName,

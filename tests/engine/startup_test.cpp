@@ -174,7 +174,7 @@ TEST_F(StartUpTest, ModeListAndCanvas) {
     EXPECT_EQ(VScrh, c.vh) << c.w;
     EXPECT_EQ(Options[OptWidescreen], c.line != nullptr ? 1 : 0);
     EXPECT_EQ(plat::VirtualWidth(), c.vw);
-    if (c.line != nullptr) EXPECT_TRUE(Logged(c.line));
+    if (c.line != nullptr) { EXPECT_TRUE(Logged(c.line)); }
   }
   EXPECT_TRUE(Logged("\tChanged Graphics Mode ingame."));
 }

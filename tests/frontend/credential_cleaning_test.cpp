@@ -43,7 +43,7 @@ TEST_F(CredentialCleaningLoopTest, EveryFrameBeginsByCleaningBothTexts) {
   QuitFront = 0;
   Run(2, [&](long frame, const std::vector<plat::DrawRecord>&) {
     if (frame == 1) RegPass += "?";
-    if (frame == 2) EXPECT_EQ(RegPass, "_p___");
+    if (frame == 2) { EXPECT_EQ(RegPass, "_p___"); }
   });
   RegName.clear();
   RegPass.clear();

@@ -287,12 +287,12 @@ TEST_F(FrontEndTest, ModeListStepsAndClicksWithoutStartingAGame) {
       Key(kUp, true);
       Key(kKeyZ, true);
     }
-    if (frame == 36) EXPECT_EQ(StartLock, 1);
+    if (frame == 36) { EXPECT_EQ(StartLock, 1); }
     if (frame == 40) {
       Key(kUp, false);
       Key(kKeyZ, false);
     }
-    if (frame == 41) EXPECT_EQ(StartLock, 0);
+    if (frame == 41) { EXPECT_EQ(StartLock, 0); }
     if (frame == 45) {  // a click in the label's box; the mode stays 0
       // Window pixels on the 800-wide display of the tests map to canvas units times 1.6.
       const int x = (VScrw - PanelWidth) / 2 - 100 + 100, y = VScrh / 2 + 200 + 20;
@@ -360,7 +360,7 @@ TEST_F(FrontEndTest, EscapeOnTheFirstFrameQuits) {
 TEST_F(FrontEndTest, UnboundStartButtonIsNamedAsTheOverlayNamesIt) {
   KeyV[SlotButton1] = 0;
   Run(2, [&](long frame, const std::vector<DrawRecord>& log) {
-    if (frame == 2) EXPECT_NE(FindText(log, "Press Start (?!) To Begin"), nullptr);
+    if (frame == 2) { EXPECT_NE(FindText(log, "Press Start (?!) To Begin"), nullptr); }
   });
   SetDefaultBindings();
 }

@@ -78,7 +78,7 @@ TEST_F(GameStartTest, EnterPlaysOneGameAndTheScreenSlidesInAgain) {
       EXPECT_EQ(Highscores.size(), records + 1);
       Key(kEscape, true);  // held from the return on: quits nothing until released
     }
-    if (returned != 0 && frame == returned + 1) EXPECT_EQ(SlideIn, 1);
+    if (returned != 0 && frame == returned + 1) { EXPECT_EQ(SlideIn, 1); }
     if (returned != 0 && frame == returned + 3) {
       EXPECT_EQ(QuitFront, 0);
       Key(kEscape, false);

@@ -205,7 +205,7 @@ TEST_F(OnlineRefreshTest, UploadRules) {
     EXPECT_EQ(RefreshState, 0);
     stand_in.Stop();
     EXPECT_EQ(stand_in.server().uploads(), c.uploads);
-    if (c.table.empty() || c.table[0] == '<') EXPECT_TRUE(AltScores.empty());
+    if (c.table.empty() || c.table[0] == '<') { EXPECT_TRUE(AltScores.empty()); }
   }
 }
 

@@ -123,7 +123,16 @@ TEST_F(OverlayTest, WindowAndSlowSystemButtonsToggleOnClick) {
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   ASSERT_GT(second->w, first->w + 6);
-  MoveTo(20 + 38 + static_cast<int>(first->w) + 3, 190);
+  // A few units beside the first line, at a canvas x that some window pixel maps to.
+  const auto reachable = [](int c) {
+    for (int px = 0; px <= MyScrw; ++px)
+      if (static_cast<int>(static_cast<float>(px) * static_cast<float>(VScrw) / static_cast<float>(MyScrw)) == c)
+        return true;
+    return false;
+  };
+  int beside = 20 + 38 + static_cast<int>(first->w) + 3;
+  while (!reachable(beside)) ++beside;
+  MoveTo(beside, 190);
   Click();
   Frame();
   EXPECT_EQ(Options[OptESS], 1) << "a click beside the first line is outside";
