@@ -3,7 +3,8 @@
 // 40 lines of 16 px text. Ours runs first, then the layer is shut down and SDL_Renderer gets a
 // fresh window, because the two cannot share one GL context; the rounds alternate the two so that
 // a busy spell of a shared machine hits both. Every timed frame ends with a present and a one-pixel
-// read-back, so the rasteriser's work is inside the figure on both sides.
+// read-back, so the rasteriser's work is inside the figure on both sides. Every frame turns the
+// sprites a little further, as the engine test's frames differ, so no frame repeats the last.
 //
 // Usage: sprite_throughput [N ...] [--seconds S] [--rounds R] [--driver NAME] [--only ours|sdl]
 //                          [--dump DIR]
@@ -107,6 +108,10 @@ cv::plat::RgbaImage MakeSheet() {
 
 using Clock = std::chrono::steady_clock;
 
+// Frames drawn so far: each frame's sprites are turned by a quarter degree more than the last's.
+long g_frame = 0;
+float Turn(const Sprite& s) { return s.angle + 0.25f * static_cast<float>(g_frame % 1440); }
+
 std::string g_dump_dir;  // where --dump writes the frames, empty for none
 
 // One side's figures for one N in one round.
@@ -169,7 +174,7 @@ std::vector<Figures> RunOurs(const std::vector<int>& counts, double seconds) {
       plat::SetBlend(plat::BlendMode::Alpha);
       plat::SetScale(2, 2);
       for (const Sprite& s : scene.sprites) {
-        plat::SetRotation(s.angle);
+        plat::SetRotation(Turn(s));
         plat::SetColor(s.r, s.g, s.b);
         plat::SetAlpha(static_cast<float>(s.a) / 255.0f);
         plat::DrawImage(sheet, static_cast<float>(s.x), static_cast<float>(s.y), s.cell);
@@ -185,6 +190,7 @@ std::vector<Figures> RunOurs(const std::vector<int>& counts, double seconds) {
       }
     };
     auto frame = [&] {
+      ++g_frame;
       plat::Cls();
       draw();
       plat::Present(false);
@@ -353,7 +359,7 @@ std::vector<Figures> RunSdl(const std::vector<int>& counts, double seconds,
         SDL_SetTextureColorMod(sheet, static_cast<Uint8>(s.r), static_cast<Uint8>(s.g),
                                static_cast<Uint8>(s.b));
         SDL_SetTextureAlphaMod(sheet, static_cast<Uint8>(s.a));
-        SDL_RenderCopyEx(renderer, sheet, &src, &dst, s.angle, nullptr, SDL_FLIP_NONE);
+        SDL_RenderCopyEx(renderer, sheet, &src, &dst, Turn(s), nullptr, SDL_FLIP_NONE);
       }
       for (int i = 0; i < kTextLines; ++i) {
         int pen = 20;
@@ -369,6 +375,7 @@ std::vector<Figures> RunSdl(const std::vector<int>& counts, double seconds,
       }
     };
     auto frame = [&] {
+      ++g_frame;
       draw();
       SDL_RenderPresent(renderer);
       uint32_t pixel = 0;
