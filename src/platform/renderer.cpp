@@ -703,7 +703,10 @@ void Cls() {
 }
 
 void SubmitDraws() {
-  render::Flush();
+  // A frame that still repeats the picture on screen stays queued: it may need no shading at all.
+  CloseBatch();
+  if (g.deferring) return;
+  SendPending();
   if (g.ready) gl::Flush();
 }
 
