@@ -2,14 +2,14 @@
 # Builds the engine's benchmarks (Release) and runs them: sprite throughput against SDL_Renderer,
 # the CPU of the idle title screen, the instructions of one fps call (under callgrind), and the
 # time from process start to the first presented frame. Everything runs headless (SDL's offscreen
-# driver or Xvfb, OpenAL's null backend). Comparisons run their sides in short interleaved rounds
+# driver, OpenAL's null backend). Comparisons run their sides in short interleaved rounds
 # and report medians of the per-round ratios with their spread, since a shared machine moves
 # figures taken seconds apart by a third.
 #
 # Usage: bench/run_benchmarks.sh [sprites|title|fps|startup ...]   (no argument: all four)
 # BUILD_DIR picks the build directory (default: build-bench beside this folder's parent).
-# BASE_BUILD names a second build (another checkout's build directory with the game built in it)
-# whose idle title screen alternates with this one's.
+# BASE_BUILD names a second build (another checkout's build directory with title_screen_frames
+# built in it) whose idle title screen alternates with this one's, round by round.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -28,7 +28,7 @@ want() { local w; for w in "${wanted[@]}"; do [ "$w" = "$1" ] && return 0; done;
 
 echo "== building ($build, Release)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKU_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target sprite_throughput fps_instructions startup_time kestrow_up >/dev/null
+cmake --build "$build" -j "$jobs" --target sprite_throughput fps_instructions startup_time title_screen_frames >/dev/null
 bin="$build/bench"
 
 echo "machine: $(nproc) cores, load average:$(cut -d' ' -f1-3 /proc/loadavg | sed 's/^/ /')"
@@ -41,12 +41,15 @@ if want sprites; then
 fi
 
 if want title; then
-  echo "== 2. the idle title screen's CPU (Xvfb, 1280x960)"
-  if command -v xvfb-run >/dev/null 2>&1; then
-    "$here/title_screen_cpu.sh" --size 1280x960 "$build" ${BASE_BUILD:+"$BASE_BUILD"}
-  else
-    echo "   xvfb-run is not installed: no title screen figure"
-  fi
+  echo "== 2. the idle title screen at 1280x960: CPU per frame over all threads (manual clock, flat out)"
+  rounds="${TITLE_ROUNDS:-3}"
+  base_bin="${BASE_BUILD:+$BASE_BUILD/bench/title_screen_frames}"
+  for round in $(seq 1 "$rounds"); do
+    echo "   round $round, this build: $("$bin/title_screen_frames" --frames 300)"
+    if [ -n "$base_bin" ] && [ -x "$base_bin" ]; then
+      echo "   round $round, BASE_BUILD: $("$base_bin" --frames 300)"
+    fi
+  done
   echo
 fi
 
