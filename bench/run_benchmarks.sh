@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Builds the engine's benchmarks (Release) and runs them: sprite throughput against SDL_Renderer,
-# the instructions of one fps call (under callgrind), and the time from process start to the first
-# presented frame. Everything runs headless (SDL's offscreen driver, OpenAL's null backend).
+# the CPU of the idle title screen, the instructions of one fps call (under callgrind), and the
+# time from process start to the first presented frame. Everything runs headless (SDL's offscreen
+# driver, OpenAL's null backend). Comparisons run their sides in short interleaved rounds
+# and report medians of the per-round ratios with their spread, since a shared machine moves
+# figures taken seconds apart by a third.
 #
-# Usage: bench/run_benchmarks.sh [sprites|fps|startup ...]   (no argument: all three)
+# Usage: bench/run_benchmarks.sh [sprites|title|fps|startup ...]   (no argument: all four)
 # BUILD_DIR picks the build directory (default: build-bench beside this folder's parent).
+# BASE_BUILD names a second build (another checkout's build directory with title_screen_frames
+# built in it) whose idle title screen alternates with this one's, round by round.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -18,12 +23,12 @@ export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 
 wanted=("$@")
-[ ${#wanted[@]} -eq 0 ] && wanted=(sprites fps startup)
+[ ${#wanted[@]} -eq 0 ] && wanted=(sprites title fps startup)
 want() { local w; for w in "${wanted[@]}"; do [ "$w" = "$1" ] && return 0; done; return 1; }
 
 echo "== building ($build, Release)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKU_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target sprite_throughput fps_instructions startup_time >/dev/null
+cmake --build "$build" -j "$jobs" --target sprite_throughput fps_instructions startup_time title_screen_frames >/dev/null
 bin="$build/bench"
 
 echo "machine: $(nproc) cores, load average:$(cut -d' ' -f1-3 /proc/loadavg | sed 's/^/ /')"
@@ -35,8 +40,21 @@ if want sprites; then
   echo
 fi
 
+if want title; then
+  echo "== 2. the idle title screen at 1280x960: CPU per frame over all threads (manual clock, flat out)"
+  rounds="${TITLE_ROUNDS:-3}"
+  base_bin="${BASE_BUILD:+$BASE_BUILD/bench/title_screen_frames}"
+  for round in $(seq 1 "$rounds"); do
+    echo "   round $round, this build: $("$bin/title_screen_frames" --frames 300)"
+    if [ -n "$base_bin" ] && [ -x "$base_bin" ]; then
+      echo "   round $round, BASE_BUILD: $("$base_bin" --frames 300)"
+    fi
+  done
+  echo
+fi
+
 if want fps; then
-  echo "== 2. instructions of one fps call (idle screen, manual clock)"
+  echo "== 3. instructions of one fps call (idle screen, manual clock)"
   "$bin/fps_instructions" "$fps_calls" "$fps_warmup" | sed 's/^/   native: /'
   if command -v valgrind >/dev/null 2>&1; then
     out="$(mktemp -d)"
@@ -70,7 +88,7 @@ if want fps; then
 fi
 
 if want startup; then
-  echo "== 3. start-up: process start to the first presented frame"
+  echo "== 4. start-up: process start to the first presented frame"
   "$bin/startup_time" --runs 9
   echo
   echo "   for reference, the whole StartUp with the engine test cut short by the manual clock:"

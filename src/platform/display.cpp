@@ -51,6 +51,9 @@ bool CreateWindow(int width, int height) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // The 2D layer never tests depth or stencil: without the buffers nothing is kept or cleared.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   d.window = SDL_CreateWindow(d.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                               height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (d.window == nullptr) return false;
@@ -160,11 +163,17 @@ bool DisplayFullscreen() { return d.open && d.fullscreen; }
 
 void Present(bool wait_for_vblank) {
   if (!d.open) return;
-  render::Flush();
+  // A frame that repeats the picture on screen stays unshaded and the screen keeps its picture;
+  // a hook that reads the frame's pixels has it drawn, and then it is swapped in as usual.
+  const bool repeat = !wait_for_vblank && render::FrameRepeats();
+  if (!repeat) render::Flush();
   if (d.present_hook) d.present_hook();
-  SetSwapInterval(wait_for_vblank ? 1 : 0);
-  SDL_GL_SwapWindow(d.window);
-  render::EndFrame();
+  const bool swap = !repeat || render::FrameSent();
+  if (swap) {
+    SetSwapInterval(wait_for_vblank ? 1 : 0);
+    SDL_GL_SwapWindow(d.window);
+  }
+  render::EndFrame(swap);
   ++d.presents;
 }
 

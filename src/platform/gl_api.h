@@ -50,7 +50,10 @@ namespace cv::plat::gl {
   X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                                    \
   X(decltype(&::glGetString), GetString)                                                            \
   X(decltype(&::glFinish), Finish)                                                         \
-  X(decltype(&::glFlush), Flush)
+  X(decltype(&::glFlush), Flush)                                                            \
+  X(PFNGLGENSAMPLERSPROC, GenSamplers)                                                        \
+  X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri)                                            \
+  X(PFNGLBINDSAMPLERPROC, BindSampler)
 
 #define KU_GL_DECLARE(type, name) extern type name;
 KU_GL_FUNCTIONS(KU_GL_DECLARE)

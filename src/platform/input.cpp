@@ -15,6 +15,7 @@
 
 #include "platform/display.h"
 #include "platform/display_native.h"
+#include "platform/render_internal.h"
 #include "platform/draw.h"
 #include "platform/joystick.h"
 
@@ -251,6 +252,11 @@ void ApplyEvent(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) s.close_requested = true;
+      // The window system may have lost the picture: the next frame is drawn in full.
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+          e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        render::Invalidate();
+      }
       break;
     case SDL_JOYDEVICEADDED:
       OpenJoystickDevice(e.jdevice.which);

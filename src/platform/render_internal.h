@@ -17,10 +17,18 @@ void SetDrawableSize(int width, int height);
 int DrawableWidth();
 int DrawableHeight();
 
-// Sends the queued quads to GL.
+// Sends everything queued so far to GL (for a grab, or before a texture changes).
 void Flush();
-// Called by the display around a present: the log and statistics restart after it.
-void EndFrame();
+// At a present: true when the frame equals the picture on screen and none of it was sent, so it
+// needs neither shading nor a swap.
+bool FrameRepeats();
+// Whether the frame went to GL (it did unless it repeats and nothing has read its pixels since).
+bool FrameSent();
+// The picture on screen can no longer stand for a frame (a texture changed, the window was
+// exposed or resized): the next frame is drawn in full.
+void Invalidate();
+// Called by the display after a present, swapped or not: the log and statistics restart after it.
+void EndFrame(bool swapped);
 
 // One textured quad in canvas units, corners in order top-left, top-right, bottom-right,
 // bottom-left, with the texture's coordinates and the colour of the current state.
@@ -28,7 +36,15 @@ struct Quad {
   float x[4], y[4];
   float u0, v0, u1, v1;
 };
-void PushQuad(GLuint texture, const Quad& quad, uint32_t rgba);
+// sampler 0 samples as the texture says; Level0Sampler's sampler reads only its top level.
+void PushQuad(GLuint texture, const Quad& quad, uint32_t rgba, GLuint sampler = 0);
+// Counts one draw (an image, a rectangle, a line or a glyph) in the statistics, whatever the
+// number of quads it became.
+void CountDraw();
+// The sampler that reads a mip-mapped texture's top level alone, when drawing at the scale
+// (sx, sy) puts at most one texel on a pixel (where the mip-mapped filter picks that level too);
+// otherwise 0.
+GLuint Level0Sampler(float sx, float sy);
 // The 1 by 1 white texture that rectangles, lines and solid shapes use.
 GLuint WhiteTexture();
 // The current colour and alpha packed for the vertex buffer.

@@ -1,11 +1,15 @@
 // The batching 2D renderer: images, drawing state, rectangles, lines, grabs and the draw log.
-// Quads are queued into one vertex buffer and sent to GL only when the texture or the blend mode
-// changes, or when something needs the finished picture (a present, a grab, a clear).
+// Quads are queued into batches that break when the texture, the sampling or the blend mode
+// changes. Each frame from its clear on is kept, and while it repeats the last presented frame
+// batch for batch, nothing of it goes to GL: a frame that equals the one on screen is neither
+// shaded nor swapped. Once it differs, or something needs its pixels (a grab, a texture change),
+// its batches go to GL as they close.
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "platform/cell_trim.h"
 #include "platform/png_io.h"
 #include "platform/render_internal.h"
 
@@ -27,6 +31,7 @@ struct Image {
   int first = 0;
   int count = 1;
   float handle_x = 0, handle_y = 0;
+  std::vector<render::CellTrim> trims;  // per cell, for masked images; empty for the others
 };
 
 constexpr int kMaxQuads = 16384;  // 65536 vertices: the most a 16-bit index can name
@@ -40,18 +45,51 @@ struct State {
   BlendMode blend = BlendMode::Alpha;
 };
 
+// A run of quads drawn with one GL call, or the clear that starts a frame.
+struct Batch {
+  bool clear = false;
+  GLuint texture = 0;
+  GLuint sampler = 0;
+  BlendMode blend = BlendMode::Alpha;
+  int canvas_w = 0, canvas_h = 0;
+  size_t first = 0, count = 0;  // vertices
+};
+
+bool SameBatch(const Batch& a, const Batch& b) {
+  return a.clear == b.clear && a.texture == b.texture && a.sampler == b.sampler && a.blend == b.blend &&
+         a.canvas_w == b.canvas_w && a.canvas_h == b.canvas_h && a.first == b.first && a.count == b.count;
+}
+
+// The batches of a frame since its last clear.
+struct FrameRecord {
+  std::vector<Batch> batches;
+  std::vector<Vertex> vertices;
+  bool cleared = false;  // starts with a clear, so its picture owes nothing to the frame before
+  bool tainted = false;  // a texture changed while it was drawn: it can stand for no later frame
+};
+
+// One shader program: colour output plain (solid and multiply) or premultiplied by its alpha.
+struct Program {
+  GLuint id = 0;
+  GLint scale_uniform = -1;
+};
+
 struct Renderer {
   bool ready = false;
-  GLuint program = 0;
-  GLint scale_uniform = -1;
+  Program plain, premultiplied;
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLuint white = 0;
+  GLuint level0_sampler = 0;
   int drawable_w = 800, drawable_h = 600;
   int virtual_w = 1280, virtual_h = 960;
 
-  std::vector<Vertex> vertices;
-  GLuint batch_texture = 0;
-  BlendMode batch_blend = BlendMode::Alpha;
+  FrameRecord frame;  // the frame being drawn
+  FrameRecord shown;  // the picture on screen
+  bool shown_valid = false;
+  bool deferring = false;  // the frame so far equals the picture on screen, and nothing was sent
+  size_t sent = 0;         // batches of the frame already sent to GL
+  Batch open;              // the batch being filled, when open_count > 0
+  bool open_active = false;
   BlendMode applied_blend = BlendMode::Solid;
   bool blend_applied = false;
 
@@ -67,13 +105,15 @@ struct Renderer {
 
 Renderer g;
 
+// Everything is flat 2D: the tint is the same at every corner of a quad and w is always 1, so
+// neither needs interpolating with perspective (a software rasteriser then takes its fast paths).
 const char* const kVertexShader = R"(#version 330 core
 layout(location = 0) in vec2 position;
 layout(location = 1) in vec2 texcoord;
 layout(location = 2) in vec4 colour;
 uniform vec2 canvas_scale;
-out vec2 uv;
-out vec4 tint;
+noperspective out vec2 uv;
+flat out vec4 tint;
 void main() {
   gl_Position = vec4(position.x * canvas_scale.x - 1.0, 1.0 - position.y * canvas_scale.y, 0.0, 1.0);
   uv = texcoord;
@@ -81,12 +121,23 @@ void main() {
 }
 )";
 
-const char* const kFragmentShader = R"(#version 330 core
-in vec2 uv;
-in vec4 tint;
+const char* const kPlainFragmentShader = R"(#version 330 core
+noperspective in vec2 uv;
+flat in vec4 tint;
 uniform sampler2D sheet;
 out vec4 colour;
 void main() { colour = texture(sheet, uv) * tint; }
+)";
+
+const char* const kPremultipliedFragmentShader = R"(#version 330 core
+noperspective in vec2 uv;
+flat in vec4 tint;
+uniform sampler2D sheet;
+out vec4 colour;
+void main() {
+  vec4 c = texture(sheet, uv) * tint;
+  colour = vec4(c.rgb * c.a, c.a);
+}
 )";
 
 GLuint CompileShader(GLenum kind, const char* source) {
@@ -98,27 +149,100 @@ GLuint CompileShader(GLenum kind, const char* source) {
   return ok ? shader : 0;
 }
 
-void ApplyBlend(BlendMode mode) {
-  if (g.blend_applied && g.applied_blend == mode) return;
+GLuint LinkProgram(const char* fragment_source, Program& program) {
+  const GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader);
+  const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment_source);
+  if (vs == 0 || fs == 0) return 0;
+  program.id = gl::CreateProgram();
+  gl::AttachShader(program.id, vs);
+  gl::AttachShader(program.id, fs);
+  gl::LinkProgram(program.id);
+  gl::DeleteShader(vs);
+  gl::DeleteShader(fs);
+  GLint linked = 0;
+  gl::GetProgramiv(program.id, GL_LINK_STATUS, &linked);
+  if (!linked) return 0;
+  gl::UseProgram(program.id);
+  program.scale_uniform = gl::GetUniformLocation(program.id, "canvas_scale");
+  gl::Uniform1i(gl::GetUniformLocation(program.id, "sheet"), 0);
+  return program.id;
+}
+
+// Alpha and additive blending take the colour premultiplied by its alpha, which blends the same
+// picture; solid drawing and multiplying read the colour as it is.
+const Program& ApplyBlend(BlendMode mode) {
+  const bool premultiplied = mode == BlendMode::Alpha || mode == BlendMode::Light;
+  if (g.blend_applied && g.applied_blend == mode) return premultiplied ? g.premultiplied : g.plain;
   g.blend_applied = true;
   g.applied_blend = mode;
   switch (mode) {
     case BlendMode::Solid:
       gl::Disable(GL_BLEND);
-      return;
+      break;
     case BlendMode::Alpha:
       gl::Enable(GL_BLEND);
-      gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      return;
+      gl::BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      break;
     case BlendMode::Shade:
       gl::Enable(GL_BLEND);
       gl::BlendFunc(GL_DST_COLOR, GL_ZERO);
-      return;
+      break;
     case BlendMode::Light:
       gl::Enable(GL_BLEND);
-      gl::BlendFunc(GL_SRC_ALPHA, GL_ONE);
-      return;
+      gl::BlendFunc(GL_ONE, GL_ONE);
+      break;
   }
+  return premultiplied ? g.premultiplied : g.plain;
+}
+
+void Execute(const Batch& batch, const std::vector<Vertex>& vertices) {
+  if (batch.clear) {
+    gl::ClearColor(0, 0, 0, 1);
+    gl::Clear(GL_COLOR_BUFFER_BIT);
+    return;
+  }
+  const Program& program = ApplyBlend(batch.blend);
+  gl::UseProgram(program.id);
+  gl::Uniform2f(program.scale_uniform, 2.0f / static_cast<float>(batch.canvas_w),
+                2.0f / static_cast<float>(batch.canvas_h));
+  gl::BindVertexArray(g.vao);
+  gl::BindTexture(GL_TEXTURE_2D, batch.texture);
+  gl::BindSampler(0, batch.sampler);
+  gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  // Fresh storage of just the bytes in use: the driver keeps drawing from the old storage without a
+  // stall, and nothing clears the unused rest of a full-size buffer on every flush.
+  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.count * sizeof(Vertex)),
+                 &vertices[batch.first], GL_STREAM_DRAW);
+  gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.count / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+}
+
+void SendPending() {
+  if (!g.ready) return;
+  for (; g.sent < g.frame.batches.size(); ++g.sent) Execute(g.frame.batches[g.sent], g.frame.vertices);
+  // A frame without a clear can never be skipped, so it needs no record of what it sent.
+  if (!g.frame.cleared) {
+    g.frame.batches.clear();
+    g.frame.vertices.clear();
+    g.sent = 0;
+  }
+}
+
+// Whether the frame's batch at index equals the on-screen picture's, vertices and all.
+bool MatchesShown(size_t index) {
+  if (index >= g.shown.batches.size()) return false;
+  const Batch& batch = g.frame.batches[index];
+  if (!SameBatch(batch, g.shown.batches[index])) return false;
+  return batch.count == 0 ||
+         std::memcmp(&g.frame.vertices[batch.first], &g.shown.vertices[batch.first], batch.count * sizeof(Vertex)) == 0;
+}
+
+void CloseBatch() {
+  if (!g.open_active) return;
+  g.open_active = false;
+  g.frame.batches.push_back(g.open);
+  g.stats.batches++;
+  if (g.deferring && !MatchesShown(g.frame.batches.size() - 1)) g.deferring = false;
+  if (!g.deferring) SendPending();
 }
 
 // Logs a rectangle or a line: its corner or start, and its size or end.
@@ -169,10 +293,35 @@ int MakeImage(RgbaImage pixels, int cell_w, int cell_h, int first, int count, in
     image->handle_x = cell_w / 2.0f;
     image->handle_y = cell_h / 2.0f;
   }
+  // A mip-mapped image, shrunk, reaches further than a texel's neighbours: it is never trimmed.
+  if ((flags & kImageMasked) && !(flags & kImageMipmapped)) {
+    image->trims.reserve(static_cast<size_t>(image->count));
+    for (int c = 0; c < image->count; ++c) {
+      const int index = image->first + c;
+      image->trims.push_back(render::TrimCell(pixels, index % image->across * cell_w,
+                                              index / image->across * cell_h, cell_w, cell_h,
+                                              (flags & kImageFiltered) != 0));
+    }
+  }
   image->texture = render::CreateTexture(pixels.width, pixels.height, pixels.pixels.data(),
                                          (flags & kImageFiltered) != 0,
                                          (flags & kImageMipmapped) != 0);
   return AddImage(std::move(image));
+}
+
+// Draws the part box (texels from the cell's corner at cx, cy) of a cell whose handle is at x, y.
+void DrawCellPart(const Image& image, float x, float y, float cx, float cy, const render::TexelBox& box,
+                  uint32_t rgba) {
+  render::Quad quad;
+  const float left = box.x0 - image.handle_x, top = box.y0 - image.handle_y;
+  const float right = box.x1 - image.handle_x, bottom = box.y1 - image.handle_y;
+  render::PlaceQuad(x, y, left, top, right, bottom, quad);
+  const float tw = static_cast<float>(image.texture_w), th = static_cast<float>(image.texture_h);
+  quad.u0 = (cx + box.x0) / tw;
+  quad.v0 = (cy + box.y0) / th;
+  quad.u1 = (cx + box.x1) / tw;
+  quad.v1 = (cy + box.y1) / th;
+  render::PushQuad(image.texture, quad, rgba);
 }
 
 }  // namespace
@@ -181,21 +330,15 @@ namespace render {
 
 bool Init() {
   if (g.ready) return true;
-  const GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader);
-  const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader);
-  if (vs == 0 || fs == 0) return false;
-  g.program = gl::CreateProgram();
-  gl::AttachShader(g.program, vs);
-  gl::AttachShader(g.program, fs);
-  gl::LinkProgram(g.program);
-  gl::DeleteShader(vs);
-  gl::DeleteShader(fs);
-  GLint linked = 0;
-  gl::GetProgramiv(g.program, GL_LINK_STATUS, &linked);
-  if (!linked) return false;
-  gl::UseProgram(g.program);
-  g.scale_uniform = gl::GetUniformLocation(g.program, "canvas_scale");
-  gl::Uniform1i(gl::GetUniformLocation(g.program, "sheet"), 0);
+  if (LinkProgram(kPlainFragmentShader, g.plain) == 0) return false;
+  if (LinkProgram(kPremultipliedFragmentShader, g.premultiplied) == 0) return false;
+  // Smooth text drawn at one texel a pixel or larger samples only the top level of its atlas,
+  // which is what the mip-mapped filter would pick there anyway, without its per-pixel level.
+  gl::GenSamplers(1, &g.level0_sampler);
+  gl::SamplerParameteri(g.level0_sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl::SamplerParameteri(g.level0_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl::SamplerParameteri(g.level0_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl::SamplerParameteri(g.level0_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
   gl::GenVertexArrays(1, &g.vao);
   gl::BindVertexArray(g.vao);
@@ -231,7 +374,12 @@ bool Init() {
   const uint8_t white[4] = {255, 255, 255, 255};
   g.white = CreateTexture(1, 1, white, false, false);
   gl::ActiveTexture(GL_TEXTURE0);
-  g.vertices.reserve(static_cast<size_t>(kMaxQuads) * 4);
+  g.frame = FrameRecord{};
+  g.shown = FrameRecord{};
+  g.shown_valid = false;
+  g.deferring = false;
+  g.open_active = false;
+  g.sent = 0;
   g.blend_applied = false;
   g.ready = true;
   SetDrawableSize(g.drawable_w, g.drawable_h);
@@ -242,13 +390,19 @@ void Shutdown() {
   g.ready = false;
   g.images.clear();
   g.images.resize(1);
-  g.vertices.clear();
+  g.frame = FrameRecord{};
+  g.shown = FrameRecord{};
+  g.shown_valid = false;
+  g.deferring = false;
+  g.open_active = false;
+  g.sent = 0;
 }
 
 bool Ready() { return g.ready; }
 
 void SetDrawableSize(int width, int height) {
   Flush();
+  Invalidate();
   g.drawable_w = width > 0 ? width : 1;
   g.drawable_h = height > 0 ? height : 1;
   if (g.ready) gl::Viewport(0, 0, g.drawable_w, g.drawable_h);
@@ -258,44 +412,70 @@ int DrawableWidth() { return g.drawable_w; }
 int DrawableHeight() { return g.drawable_h; }
 
 void Flush() {
-  if (g.vertices.empty() || !g.ready) {
-    g.vertices.clear();
-    return;
-  }
-  ApplyBlend(g.batch_blend);
-  gl::UseProgram(g.program);
-  gl::Uniform2f(g.scale_uniform, 2.0f / static_cast<float>(g.virtual_w),
-                2.0f / static_cast<float>(g.virtual_h));
-  gl::BindVertexArray(g.vao);
-  gl::BindTexture(GL_TEXTURE_2D, g.batch_texture);
-  gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
-  // Fresh storage of just the bytes in use: the driver keeps drawing from the old storage without a
-  // stall, and nothing clears the unused rest of a full-size buffer on every flush.
-  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(Vertex)),
-                 g.vertices.data(), GL_STREAM_DRAW);
-  gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.vertices.size() / 4 * 6), GL_UNSIGNED_SHORT,
-                   nullptr);
-  g.stats.batches++;
-  g.vertices.clear();
+  CloseBatch();
+  g.deferring = false;
+  SendPending();
 }
 
-void EndFrame() {
+bool FrameRepeats() {
+  CloseBatch();
+  return g.deferring && g.frame.batches.size() == g.shown.batches.size();
+}
+
+bool FrameSent() { return !g.deferring; }
+
+void Invalidate() {
+  g.shown_valid = false;
+  g.frame.tainted = true;
+}
+
+void EndFrame(bool swapped) {
+  CloseBatch();
+  if (swapped) {
+    g.shown_valid = g.frame.cleared && !g.frame.tainted;
+    std::swap(g.shown, g.frame);
+  }
+  g.frame.batches.clear();
+  g.frame.vertices.clear();
+  g.frame.cleared = false;
+  g.frame.tainted = false;
+  g.sent = 0;
+  g.deferring = false;
   g.last_stats = g.stats;
   g.stats = DrawStats{};
   g.log.clear();
 }
 
-void PushQuad(GLuint texture, const Quad& quad, uint32_t rgba) {
+void PushQuad(GLuint texture, const Quad& quad, uint32_t rgba, GLuint sampler) {
   if (!g.ready) return;
-  if (!g.vertices.empty() && (texture != g.batch_texture || g.state.blend != g.batch_blend)) Flush();
-  if (g.vertices.size() >= static_cast<size_t>(kMaxQuads) * 4) Flush();
-  g.batch_texture = texture;
-  g.batch_blend = g.state.blend;
-  g.vertices.push_back({quad.x[0], quad.y[0], quad.u0, quad.v0, rgba});
-  g.vertices.push_back({quad.x[1], quad.y[1], quad.u1, quad.v0, rgba});
-  g.vertices.push_back({quad.x[2], quad.y[2], quad.u1, quad.v1, rgba});
-  g.vertices.push_back({quad.x[3], quad.y[3], quad.u0, quad.v1, rgba});
-  g.stats.quads++;
+  if (g.open_active && (texture != g.open.texture || sampler != g.open.sampler || g.state.blend != g.open.blend ||
+                        g.virtual_w != g.open.canvas_w || g.virtual_h != g.open.canvas_h ||
+                        g.open.count >= static_cast<size_t>(kMaxQuads) * 4)) {
+    CloseBatch();
+  }
+  if (!g.open_active) {
+    g.open = Batch{};
+    g.open.texture = texture;
+    g.open.sampler = sampler;
+    g.open.blend = g.state.blend;
+    g.open.canvas_w = g.virtual_w;
+    g.open.canvas_h = g.virtual_h;
+    g.open.first = g.frame.vertices.size();
+    g.open_active = true;
+  }
+  g.frame.vertices.push_back({quad.x[0], quad.y[0], quad.u0, quad.v0, rgba});
+  g.frame.vertices.push_back({quad.x[1], quad.y[1], quad.u1, quad.v0, rgba});
+  g.frame.vertices.push_back({quad.x[2], quad.y[2], quad.u1, quad.v1, rgba});
+  g.frame.vertices.push_back({quad.x[3], quad.y[3], quad.u0, quad.v1, rgba});
+  g.open.count += 4;
+}
+
+void CountDraw() { g.stats.quads++; }
+
+GLuint Level0Sampler(float sx, float sy) {
+  const float px = std::fabs(sx) * static_cast<float>(g.drawable_w) / static_cast<float>(g.virtual_w);
+  const float py = std::fabs(sy) * static_cast<float>(g.drawable_h) / static_cast<float>(g.virtual_h);
+  return px >= 1.0f && py >= 1.0f ? g.level0_sampler : 0;
 }
 
 GLuint WhiteTexture() { return g.white; }
@@ -355,8 +535,6 @@ GLuint CreateTexture(int width, int height, const uint8_t* rgba, bool filtered, 
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  // The batch may hold this texture's name from an earlier life; rebinding it is harmless.
-  gl::BindTexture(GL_TEXTURE_2D, g.batch_texture);
   return texture;
 }
 
@@ -383,6 +561,7 @@ void FreeImage(int handle) {
   Image* image = FindImage(handle);
   if (image == nullptr) return;
   render::Flush();
+  render::Invalidate();
   gl::DeleteTextures(1, &image->texture);
   g.images[static_cast<size_t>(handle)].reset();
 }
@@ -451,20 +630,25 @@ void DrawImage(int handle, float x, float y, int cell) {
     record.h = static_cast<float>(image->cell_h);
     render::Log(record);
   }
+  render::CountDraw();
   const int index = image->first + cell;
   const float cx = static_cast<float>(index % image->across * image->cell_w);
   const float cy = static_cast<float>(index / image->across * image->cell_h);
-  render::Quad quad;
-  const float left = -image->handle_x, top = -image->handle_y;
-  const float right = left + static_cast<float>(image->cell_w);
-  const float bottom = top + static_cast<float>(image->cell_h);
-  render::PlaceQuad(x, y, left, top, right, bottom, quad);
-  const float tw = static_cast<float>(image->texture_w), th = static_cast<float>(image->texture_h);
-  quad.u0 = cx / tw;
-  quad.v0 = cy / th;
-  quad.u1 = (cx + static_cast<float>(image->cell_w)) / tw;
-  quad.v1 = (cy + static_cast<float>(image->cell_h)) / th;
-  render::PushQuad(image->texture, quad, render::CurrentRgba());
+  const uint32_t rgba = render::CurrentRgba();
+  // Solid drawing and multiplying change the screen under transparent texels too.
+  const bool trimmed = !image->trims.empty() && (g.state.blend == BlendMode::Alpha || g.state.blend == BlendMode::Light);
+  if (!trimmed) {
+    DrawCellPart(*image, x, y, cx, cy, {0, 0, static_cast<float>(image->cell_w), static_cast<float>(image->cell_h)}, rgba);
+    return;
+  }
+  const render::CellTrim& trim = image->trims[static_cast<size_t>(cell)];
+  if (trim.empty) return;
+  // Tiles meet along shared edges, which stay exact only while the cell is not turned.
+  if (g.state.sin_r != 0) {
+    DrawCellPart(*image, x, y, cx, cy, trim.whole, rgba);
+    return;
+  }
+  for (const render::TexelBox& tile : trim.tiles) DrawCellPart(*image, x, y, cx, cy, tile, rgba);
 }
 
 void DrawRect(float x, float y, float w, float h) {
@@ -473,6 +657,7 @@ void DrawRect(float x, float y, float w, float h) {
   render::PlaceQuad(x, y, 0, 0, w, h, quad);
   quad.u0 = quad.v0 = 0;
   quad.u1 = quad.v1 = 1;
+  render::CountDraw();
   render::PushQuad(g.white, quad, render::CurrentRgba());
 }
 
@@ -496,19 +681,32 @@ void DrawLine(float x1, float y1, float x2, float y2) {
   quad.y[3] = y1 - ny;
   quad.u0 = quad.v0 = 0;
   quad.u1 = quad.v1 = 1;
+  render::CountDraw();
   render::PushQuad(g.white, quad, render::CurrentRgba());
 }
 
 void Cls() {
   if (g.log_enabled) render::Log(render::StateRecord(DrawKind::Cls));
-  render::Flush();
   if (!g.ready) return;
-  gl::ClearColor(0, 0, 0, 1);
-  gl::Clear(GL_COLOR_BUFFER_BIT);
+  // Whatever the frame queued so far is cleared away unseen: the frame starts afresh here.
+  if (g.open_active) g.stats.batches++;
+  g.open_active = false;
+  g.frame.batches.clear();
+  g.frame.vertices.clear();
+  g.sent = 0;
+  g.frame.cleared = true;
+  Batch clear;
+  clear.clear = true;
+  g.frame.batches.push_back(clear);
+  g.deferring = g.shown_valid;
+  if (!g.deferring) SendPending();
 }
 
 void SubmitDraws() {
-  render::Flush();
+  // A frame that still repeats the picture on screen stays queued: it may need no shading at all.
+  CloseBatch();
+  if (g.deferring) return;
+  SendPending();
   if (g.ready) gl::Flush();
 }
 

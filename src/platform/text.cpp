@@ -106,6 +106,7 @@ void UploadPage(FontFace& font, AtlasPage& page) {
                                          font.smooth);
   } else {
     render::Flush();
+    render::Invalidate();
     gl::BindTexture(GL_TEXTURE_2D, page.texture);
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kAtlasSize, kAtlasSize, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -248,6 +249,9 @@ void DrawText(const std::string& text, float x, float y) {
   for (AtlasPage& page : font->pages) UploadPage(*font, page);
 
   const uint32_t rgba = render::CurrentRgba();
+  float sx = 1, sy = 1;
+  GetScale(sx, sy);
+  const GLuint sampler = font->smooth ? render::Level0Sampler(sx, sy) : 0;
   int pen = 0;
   for (const char c : text) {
     const Glyph& glyph = font->glyphs[static_cast<unsigned char>(c)];
@@ -262,7 +266,8 @@ void DrawText(const std::string& text, float x, float y) {
       quad.v0 = glyph.v0;
       quad.u1 = glyph.u1;
       quad.v1 = glyph.v1;
-      render::PushQuad(font->pages[static_cast<size_t>(glyph.page)].texture, quad, rgba);
+      render::CountDraw();
+      render::PushQuad(font->pages[static_cast<size_t>(glyph.page)].texture, quad, rgba, sampler);
     }
     pen += glyph.advance;
   }

@@ -2,6 +2,8 @@
 // masking, the four blend modes, rotation, text, grabs, and the batcher's limits.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/display.h"
 #include "platform/draw.h"
 #include "platform/system.h"
@@ -183,6 +185,54 @@ TEST_F(RendererTest, GrabsAndPixmaps) {
   SetColor(255, 255, 255);
   DrawImage(grab, 200, 100, 0);
   EXPECT_EQ(Pixel(50, 50).b, 30);
+}
+
+// A frame that repeats the one on screen is not shaded again, yet anything that reads the frame
+// (a grab mid-frame, the present hook, a screenshot) still finds it fully drawn.
+TEST_F(RendererTest, RepeatedFramesStillReadBackInFull) {
+  const int sheet = MakeSheet(kImageMasked);
+  auto frame = [&](int r, int g) {
+    Cls();
+    SetColor(r, g, 0);
+    DrawRect(0, 0, 400, 200);
+    SetColor(255, 255, 255);
+    SetScale(4, 4);
+    DrawImage(sheet, 0, 0, 1);
+    SetScale(1, 1);
+  };
+  for (int i = 0; i < 3; ++i) {
+    frame(200, 0);
+    Present(false);
+  }
+  frame(200, 0);
+  EXPECT_EQ(Pixel(100, 50).r, 200);  // read mid-frame, before its present
+  EXPECT_EQ(Pixel(2, 2).g, 255);
+  Present(false);
+
+  std::vector<int> seen;
+  SetPresentHook([&] { seen.push_back(ReadPixel(ReadFramePixels(), 100, 50) >> 16 & 255); });
+  for (const int r : {200, 200, 90, 90, 200}) {
+    frame(r, 0);
+    Present(false);
+  }
+  SetPresentHook(nullptr);
+  EXPECT_EQ(seen, (std::vector<int>{200, 200, 90, 90, 200}));
+
+  // A texture freed and its name reused by another picture: the next frame is drawn in full.
+  for (int i = 0; i < 2; ++i) {
+    frame(10, 10);
+    Present(false);
+  }
+  FreeImage(sheet);
+  const int again = MakeSheet(0);
+  Cls();
+  SetColor(10, 10, 0);
+  DrawRect(0, 0, 400, 200);
+  SetColor(255, 255, 255);
+  SetScale(4, 4);
+  DrawImage(again, 0, 0, 0);
+  EXPECT_EQ(Pixel(4, 4).r, 0);  // the new sheet's cell 0 has a black, unmasked centre
+  EXPECT_EQ(Pixel(1, 1).r, 255);
 }
 
 TEST_F(RendererTest, BatchesSplitOnlyWhenTheyMust) {
