@@ -2,6 +2,7 @@
 // route builder's give-up and laying rules on small fixtures.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "game/game_state.h"
@@ -100,6 +101,44 @@ TEST(LevelGenerator, ANewLevelMidGameResetsTheLevelStateOnly) {
   EXPECT_EQ(gtick, 50);
   Level = 1;
   score = 0;
+}
+
+// FNV-1a over every value a level leaves behind, so any change in a board, a start cell, an item
+// count or the number of random draws taken shows as a different digest.
+struct Digest {
+  uint64_t h = 0xcbf29ce484222325ull;
+  void Add(int v) {
+    h ^= static_cast<uint32_t>(v);
+    h *= 0x100000001b3ull;
+  }
+};
+
+TEST(LevelGenerator, TenThousandSeedsGiveTodaysLevels) {
+  Level = 1;
+  Digest boards, starts;
+  for (int seed = 1; seed <= 10000; ++seed) {
+    plat::SeedRnd(seed);
+    GetLev();
+    for (int y = 0; y < 56; ++y) {
+      for (int x = 0; x < 56; ++x) {
+        boards.Add(At(Grid, x, y));
+        boards.Add(At(Path, x, y));
+      }
+    }
+    starts.Add(px);
+    starts.Add(py);
+    starts.Add(target);
+    starts.Add(pm);
+    starts.Add(stepped);
+    int items = 0;
+    for (int y = 0; y < 56; ++y)
+      for (int x = 0; x < 56; ++x) items += At(Grid, x, y) == CellItem;
+    starts.Add(items);
+    // The next draw tells whether the generator took exactly as many draws as before.
+    starts.Add(plat::Rand(0, 1 << 30));
+  }
+  EXPECT_EQ(boards.h, 14821684297240134198ull);
+  EXPECT_EQ(starts.h, 18067655334753480221ull);
 }
 
 // A cleared board for the route builder: fences on the ring, nothing inside.
