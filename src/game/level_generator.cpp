@@ -55,27 +55,32 @@ void TallyRouteCell(int x, int y, bool item) {
 }
 
 // Column by column, row by row, one draw per cell: fence on the ring, now and then a wall block.
+// The draws are made first in that order; the rows are laid from two patterns and only the few
+// cells whose draw gave a wall block are visited.
 void ResetBoard() {
   static std::array<int32_t, kCells> draws;
   plat::RandFill(0, 69, draws.data(), draws.size());
-  const int32_t* draw = draws.data();
-  for (int x = 0; x <= kLast; ++x) {
-    for (int y = 0; y <= kLast; ++y) {
-      const bool ring = x == 0 || y == 0 || x == kLast || y == kLast;
-      PathAt(x, y) = 0;
-      GridAt(x, y) = *draw++ == 1 ? CellWall : ring ? CellFence : CellEmpty;
-    }
+  std::array<int, kBoardSize> fence_row, inner_row;
+  fence_row.fill(CellFence);
+  inner_row.fill(CellEmpty);
+  inner_row.front() = inner_row.back() = CellFence;
+  for (int y = 0; y <= kLast; ++y) {
+    const auto& row = y == 0 || y == kLast ? fence_row : inner_row;
+    std::copy(row.begin(), row.end(), &GridAt(0, y));
+    std::fill_n(&PathAt(0, y), kBoardSize, 0);
   }
+  for (int i = 0; i < kCells; ++i)
+    if (draws[static_cast<size_t>(i)] == 1) GridAt(i / kBoardSize, i % kBoardSize) = CellWall;
 }
 
-// True when a wall block lies within two cells across the bar at position along it.
+// True when a wall block lies within two cells across the bar at position along it. Lines run
+// from 5 to 50, so only the position along the bar can fall off the board (at 56).
 bool CrossHoldsWall(int along, int line, bool horizontal) {
-  for (int across = line - 2; across <= line + 2; ++across) {
-    const int x = horizontal ? along : across;
-    const int y = horizontal ? across : along;
-    if (OnBoard(x, y) && GridAt(x, y) == CellWall) return true;
-  }
-  return false;
+  if (along > kLast) return false;
+  bool wall = false;
+  for (int across = line - 2; across <= line + 2; ++across)
+    wall |= (horizontal ? GridAt(along, across) : GridAt(across, along)) == CellWall;
+  return wall;
 }
 
 // A wall block anywhere within one cell along the bar and two across it stops the bar there. The
