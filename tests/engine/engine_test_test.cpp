@@ -64,8 +64,10 @@ class EngineTestTest : public ::testing::Test {
       frameavg = rate;
       plat::AdvanceClock(1000 / rate - (MMillisecs() - LastFrame));
     });
-    plat::EnableDrawLog(false);  // the log of millions of sprites would cost more than drawing them
-    AimFor(aim, 2);
+    // Sprites at scale 0 cover no pixels and the log is off, so a pass of 20000 costs little more
+    // than its draw calls; the decisions never look at what was drawn.
+    plat::EnableDrawLog(false);
+    AimFor(aim, 0);
     plat::EnableDrawLog(true);
     plat::SetSleepHook(nullptr);
   }
