@@ -119,10 +119,16 @@ TEST(LevelGenerator, TenThousandSeedsGiveTodaysLevels) {
   for (int seed = 1; seed <= 10000; ++seed) {
     plat::SeedRnd(seed);
     GetLev();
-    for (int y = 0; y < 56; ++y) {
-      for (int x = 0; x < 56; ++x) {
-        boards.Add(At(Grid, x, y));
-        boards.Add(At(Path, x, y));
+    // Row by row through the arrays themselves: this runs 63 million times, also in unoptimised
+    // sanitizer builds.
+    int items = 0;
+    for (size_t row = 0; row < 56 * 100; row += 100) {
+      const int* grid = Grid.data() + row;
+      const int* path = Path.data() + row;
+      for (size_t x = 0; x < 56; ++x) {
+        boards.Add(grid[x]);
+        boards.Add(path[x]);
+        items += grid[x] == CellItem;
       }
     }
     starts.Add(px);
@@ -130,9 +136,6 @@ TEST(LevelGenerator, TenThousandSeedsGiveTodaysLevels) {
     starts.Add(target);
     starts.Add(pm);
     starts.Add(stepped);
-    int items = 0;
-    for (int y = 0; y < 56; ++y)
-      for (int x = 0; x < 56; ++x) items += At(Grid, x, y) == CellItem;
     starts.Add(items);
     // The next draw tells whether the generator took exactly as many draws as before.
     starts.Add(plat::Rand(0, 1 << 30));
