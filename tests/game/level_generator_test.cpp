@@ -2,6 +2,7 @@
 // route builder's give-up and laying rules on small fixtures.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "game/game_state.h"
@@ -100,6 +101,47 @@ TEST(LevelGenerator, ANewLevelMidGameResetsTheLevelStateOnly) {
   EXPECT_EQ(gtick, 50);
   Level = 1;
   score = 0;
+}
+
+// FNV-1a over every value a level leaves behind, so any change in a board, a start cell, an item
+// count or the number of random draws taken shows as a different digest.
+struct Digest {
+  uint64_t h = 0xcbf29ce484222325ull;
+  void Add(int v) {
+    h ^= static_cast<uint32_t>(v);
+    h *= 0x100000001b3ull;
+  }
+};
+
+TEST(LevelGenerator, TenThousandSeedsGiveTodaysLevels) {
+  Level = 1;
+  Digest boards, starts;
+  for (int seed = 1; seed <= 10000; ++seed) {
+    plat::SeedRnd(seed);
+    GetLev();
+    // Row by row through the arrays themselves: this runs 63 million times, also in unoptimised
+    // sanitizer builds.
+    int items = 0;
+    for (size_t row = 0; row < 56 * 100; row += 100) {
+      const int* grid = Grid.data() + row;
+      const int* path = Path.data() + row;
+      for (size_t x = 0; x < 56; ++x) {
+        boards.Add(grid[x]);
+        boards.Add(path[x]);
+        items += grid[x] == CellItem;
+      }
+    }
+    starts.Add(px);
+    starts.Add(py);
+    starts.Add(target);
+    starts.Add(pm);
+    starts.Add(stepped);
+    starts.Add(items);
+    // The next draw tells whether the generator took exactly as many draws as before.
+    starts.Add(plat::Rand(0, 1 << 30));
+  }
+  EXPECT_EQ(boards.h, 14821684297240134198ull);
+  EXPECT_EQ(starts.h, 18067655334753480221ull);
 }
 
 // A cleared board for the route builder: fences on the ring, nothing inside.
