@@ -2,11 +2,8 @@
 // bytes of a score file, or lines (split at LF) that are scrambled first, as a genuine file holds
 // them, so that the record reader behind the checksums is reached too. After each load the list
 // is saved and loaded again, which must give the same records in the same order.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -17,28 +14,9 @@
 #include "scores/score_record.h"
 #include "scores/scores_service.h"
 #include "scores/scrambler.h"
+#include "scratch_folder.h"
 
 namespace {
-
-std::string g_scratch;
-
-void RemoveScratchFolder() {
-  unlink((g_scratch + cv::kScoreFileName).c_str());
-  rmdir(g_scratch.c_str());
-}
-
-// A folder of its own on a memory file system where there is one, so the saves cost no disk.
-// The files are named by absolute path: libFuzzer writes its corpus relative to where it started.
-bool MakeScratchFolder() {
-  char shm[] = "/dev/shm/kestrow-fuzz-XXXXXX";
-  char tmp[] = "/tmp/kestrow-fuzz-XXXXXX";
-  const char* dir = mkdtemp(shm);
-  if (dir == nullptr) dir = mkdtemp(tmp);
-  if (dir == nullptr) return false;
-  g_scratch = std::string(dir) + "/";
-  std::atexit(RemoveScratchFolder);
-  return true;
-}
 
 std::vector<std::string> RecordTexts() {
   std::vector<std::string> texts;
@@ -49,9 +27,8 @@ std::vector<std::string> RecordTexts() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = MakeScratchFolder();
-  if (!ready) std::abort();
-  const std::string path = g_scratch + cv::kScoreFileName;
+  const std::string& scratch = cv::fuzz::ScratchFolder();
+  const std::string path = scratch + cv::kScoreFileName;
   if (size == 0) return 0;
 
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
@@ -75,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const std::string old_dir = cv::plat::CurrentDir();
-  cv::plat::ChangeDir(g_scratch);
+  cv::plat::ChangeDir(scratch);
   cv::ResetScoreState();
   cv::GetUniqueKey();
   cv::LoadScores();
