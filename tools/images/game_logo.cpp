@@ -1,4 +1,7 @@
-// The game's logo over the start prompt: the two title words, the second in a warmer metal.
+// The game's logo over the start prompt: the two title words, the second in a warmer metal, and
+// a trail under them. The title screen sets the logo's lower edge on the prompt's centre line, so
+// the image ends in a transparent margin deeper than half the prompt's line at the largest face
+// any display size loads: the art stays clear of the prompt's text everywhere.
 #include "images/pictures.h"
 
 #include "images/lettering.h"
@@ -6,7 +9,8 @@
 namespace img {
 
 bool DrawGameLogo(const std::string& font, cv::plat::RgbaImage& out) {
-  constexpr int kW = 560, kH = 170;
+  // The art fills the top 170 rows; the rest is the margin above the prompt.
+  constexpr int kW = 560, kArt = 170, kMargin = 30, kH = kArt + kMargin;
   Canvas cv(kW, kH);
   const int size = 72;
   const float shear = 0.1f, tracking = 1.0f;
