@@ -94,6 +94,9 @@ int fps(int rate, int flag, int showPointer) {
     plat::DrawImage(CommonIconsF, plat::VirtualMouseX() + 12, plat::VirtualMouseY() + 12, 63);
   }
 
+  // The one read of the frame's clicks, taken with the pointer position they go with: every
+  // reader of the next frame (the overlay first) sees the same counts, so no click is taken twice
+  // or lost between two reads.
   wx = mx;
   wy = my;
   mx = static_cast<int>(plat::VirtualMouseX());
@@ -119,6 +122,7 @@ int fps(int rate, int flag, int showPointer) {
   LastFrame = MMillisecs();
 
   SkipDraw = 1 - SkipDraw;
+  plat::EndInputFrame();
 
   const bool alt_f4 = plat::KeyDown(kF4) && (plat::KeyDown(kLeftAlt) || plat::KeyDown(kRightAlt));
   if (alt_f4 || plat::CloseRequested()) Finish();

@@ -220,5 +220,77 @@ TEST_F(NamePromptTest, TheNameIsCentredAloneAndTheCursorBlinksEvery300Ms) {
   }
 }
 
+TEST_F(NamePromptTest, TapsRepeatsAndKeysHeldIntoItActAsAHandMeansThem) {
+  using test::RepeatKey;
+  using test::TapKey;
+  using test::TapMouse;
+  struct Case {
+    const char* what;
+    std::function<void()> before;       // input given during the game
+    std::function<void(long)> input;    // at the present of each frame
+    std::vector<std::string> names;     // the name shown in each frame, one per frame
+  };
+  const Case cases[] = {
+      {"Backspace held erases at its press and each repeat, at most one a frame", [] {},
+       [](long f) {
+         if (f == 1) plat::InjectKey(kBackspace, true);
+         if (f == 5) RepeatKey(kBackspace);
+         if (f == 6) {
+           RepeatKey(kBackspace);
+           RepeatKey(kBackspace);
+         }
+         if (f == 7) plat::InjectKey(kBackspace, false);
+         if (f == 8) TapKey(kEnter);
+       },
+       {"Abcdef", "Abcde", "Abcde", "Abcde", "Abcde", "Abcd", "Abc", "Abc", "Abc"}},
+      {"Escape held from the game ends it only once let go and pressed again",
+       [] { plat::InjectKey(kEscape, true); },
+       [](long f) {
+         if (f <= 3) RepeatKey(kEscape);
+         if (f == 4) plat::InjectKey(kEscape, false);
+         if (f == 6) TapKey(kEscape);
+       },
+       {"Abcdef", "Abcdef", "Abcdef", "Abcdef", "Abcdef", "Abcdef", "Abcdef"}},
+      {"Enter and Backspace held from the game neither end it nor erase",
+       [] {
+         plat::InjectKey(kEnter, true);
+         plat::InjectKey(kBackspace, true);
+       },
+       [](long f) {
+         if (f <= 3) {
+           RepeatKey(kEnter);
+           RepeatKey(kBackspace);
+         }
+         if (f == 4) {
+           plat::InjectKey(kEnter, false);
+           plat::InjectKey(kBackspace, false);
+         }
+         if (f == 5) TapKey(kBackspace);
+         if (f == 6) TapKey(kEnter);
+       },
+       {"Abcdef", "Abcdef", "Abcdef", "Abcdef", "Abcdef", "Abcde", "Abcde"}},
+      {"a tap of Escape between two polls ends it", [] {},
+       [](long f) {
+         if (f == 2) TapKey(kEscape);
+       },
+       {"Abcdef", "Abcdef", "Abcdef"}},
+      {"a click between two polls ends it", [] {},
+       [](long f) {
+         if (f == 2) TapMouse(1);
+       },
+       {"Abcdef", "Abcdef", "Abcdef"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MyName = "Abcdef";
+    plat::FlushKeys();
+    c.before();
+    RunPrompt(c.input);
+    ASSERT_EQ(frames_.size(), c.names.size());
+    for (size_t n = 1; n <= frames_.size(); ++n) EXPECT_EQ(ShownName(n), c.names[n - 1]) << n;
+    EXPECT_EQ(MyName, c.names.back());
+  }
+}
+
 }  // namespace
 }  // namespace cv
