@@ -103,6 +103,7 @@ int fps(int rate, int flag, int showPointer) {
   my = static_cast<int>(plat::VirtualMouseY());
   mh1 = plat::MouseHit(1);
   mh2 = plat::MouseHit(2);
+  plat::EndMouseFrame();
 
   // The picture is complete but for the comments: let the GPU render it while the limiter waits.
   plat::SubmitDraws();

@@ -40,6 +40,8 @@ constexpr int kVkLAlt = 164, kVkRAlt = 165;
 constexpr uint32_t kPressFrames = 2;
 // ...or, in a loop that ends no frames (a wait for a release), for this long.
 constexpr int32_t kPressHoldMs = 250;
+// Longer than any frame: when the pointer was not sampled for this long, no frame is running.
+constexpr int32_t kNoFrameMs = 100;
 
 // When a key or button last went down, so a tap is still seen by the polls of the next frame.
 struct Press {
@@ -63,6 +65,10 @@ struct InputState {
   std::array<Press, kButtonCount> button_press{};
   std::deque<int> chars;
   uint32_t frame = 0;
+  // Mouse samples taken: a click holds until a frame has polled it with the pointer position of
+  // a sample taken after it.
+  uint32_t mouse_frame = 0;
+  int32_t mouse_sampled_ms = 0;
   // The typed text of a repeat of an ignored key comes right after its key event.
   bool drop_next_text = false;
   int mouse_x = 0, mouse_y = 0;
@@ -154,20 +160,35 @@ void QueueChar(int code) {
   s.chars.push_back(code);
 }
 
-void NotePress(Press& press) {
+void NotePress(Press& press, uint32_t frame) {
   press.recent = true;
-  press.frame = s.frame;
+  press.frame = frame;
   press.at_ms = Millisecs();
 }
 
-// A press made since the end of the previous frame holds through this frame's polls, even when
-// its key or button is already up again.
-bool PressHolds(Press& press) {
-  if (!press.recent) return false;
-  const int32_t age = static_cast<int32_t>(static_cast<uint32_t>(Millisecs()) -
-                                           static_cast<uint32_t>(press.at_ms));
-  if (s.frame - press.frame >= kPressFrames || age < 0 || age >= kPressHoldMs) press.recent = false;
-  return press.recent;
+int32_t MsSince(int32_t then) {
+  return static_cast<int32_t>(static_cast<uint32_t>(Millisecs()) - static_cast<uint32_t>(then));
+}
+
+// Frames counted by frame since the press; a press too old for any frame has run out.
+uint32_t FramesSince(Press& press, uint32_t frame) {
+  if (!press.recent) return kPressFrames;
+  const int32_t age = MsSince(press.at_ms);
+  if (frame - press.frame >= kPressFrames || age < 0 || age >= kPressHoldMs) press.recent = false;
+  return press.recent ? frame - press.frame : kPressFrames;
+}
+
+// A key press made since the end of the previous frame holds through this frame's polls, even
+// when the key is already up again.
+bool PressHolds(Press& press) { return FramesSince(press, s.frame) < kPressFrames; }
+
+// A click holds for the polls that follow the next sample of the pointer, so every reader sees it
+// with the position it was made at, never with the one before it. A loop that samples no pointer
+// (a wait between screens) sees it at once.
+bool ClickHolds(Press& press) {
+  const uint32_t samples = FramesSince(press, s.mouse_frame);
+  if (samples >= kPressFrames) return false;
+  return samples == 1 || MsSince(s.mouse_sampled_ms) >= kNoFrameMs;
 }
 
 // Only a change from up to down is a press: holding a key (or injecting it held every frame)
@@ -178,7 +199,7 @@ void SetKey(int vk, bool down) {
   if (down && !s.key_down[vk]) {
     s.key_ignored[vk] = false;
     ++s.key_hits[vk];
-    NotePress(s.key_press[vk]);
+    NotePress(s.key_press[vk], s.frame);
   }
   s.key_down[vk] = down;
 }
@@ -219,7 +240,7 @@ void OnKeyDown(const SDL_KeyboardEvent& e) {
   } else if (s.key_down[vk]) {
     // The other key of a shared code was already down: a fresh press all the same.
     ++s.key_hits[vk];
-    NotePress(s.key_press[vk]);
+    NotePress(s.key_press[vk], s.frame);
   } else {
     SetKey(vk, true);
   }
@@ -295,7 +316,7 @@ int ButtonOfSdl(int sdl_button) {
 void SetButton(int button, bool down) {
   if (down && !s.button_down[button]) {
     ++s.button_hits[button];
-    NotePress(s.button_press[button]);
+    NotePress(s.button_press[button], s.mouse_frame);
   }
   s.button_down[button] = down;
 }
@@ -410,7 +431,7 @@ int KeyHitOrRepeat(int vk) {
 bool MouseDown(int button) {
   PollSystem();
   if (!ValidButton(button)) return false;
-  return s.button_down[button] || PressHolds(s.button_press[button]);
+  return s.button_down[button] || ClickHolds(s.button_press[button]);
 }
 
 int MouseHit(int button) {
@@ -452,6 +473,11 @@ void FlushKeys() {
 }
 
 void EndInputFrame() { ++s.frame; }
+
+void EndMouseFrame() {
+  ++s.mouse_frame;
+  s.mouse_sampled_ms = Millisecs();
+}
 
 float VirtualMouseX() {
   PollSystem();

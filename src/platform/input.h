@@ -16,7 +16,8 @@ int KeyHit(int vk);
 // Presses and auto-repeats of the key since it was last taken, for text entry, where a held key
 // acts again at every repeat; taking it resets both counts (KeyHit does too).
 int KeyHitOrRepeat(int vk);
-// Mouse buttons 1 (left), 2 (right), 3 (middle); held like keys.
+// Mouse buttons 1 (left), 2 (right), 3 (middle): down now, or clicked before the last sample of
+// the pointer and not yet seen by a frame (see EndMouseFrame).
 bool MouseDown(int button);
 int MouseHit(int button);
 // The next typed character, 0 when none waits. Backspace arrives as 8 and Enter as 13;
@@ -25,9 +26,13 @@ int GetChar();
 // Clears key states, hit counts (the mouse buttons' too) and typed characters. A key still held
 // then reads as up, and its repeats neither count nor type, until it has been released once.
 void FlushKeys();
-// Ends one frame of polling: a press stays held for the polls of the frame after the one it came
-// in, and no longer.
+// Ends one frame of key polling: a key press stays held for the polls of the frame after the one
+// it came in, and no longer.
 void EndInputFrame();
+// Marks the frame's sample of the pointer position: a click already up again holds for the polls
+// between the sample that follows it and the next one, so it is seen with the position it was
+// made at. Outside frames (no sample for a while) it holds at once.
+void EndMouseFrame();
 
 // The mouse on the virtual canvas, and in window pixels.
 float VirtualMouseX();

@@ -158,7 +158,14 @@ TEST_F(NamePromptTest, EnterAClickOrEscapeEndsItKeepingTheEditsAndWaitsForTheRel
     plat::SetSleepHook(nullptr);
     EXPECT_EQ(frames_.size(), 3u);
     EXPECT_EQ(MyName, "Anna");
-    EXPECT_EQ(release_sleeps, 5);
+    if (std::string(c.input) == "left click") {
+      // A click holds until a frame has seen it with the pointer sample after it: the wait can
+      // outlast the release by that, a quarter of a second at most.
+      EXPECT_GE(release_sleeps, 5);
+      EXPECT_LE(release_sleeps, 250);
+    } else {
+      EXPECT_EQ(release_sleeps, 5);
+    }
     EXPECT_EQ(InGame, 0);  // Escape opened no pause screen
     // The generator was reseeded from the clock at the end, before the release wait.
     const int32_t drawn = plat::Rand(0, 1000000000);
@@ -274,11 +281,12 @@ TEST_F(NamePromptTest, TapsRepeatsAndKeysHeldIntoItActAsAHandMeansThem) {
          if (f == 2) TapKey(kEscape);
        },
        {"Abcdef", "Abcdef", "Abcdef"}},
+      // Seen with the pointer sample that follows it: a frame later than a key.
       {"a click between two polls ends it", [] {},
        [](long f) {
          if (f == 2) TapMouse(1);
        },
-       {"Abcdef", "Abcdef", "Abcdef"}},
+       {"Abcdef", "Abcdef", "Abcdef", "Abcdef"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

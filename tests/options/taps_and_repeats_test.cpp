@@ -73,12 +73,14 @@ TEST_F(TapsAndRepeatsTest, EveryPressActsOnceHoweverShort) {
            PointAt(1140, 30);
            TapMouse(1);
          }
-         if (f == 41) return Expect(FrontTab == TabAbout, "the about strip missed the click");
-         if (f == 43) {
+         // The pointer moved in the same instant: the click is taken with the next sample of it.
+         if (f == 41) return Expect(FrontTab == TabHiscore, "the click took the old position");
+         if (f == 42) return Expect(FrontTab == TabAbout, "the about strip missed the click");
+         if (f == 44) {
            PointAt(900, 30);
            TapMouse(1);
          }
-         if (f == 44) return Expect(FrontTab == TabHiscore, "the hiscore strip missed the click");
+         if (f == 46) return Expect(FrontTab == TabHiscore, "the hiscore strip missed the click");
          return "";
        }},
       {"a tap of Escape quits the title screen", 20,
@@ -148,7 +150,7 @@ TEST_F(TapsAndRepeatsTest, EveryPressActsOnceHoweverShort) {
     Options[OptFullscreen] = 0;
     OptionScreen = 0;
     optin = -300;
-    PointAt(640, 700);
+    PointAt(100, 900);
     plat::FlushKeys();
     std::string failure;
     const long ran = Run(c.frames, [&](long frame, const std::vector<DrawRecord>&) {

@@ -66,8 +66,10 @@ void PushWindowEvent(SDL_WindowEventID id) {
 // test sees the key as it is now.
 void PassFrames() {
   PollSystem();
-  EndInputFrame();
-  EndInputFrame();
+  for (int frame = 0; frame < 2; ++frame) {
+    EndInputFrame();
+    EndMouseFrame();
+  }
 }
 
 std::vector<int> DrainChars() {
@@ -435,14 +437,13 @@ TEST_F(InputTest, APressHoldsUntilTheEndOfTheNextFrameAndCountsOnce) {
     std::function<void(bool)> set;  // the key or button goes down or up
     std::function<bool()> down;
     std::function<int()> hits;
+    std::function<void()> end_frame;
   };
   const Case cases[] = {
       {"key by event", [](bool d) { PushKey(SDL_SCANCODE_Q, d); }, [] { return KeyDown(81); },
-       [] { return KeyHit(81); }},
+       [] { return KeyHit(81); }, EndInputFrame},
       {"injected key", [](bool d) { InjectKey(81, d); }, [] { return KeyDown(81); },
-       [] { return KeyHit(81); }},
-      {"mouse button", [](bool d) { PushButton(SDL_BUTTON_LEFT, d, 1, 1); },
-       [] { return MouseDown(1); }, [] { return MouseHit(1); }},
+       [] { return KeyHit(81); }, EndInputFrame},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -450,10 +451,10 @@ TEST_F(InputTest, APressHoldsUntilTheEndOfTheNextFrameAndCountsOnce) {
     c.set(true);
     c.set(false);
     EXPECT_TRUE(c.down());
-    EndInputFrame();
+    c.end_frame();
     EXPECT_TRUE(c.down());
     EXPECT_TRUE(c.down());
-    EndInputFrame();
+    c.end_frame();
     EXPECT_FALSE(c.down());
     EXPECT_EQ(c.hits(), 1);
     EXPECT_EQ(c.hits(), 0);
@@ -462,7 +463,7 @@ TEST_F(InputTest, APressHoldsUntilTheEndOfTheNextFrameAndCountsOnce) {
     c.set(true);
     for (int frame = 0; frame < 5; ++frame) {
       EXPECT_TRUE(c.down());
-      EndInputFrame();
+      c.end_frame();
     }
     c.set(false);
     EXPECT_FALSE(c.down());
@@ -474,23 +475,53 @@ TEST_F(InputTest, APressHoldsUntilTheEndOfTheNextFrameAndCountsOnce) {
       c.set(false);
     }
     EXPECT_EQ(c.hits(), 3);
-    EndInputFrame();
+    c.end_frame();
     EXPECT_TRUE(c.down());
-    EndInputFrame();
+    c.end_frame();
     EXPECT_FALSE(c.down());
   }
 }
 
+TEST_F(InputTest, AClickHoldsWithThePointerSampleAfterIt) {
+  EndMouseFrame();  // frames are running: the pointer was sampled just now
+  PushButton(SDL_BUTTON_LEFT, true, 1, 1);
+  PushButton(SDL_BUTTON_LEFT, false, 1, 1);
+  // Not before the sample: the frame's pointer position is still the one from before the click.
+  EXPECT_FALSE(MouseDown(1));
+  EndMouseFrame();
+  EXPECT_TRUE(MouseDown(1));
+  EXPECT_TRUE(MouseDown(1));
+  EXPECT_FALSE(MouseDown(2));
+  EndMouseFrame();
+  EXPECT_FALSE(MouseDown(1));
+  EXPECT_EQ(MouseHit(1), 1);
+  // Held down, the button is down at once and until released, whatever the samples.
+  PushButton(SDL_BUTTON_RIGHT, true, 1, 1);
+  EXPECT_TRUE(MouseDown(2));
+  EndMouseFrame();
+  EndMouseFrame();
+  EXPECT_TRUE(MouseDown(2));
+  PushButton(SDL_BUTTON_RIGHT, false, 1, 1);
+  EXPECT_FALSE(MouseDown(2));
+}
+
 TEST_F(InputTest, APressSeenInALoopThatEndsNoFramesLastsAQuarterSecond) {
   UseManualClock(5000);
+  EndMouseFrame();
+  Delay(200);  // no frame for longer than any frame takes: a wait between screens
   InjectKey(27, true);
   InjectKey(27, false);
+  InjectMouseButton(1, true);
+  InjectMouseButton(1, false);
+  EXPECT_TRUE(MouseDown(1));
   int waited = 0;
   while (KeyDown(27) && waited < 1000) {
+    EXPECT_TRUE(MouseDown(1));
     Delay(1);
     ++waited;
   }
   EXPECT_EQ(waited, 250);
+  EXPECT_FALSE(MouseDown(1));
   UseSystemClock();
 }
 
