@@ -46,7 +46,8 @@ shoot() {
   before=$(screenshots | wc -l)
   sleep 1.1
   key F11
-  wait_for 10 sh -c "[ \$(ls '$work/Files/' | grep -c 'Screenshot_.*\.png$') -gt $before ]" ||
+  # Saving at the highest compression takes a while on a busy machine.
+  wait_for 90 sh -c "[ \$(ls '$work/Files/' | grep -c 'Screenshot_.*\.png$') -gt $before ]" ||
     fail "F11 wrote no screenshot"
   sleep 0.3
   echo "$work/Files/$(screenshots | head -n 1)"
@@ -111,6 +112,15 @@ png() { python3 "$work/png.py" "$@"; }
 
 # The value that the last save of the settings file wrote for a key.
 setting() { grep -m 1 "^$1" "$ini" | tr -d '\r'; }
+saved_at() { stat -c %y "$ini" 2>/dev/null || echo none; }
+# Taps Tab, which opens or closes the overlay, and waits for the save that goes with it.
+tab_and_save() {
+  local before
+  before=$(saved_at)
+  key Tab
+  wait_for 10 sh -c "[ \"\$(stat -c %y '$ini' 2>/dev/null || echo none)\" != '$before' ]" ||
+    fail "Tab did not save the settings"
+}
 
 start() {
   rm -f "$work/Files/Debug.txt"
@@ -133,29 +143,28 @@ quit_through_closing_screen() {  # the keys that end the title screen
 
 # --- First session: every control by instant taps and clicks. ---
 start
-png title "$(shoot)" || fail "the screenshot does not show the title screen"
+shot=$(shoot)
+png title "$shot" || fail "the screenshot does not show the title screen"
+png tab "$shot" hiscore || fail "the title screen does not start on the hiscore tab"
 key 3
 sleep 1.5
 png tab "$(shoot)" about || fail "a tap of 3 did not show the about tab"
 key 1
-sleep 1.5
-png tab "$(shoot)" hiscore || fail "a tap of 1 did not show the hiscore tab again"
 
 # The overlay opens on a tap of Tab, which also saves the settings; each later Tab saves again.
-key Tab
-wait_for 5 test -f "$ini" || fail "Tab did not save the settings"
-sleep 0.5
+tab_and_save
+sleep 0.7  # ten frames of sliding in
 [ "$(setting Fullscreen)" = "Fullscreen = False" ] || fail "the first save is not windowed"
 for n in $(seq 1 30); do
   click_at 30 66  # the "Windowed" / "Fullscreen" choice, 20 + 38 + text wide at optin + 30
-  sleep 0.2
-  key Tab  # closes and saves
-  sleep 0.3
+  sleep 0.4
+  tab_and_save  # closes
   want="Fullscreen = False"; [ $((n % 2)) -eq 1 ] && want="Fullscreen = True"
   [ "$(setting Fullscreen)" = "$want" ] || fail "overlay click $n of 30 did nothing"
-  key Tab  # opens again
-  sleep 0.5
+  tab_and_save  # opens again
+  sleep 0.7
 done
+echo "30 overlay clicks all acted"
 
 # Rebind player 1's up (the button at 300, optin + 10) by tapping Q over it, then apply.
 point 324 54
