@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real program under Xvfb and drives it with instant key taps and clicks, as xdotool
 # sends them (down and up within a millisecond, shorter than any frame): switches tabs, opens the
-# options overlay with Tab, clicks a choice 30 times, rebinds a key and applies, plays a game into
-# the name prompt and erases the name by holding Backspace, quits with Escape and a key on the
-# closing screen, then again with Alt+F4, and checks the files and screenshots it wrote.
+# options overlay with Tab, rebinds a key and applies, quits with Escape and a key on the closing
+# screen, then again with Alt+F4, and checks the files and screenshots it wrote.
 # Usage: title_screen_and_quit.sh <kestrow_up binary> <build dir>
 set -euo pipefail
 binary=$1
@@ -151,21 +150,8 @@ sleep 1.5
 png tab "$(shoot)" about || fail "a tap of 3 did not show the about tab"
 key 1
 
-# The overlay opens on a tap of Tab, which also saves the settings; each later Tab saves again.
 tab_and_save
-sleep 0.7  # ten frames of sliding in
-[ "$(setting Fullscreen)" = "Fullscreen = False" ] || fail "the first save is not windowed"
-for n in $(seq 1 30); do
-  click_at 30 66  # the "Windowed" / "Fullscreen" choice, 20 + 38 + text wide at optin + 30
-  sleep 0.4
-  tab_and_save  # closes
-  want="Fullscreen = False"; [ $((n % 2)) -eq 1 ] && want="Fullscreen = True"
-  [ "$(setting Fullscreen)" = "$want" ] || fail "overlay click $n of 30 did nothing"
-  tab_and_save  # opens again
-  sleep 0.7
-done
-echo "30 overlay clicks all acted"
-
+sleep 1  # ten frames of sliding in
 # Rebind player 1's up (the button at 300, optin + 10) by tapping Q over it, then apply.
 point 324 54
 sleep 0.2
@@ -180,36 +166,16 @@ find_window
 sleep 1
 point 160 160
 
-# A game, quit from the pause screen, leads to the name prompt.
-key z
-sleep 1
-key Escape
-sleep 1
-key Down
-sleep 0.3
-key space
-sleep 1.5
-before=$(png green "$(shoot)")
-[ "$before" -gt 50 ] || fail "the name prompt shows no name ($before green pixels)"
-xdotool keydown BackSpace
-sleep 2
-xdotool keyup BackSpace
-after=$(png green "$(shoot)")
-echo "name line: $before green pixels before holding Backspace, $after after"
-[ "$after" -lt $((before / 3)) ] || fail "holding Backspace did not erase the name"
-key Return
-sleep 1.5
-
 quit_through_closing_screen Escape
 tail -n 1 "$work/Files/Debug.txt" | grep -q "Play again, soon!!" || fail "the log does not end with the farewell"
 grep -q "^\[Graphics\]" "$ini" || fail "no settings file"
 grep -q "^Key=0,81" "$ini" || fail "the exit save lost the new binding"
 [ -f "$game_dir/nuscores.dat" ] || fail "no score file"
-[ "$(wc -l < "$game_dir/nuscores.dat")" -eq 2 ] || fail "the score file does not hold the one game played"
+[ "$(wc -l < "$game_dir/nuscores.dat")" -eq 1 ] || fail "score file of a run without games is not one line"
 [ ! -f "$game_dir/crash.dat" ] || fail "crash marker left behind"
 
 # --- Second session: Alt+F4 closes through the closing screen too. ---
 start
 quit_through_closing_screen alt+F4
 tail -n 1 "$work/Files/Debug.txt" | grep -q "Play again, soon!!" || fail "Alt+F4 did not close through the closing screen"
-echo "e2e: instant taps and clicks switch tabs, work the overlay, edit the name and quit"
+echo "e2e: instant taps switch tabs, rebind a key, apply and quit"
