@@ -50,7 +50,7 @@ int GetKey() {
   }
   const int sticks = std::clamp(StickCount, 0, 4);
   for (int s = 1; s <= sticks; ++s) {
-    if (StickOn[static_cast<size_t>(s)] == 0) continue;
+    if (StickOn[static_cast<size_t>(s)] == 0 || !plat::JoyPresent(s - 1)) continue;
     if (const int code = StickPickUp(s); code != 0) return code;
   }
   return 0;

@@ -36,6 +36,8 @@ int key(int code) {
   const int part = code % 50;
   const int port = stick - 1;
   if (StickOn[static_cast<size_t>(stick)] == 0) return 0;
+  // An unplugged pad is released: its axes no longer read its rest values.
+  if (!plat::JoyPresent(port)) return 0;
 
   if (part < 2 * stick_reading::kAxisCount) {
     const int k = part / 2;

@@ -48,7 +48,7 @@ int GetKey();
 std::string KeyName(int code);
 
 // One frame of one-line editing: appends at most one typed character above code 31, then removes
-// the last character when Backspace was hit since the previous look.
+// the last character when Backspace was hit or auto-repeated since the previous look.
 std::string Inputter(const std::string& text);
 // The name prompt after a game: edits MyName frame by frame until Enter, a left click or Escape.
 // Returns 0.

@@ -7,7 +7,7 @@
 namespace cv {
 
 // Appends at most one typed character above code 31 that is not in refused, then removes the
-// last character when Backspace was hit since the previous look (any number of times).
+// last character when Backspace was hit or repeated since the previous look (any number of times).
 void EditLine(std::string& text, std::string_view refused);
 
 }  // namespace cv

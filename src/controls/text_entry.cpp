@@ -18,8 +18,9 @@ void EditLine(std::string& text, std::string_view refused) {
     const char c = static_cast<char>(static_cast<unsigned char>(typed));
     if (refused.find(c) == std::string_view::npos) text.push_back(c);
   }
-  // After the append, so a character and a Backspace of the same frame cancel out.
-  if (plat::KeyHit(kBackspace) != 0 && !text.empty()) text.pop_back();
+  // After the append, so a character and a Backspace of the same frame cancel out. A held
+  // Backspace goes on erasing at the system's repeat rate, one character a frame at most.
+  if (plat::KeyHitOrRepeat(kBackspace) != 0 && !text.empty()) text.pop_back();
 }
 
 std::string Inputter(const std::string& text) {

@@ -94,12 +94,16 @@ int fps(int rate, int flag, int showPointer) {
     plat::DrawImage(CommonIconsF, plat::VirtualMouseX() + 12, plat::VirtualMouseY() + 12, 63);
   }
 
+  // The one read of the frame's clicks, taken with the pointer position they go with: every
+  // reader of the next frame (the overlay first) sees the same counts, so no click is taken twice
+  // or lost between two reads.
   wx = mx;
   wy = my;
   mx = static_cast<int>(plat::VirtualMouseX());
   my = static_cast<int>(plat::VirtualMouseY());
   mh1 = plat::MouseHit(1);
   mh2 = plat::MouseHit(2);
+  plat::EndMouseFrame();
 
   // The picture is complete but for the comments: let the GPU render it while the limiter waits.
   plat::SubmitDraws();
@@ -119,6 +123,7 @@ int fps(int rate, int flag, int showPointer) {
   LastFrame = MMillisecs();
 
   SkipDraw = 1 - SkipDraw;
+  plat::EndInputFrame();
 
   const bool alt_f4 = plat::KeyDown(kF4) && (plat::KeyDown(kLeftAlt) || plat::KeyDown(kRightAlt));
   if (alt_f4 || plat::CloseRequested()) Finish();

@@ -1,6 +1,7 @@
 // The overlay's key-binding button: the control bound to one slot of one player, lit while the
 // pointer is over it or the control is held. Over it, on the fully shown panel, whatever control
-// is down becomes the binding and Backspace clears it, with no waiting state.
+// is down becomes the binding (Tab and codes below it excepted) and Backspace clears it, with no
+// waiting state.
 #include <string>
 
 #include "controls/controls.h"
@@ -14,6 +15,9 @@ namespace cv {
 namespace {
 
 constexpr int kBackspace = 8;
+// Tab opens and closes the overlay and no control code below 10 is ever held, so a binding of it
+// would be dead: it is refused like codes 1 to 8.
+constexpr int kTab = 9;
 constexpr int kSize = 48;
 
 }  // namespace
@@ -27,7 +31,7 @@ void ControlButton(int index, int x, int y) {
   if (Mousein(x, y, kSize, kSize) != 0 && optin >= 0) {
     lit = 1;
     const int code = GetKey();
-    if (code > kBackspace) {
+    if (code > kTab) {
       binding = code;
     } else if (code == kBackspace) {
       binding = 0;
@@ -40,10 +44,11 @@ void ControlButton(int index, int x, int y) {
   int cell = -1;
   bool centred = true;
   std::string text;
-  if (at_entry == 0) {
+  if (at_entry == 0 || at_entry == kTab) {
+    // An old settings file may still hold Tab; it is kept as written but shown as what it is.
     cell = 3;
     text = "?!";
-  } else if (at_entry >= 9 && at_entry <= 254) {
+  } else if (at_entry > kTab && at_entry <= 254) {
     cell = 3;
     text = KeyName(binding);
   } else if (at_entry >= 300) {

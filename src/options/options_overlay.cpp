@@ -86,8 +86,7 @@ void ApplyBox() {
 }  // namespace
 
 int Option() {
-  mh1 = plat::MouseHit(1);
-  mh2 = plat::MouseHit(2);
+  // The clicks are those the frame service read with the pointer at the end of the last frame.
   if (OptionScreen == 1 && optin < 0) optin += 32;
   if (OptionScreen == 0 && optin > -300) optin -= 32;
   if (optin <= -300) return 0;

@@ -2,6 +2,11 @@
 // characters, the mouse position and the close request. SDL's own keyboard state never sees pushed
 // events, so the layer keeps all of it here and applies every event itself; tests push events or
 // inject state.
+//
+// Screens poll levels once a frame, but a tap (down and up within a millisecond, as xdotool sends
+// it, or a human tap shorter than a slow frame) can fall between two polls. So a press also keeps
+// its key or button held until the end of the next frame, and a key still held when the keyboard
+// is flushed is ignored, repeats and typed text included, until it has been let go once.
 #include "platform/input.h"
 
 #include <SDL2/SDL.h>
@@ -13,6 +18,7 @@
 #include <deque>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/display_native.h"
 #include "platform/render_internal.h"
@@ -31,16 +37,41 @@ constexpr size_t kMaxQueuedChars = 256;
 
 constexpr int kVkLShift = 160, kVkRShift = 161, kVkLControl = 162, kVkRControl = 163;
 constexpr int kVkLAlt = 164, kVkRAlt = 165;
+// A press counts as held until this many frame ends have passed since it...
+constexpr uint32_t kPressFrames = 2;
+// ...or, in a loop that ends no frames (a wait for a release), for this long.
+constexpr int32_t kPressHoldMs = 250;
+// Longer than any frame: when the pointer was not sampled for this long, no frame is running.
+constexpr int32_t kNoFrameMs = 100;
+
+// When a key or button last went down, so a tap is still seen by the polls of the next frame.
+struct Press {
+  bool recent = false;
+  uint32_t frame = 0;
+  int32_t at_ms = 0;
+};
 
 struct InputState {
   std::array<bool, kKeyCount> key_down{};
   std::array<int, kKeyCount> key_hits{};
+  std::array<int, kKeyCount> key_repeats{};
+  std::array<Press, kKeyCount> key_press{};
+  // Held when the keyboard was flushed: neither down nor counted until released once.
+  std::array<bool, kKeyCount> key_ignored{};
   // Physical keys held, so a key code shared by two keys (both Enters) stays down until both are
   // up.
   std::array<bool, SDL_NUM_SCANCODES> scancode_down{};
   std::array<bool, kButtonCount> button_down{};
   std::array<int, kButtonCount> button_hits{};
+  std::array<Press, kButtonCount> button_press{};
   std::deque<int> chars;
+  uint32_t frame = 0;
+  // Mouse samples taken: a click holds until a frame has polled it with the pointer position of
+  // a sample taken after it.
+  uint32_t mouse_frame = 0;
+  int32_t mouse_sampled_ms = 0;
+  // The typed text of a repeat of an ignored key comes right after its key event.
+  bool drop_next_text = false;
   int mouse_x = 0, mouse_y = 0;
   bool close_requested = false;
   bool text_input_started = false;
@@ -71,9 +102,14 @@ constexpr std::array<uint8_t, SDL_NUM_SCANCODES> BuildScancodeTable() {
   t[SDL_SCANCODE_PAGEDOWN] = 34;
   t[SDL_SCANCODE_END] = 35;
   t[SDL_SCANCODE_HOME] = 36;
+  t[SDL_SCANCODE_CLEAR] = 12;
+  t[SDL_SCANCODE_KP_CLEAR] = 12;
+  t[SDL_SCANCODE_SELECT] = 41;
+  t[SDL_SCANCODE_EXECUTE] = 43;
   t[SDL_SCANCODE_PRINTSCREEN] = 44;
   t[SDL_SCANCODE_INSERT] = 45;
   t[SDL_SCANCODE_DELETE] = 46;
+  t[SDL_SCANCODE_HELP] = 47;
   t[SDL_SCANCODE_LGUI] = 91;
   t[SDL_SCANCODE_RGUI] = 92;
   t[SDL_SCANCODE_APPLICATION] = 93;
@@ -92,17 +128,26 @@ constexpr std::array<uint8_t, SDL_NUM_SCANCODES> BuildScancodeTable() {
   t[SDL_SCANCODE_RCTRL] = kVkRControl;
   t[SDL_SCANCODE_LALT] = kVkLAlt;
   t[SDL_SCANCODE_RALT] = kVkRAlt;
+  t[SDL_SCANCODE_MUTE] = 173;
+  t[SDL_SCANCODE_AUDIOMUTE] = 173;
+  t[SDL_SCANCODE_VOLUMEDOWN] = 174;
+  t[SDL_SCANCODE_VOLUMEUP] = 175;
+  // The punctuation keys by position, numbered as on the UK layout the key names are written
+  // for: left of 1 is 223, the apostrophe key 192, the ISO key beside Enter 222 and the ISO key
+  // beside left Shift 226.
   t[SDL_SCANCODE_SEMICOLON] = 186;
   t[SDL_SCANCODE_EQUALS] = 187;
   t[SDL_SCANCODE_COMMA] = 188;
   t[SDL_SCANCODE_MINUS] = 189;
   t[SDL_SCANCODE_PERIOD] = 190;
   t[SDL_SCANCODE_SLASH] = 191;
-  t[SDL_SCANCODE_GRAVE] = 192;
+  t[SDL_SCANCODE_GRAVE] = 223;
   t[SDL_SCANCODE_LEFTBRACKET] = 219;
   t[SDL_SCANCODE_BACKSLASH] = 220;
   t[SDL_SCANCODE_RIGHTBRACKET] = 221;
-  t[SDL_SCANCODE_APOSTROPHE] = 222;
+  t[SDL_SCANCODE_APOSTROPHE] = 192;
+  t[SDL_SCANCODE_NONUSHASH] = 222;
+  t[SDL_SCANCODE_NONUSBACKSLASH] = 226;
   return t;
 }
 
@@ -116,16 +161,49 @@ void QueueChar(int code) {
   s.chars.push_back(code);
 }
 
-// Only a change from up to down is a press: holding a key (or injecting it held every frame)
-// counts once.
-void SetKey(int vk, bool down) {
-  if (down && !s.key_down[vk]) ++s.key_hits[vk];
-  s.key_down[vk] = down;
+void NotePress(Press& press, uint32_t frame) {
+  press.recent = true;
+  press.frame = frame;
+  press.at_ms = Millisecs();
 }
 
-// Shift, Control and Alt arrive by side only (160 to 165): the side-less codes 16 to 18 are never
-// held, so picking up a control never names a modifier twice.
-void ApplyKey(int vk, bool down) { SetKey(vk, down); }
+int32_t MsSince(int32_t then) {
+  return static_cast<int32_t>(static_cast<uint32_t>(Millisecs()) - static_cast<uint32_t>(then));
+}
+
+// Frames counted by frame since the press; a press too old for any frame has run out.
+uint32_t FramesSince(Press& press, uint32_t frame) {
+  if (!press.recent) return kPressFrames;
+  const int32_t age = MsSince(press.at_ms);
+  if (frame - press.frame >= kPressFrames || age < 0 || age >= kPressHoldMs) press.recent = false;
+  return press.recent ? frame - press.frame : kPressFrames;
+}
+
+// A key press made since the end of the previous frame holds through this frame's polls, even
+// when the key is already up again.
+bool PressHolds(Press& press) { return FramesSince(press, s.frame) < kPressFrames; }
+
+// A click holds for the polls that follow the next sample of the pointer, so every reader sees it
+// with the position it was made at, never with the one before it. A loop that samples no pointer
+// (a wait between screens) sees it at once.
+bool ClickHolds(Press& press) {
+  const uint32_t samples = FramesSince(press, s.mouse_frame);
+  if (samples >= kPressFrames) return false;
+  return samples == 1 || MsSince(s.mouse_sampled_ms) >= kNoFrameMs;
+}
+
+// Only a change from up to down is a press: holding a key (or injecting it held every frame)
+// counts once. Shift, Control and Alt arrive by side only (160 to 165): the side-less codes 16 to
+// 18 are never held, so picking up a control never names a modifier twice.
+void SetKey(int vk, bool down) {
+  if (!down) s.key_ignored[vk] = false;
+  if (down && !s.key_down[vk]) {
+    s.key_ignored[vk] = false;
+    ++s.key_hits[vk];
+    NotePress(s.key_press[vk], s.frame);
+  }
+  s.key_down[vk] = down;
+}
 
 bool AnyScancodeHolds(int vk) {
   for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
@@ -134,36 +212,49 @@ bool AnyScancodeHolds(int vk) {
   return false;
 }
 
+// An auto-repeat: the key stays down and the repeat is counted apart from the presses.
+void RepeatKey(int vk) {
+  if (s.key_ignored[vk]) {
+    s.drop_next_text = true;
+    return;
+  }
+  s.key_down[vk] = true;
+  ++s.key_repeats[vk];
+}
+
 void OnKeyDown(const SDL_KeyboardEvent& e) {
   const int sc = e.keysym.scancode;
+  s.drop_next_text = false;
   if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
   const int vk = kScancodeToVk[sc];
   const bool repeat = e.repeat != 0;
+  s.scancode_down[sc] = true;
+  if (repeat && s.key_ignored[vk]) {
+    s.drop_next_text = true;
+    return;
+  }
   if (sc == SDL_SCANCODE_BACKSPACE) QueueChar(8);
   if (!repeat && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER)) QueueChar(13);
   if (vk == 0) return;
   if (repeat) {
-    // A repeat never counts as a press, but it does show a key held through a flush.
-    s.scancode_down[sc] = true;
-    s.key_down[vk] = true;
-    return;
-  }
-  s.scancode_down[sc] = true;
-  if (s.key_down[vk]) {
+    RepeatKey(vk);
+  } else if (s.key_down[vk]) {
     // The other key of a shared code was already down: a fresh press all the same.
     ++s.key_hits[vk];
-    return;
+    NotePress(s.key_press[vk], s.frame);
+  } else {
+    SetKey(vk, true);
   }
-  ApplyKey(vk, true);
 }
 
 void OnKeyUp(const SDL_KeyboardEvent& e) {
   const int sc = e.keysym.scancode;
+  s.drop_next_text = false;
   if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
   s.scancode_down[sc] = false;
   const int vk = kScancodeToVk[sc];
   if (vk == 0 || AnyScancodeHolds(vk)) return;
-  ApplyKey(vk, false);
+  SetKey(vk, false);
 }
 
 // Bytes in the UTF-8 sequence that starts with lead; 0 for a byte that starts none (a stray
@@ -179,6 +270,10 @@ int Utf8Length(unsigned char lead) {
 // Typed text arrives as UTF-8; our texts are 8-bit Latin-1, so anything beyond code 255 (and
 // every malformed sequence) is dropped rather than turned into a wrong character.
 void OnTextInput(std::string_view text) {
+  if (s.drop_next_text) {
+    s.drop_next_text = false;
+    return;
+  }
   constexpr std::array<uint32_t, 5> kLeadMask = {0, 0x7F, 0x1F, 0x0F, 0x07};
   constexpr std::array<uint32_t, 5> kSmallest = {0, 0, 0x80, 0x800, 0x10000};
   size_t i = 0;
@@ -220,7 +315,10 @@ int ButtonOfSdl(int sdl_button) {
 }
 
 void SetButton(int button, bool down) {
-  if (down && !s.button_down[button]) ++s.button_hits[button];
+  if (down && !s.button_down[button]) {
+    ++s.button_hits[button];
+    NotePress(s.button_press[button], s.mouse_frame);
+  }
   s.button_down[button] = down;
 }
 
@@ -314,7 +412,8 @@ void PollSystem() {
 
 bool KeyDown(int vk) {
   PollSystem();
-  return ValidKey(vk) && s.key_down[vk];
+  if (!ValidKey(vk)) return false;
+  return s.key_down[vk] || PressHolds(s.key_press[vk]);
 }
 
 int KeyHit(int vk) {
@@ -322,12 +421,23 @@ int KeyHit(int vk) {
   if (!ValidKey(vk)) return 0;
   const int hits = s.key_hits[vk];
   s.key_hits[vk] = 0;
+  s.key_repeats[vk] = 0;
+  return hits;
+}
+
+int KeyHitOrRepeat(int vk) {
+  PollSystem();
+  if (!ValidKey(vk)) return 0;
+  const int hits = s.key_hits[vk] + s.key_repeats[vk];
+  s.key_hits[vk] = 0;
+  s.key_repeats[vk] = 0;
   return hits;
 }
 
 bool MouseDown(int button) {
   PollSystem();
-  return ValidButton(button) && s.button_down[button];
+  if (!ValidButton(button)) return false;
+  return s.button_down[button] || ClickHolds(s.button_press[button]);
 }
 
 int MouseHit(int button) {
@@ -348,15 +458,31 @@ int GetChar() {
 
 void FlushKeys() {
   if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
-    // Keys pressed before the flush must not arrive after it, also those the system still holds.
+    // Whatever happened before the flush is taken in first, releases included, and then cleared,
+    // so a key let go just before it is not mistaken for one still held.
     SDL_PumpEvents();
-    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    s.last_pump_tick = SDL_GetTicks64();
+    PollSystem();
+  }
+  // A key still held reads as up, and its repeats neither count nor type, until it is let go.
+  for (int vk = 0; vk < kKeyCount; ++vk) {
+    if (s.key_down[static_cast<size_t>(vk)]) s.key_ignored[static_cast<size_t>(vk)] = true;
   }
   s.key_down.fill(false);
   s.key_hits.fill(0);
-  s.scancode_down.fill(false);
+  s.key_repeats.fill(0);
+  s.key_press.fill(Press{});
   s.button_hits.fill(0);
+  s.button_press.fill(Press{});
   s.chars.clear();
+  s.drop_next_text = false;
+}
+
+void EndInputFrame() { ++s.frame; }
+
+void EndMouseFrame() {
+  ++s.mouse_frame;
+  s.mouse_sampled_ms = Millisecs();
 }
 
 float VirtualMouseX() {
@@ -406,7 +532,11 @@ bool CloseRequested() {
 }
 
 void InjectKey(int vk, bool down) {
-  if (ValidKey(vk)) ApplyKey(vk, down);
+  if (ValidKey(vk)) SetKey(vk, down);
+}
+
+void InjectKeyRepeat(int vk) {
+  if (ValidKey(vk)) RepeatKey(vk);
 }
 
 void InjectMouseButton(int button, bool down) {

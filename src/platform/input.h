@@ -8,17 +8,31 @@ namespace cv::plat {
 // does this first, so a loop that only polls still sees keys being released.
 void PollSystem();
 
+// Down now, or pressed since the end of the previous frame (a tap between two polls).
 bool KeyDown(int vk);
-// Presses of the key since it was last taken; taking it resets the count.
+// Presses of the key since it was last taken; taking it resets the count. Auto-repeats are no
+// presses.
 int KeyHit(int vk);
-// Mouse buttons 1 (left), 2 (right), 3 (middle).
+// Presses and auto-repeats of the key since it was last taken, for text entry, where a held key
+// acts again at every repeat; taking it resets both counts (KeyHit does too).
+int KeyHitOrRepeat(int vk);
+// Mouse buttons 1 (left), 2 (right), 3 (middle): down now, or clicked before the last sample of
+// the pointer and not yet seen by a frame (see EndMouseFrame).
 bool MouseDown(int button);
 int MouseHit(int button);
 // The next typed character, 0 when none waits. Backspace arrives as 8 and Enter as 13;
 // function and cursor keys do not arrive.
 int GetChar();
-// Clears key states, hit counts and typed characters.
+// Clears key states, hit counts (the mouse buttons' too) and typed characters. A key still held
+// then reads as up, and its repeats neither count nor type, until it has been released once.
 void FlushKeys();
+// Ends one frame of key polling: a key press stays held for the polls of the frame after the one
+// it came in, and no longer.
+void EndInputFrame();
+// Marks the frame's sample of the pointer position: a click already up again holds for the polls
+// between the sample that follows it and the next one, so it is seen with the position it was
+// made at. Outside frames (no sample for a while) it holds at once.
+void EndMouseFrame();
 
 // The mouse on the virtual canvas, and in window pixels.
 float VirtualMouseX();
@@ -33,6 +47,8 @@ bool CloseRequested();
 
 // Test injection: the same state changes that SDL's events make.
 void InjectKey(int vk, bool down);
+// An auto-repeat of a held key, as the system sends while a key stays down.
+void InjectKeyRepeat(int vk);
 void InjectMouseButton(int button, bool down);
 void InjectMouseMove(int window_x, int window_y);
 void InjectChar(int code);

@@ -1,6 +1,9 @@
-// Joysticks by port over SDL's joystick module: a port is SDL's device index, every device is
-// opened once and kept open, and readings are scaled to the engine's ranges (axes -1..+1, the hat
-// as a fraction of a clockwise turn). SDL virtual joysticks stand in for real ones in tests.
+// Joysticks by port over SDL's joystick module. A port is bound to one device by SDL's instance id
+// when the sticks are counted (and when a test attaches one), not to SDL's device index: the
+// indexes shift when a device leaves, the ports must not, so an unplugged pad reads as released and
+// the others keep answering to their own bindings. Every device is opened once and kept open, and
+// readings are scaled to the engine's ranges (axes -1..+1, the hat as a fraction of a clockwise
+// turn). SDL virtual joysticks stand in for real ones in tests.
 #include "platform/joystick.h"
 
 #include <SDL2/SDL.h>
@@ -9,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace cv::plat {
 
@@ -18,6 +22,8 @@ struct JoystickState {
   // Set when a virtual stick changed: SDL shows its new values only after the next update.
   bool stale = true;
   uint64_t last_update_tick = ~uint64_t{0};
+  // The instance id of the device on each port.
+  std::vector<SDL_JoystickID> ports;
 };
 
 JoystickState j;
@@ -44,13 +50,40 @@ SDL_Joystick* OpenedOrOpen(int device_index) {
   return opened;
 }
 
+// SDL's device index of an instance, -1 once the device has gone.
+int DeviceIndexOf(SDL_JoystickID id) {
+  const int count = SDL_NumJoysticks();
+  for (int index = 0; index < count; ++index) {
+    if (SDL_JoystickGetDeviceInstanceID(index) == id) return index;
+  }
+  return -1;
+}
+
+// The ports bound anew to the devices there now, in SDL's order.
+void BindPorts() {
+  j.ports.clear();
+  const int count = SDL_NumJoysticks();
+  for (int index = 0; index < count; ++index) {
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+    if (id >= 0) j.ports.push_back(id);
+  }
+}
+
+// The device index on a port, -1 for a port that has none (any more).
+int DeviceOfPort(int port) {
+  if (port < 0 || port >= static_cast<int>(j.ports.size())) return -1;
+  return DeviceIndexOf(j.ports[static_cast<size_t>(port)]);
+}
+
 // The stick on a port with fresh values, or nullptr for a port that has none.
 SDL_Joystick* StickOfPort(int port) {
   if (!Started()) return nullptr;
   Refresh();
-  if (port < 0 || port >= SDL_NumJoysticks()) return nullptr;
-  SDL_Joystick* stick = OpenedOrOpen(port);
-  if (stick != nullptr) Refresh();
+  const int device = DeviceOfPort(port);
+  if (device < 0) return nullptr;
+  SDL_Joystick* stick = OpenedOrOpen(device);
+  if (stick == nullptr || SDL_JoystickGetAttached(stick) != SDL_TRUE) return nullptr;
+  Refresh();
   return stick;
 }
 
@@ -75,9 +108,10 @@ float HatTurn(Uint8 hat) {
 
 // Only virtual sticks take set values; SDL refuses the others.
 SDL_Joystick* VirtualStickOfPort(int port) {
-  if (!Started() || port < 0 || port >= SDL_NumJoysticks()) return nullptr;
-  if (SDL_JoystickIsVirtual(port) != SDL_TRUE) return nullptr;
-  return OpenedOrOpen(port);
+  if (!Started()) return nullptr;
+  const int device = DeviceOfPort(port);
+  if (device < 0 || SDL_JoystickIsVirtual(device) != SDL_TRUE) return nullptr;
+  return OpenedOrOpen(device);
 }
 
 }  // namespace
@@ -85,12 +119,16 @@ SDL_Joystick* VirtualStickOfPort(int port) {
 int JoyCount() {
   if (!Started()) return 0;
   Refresh();
-  return std::max(0, SDL_NumJoysticks());
+  BindPorts();
+  return static_cast<int>(j.ports.size());
 }
 
+bool JoyPresent(int port) { return StickOfPort(port) != nullptr; }
+
 std::string JoyName(int port) {
-  if (StickOfPort(port) == nullptr) return "";
-  const char* name = SDL_JoystickNameForIndex(port);
+  SDL_Joystick* stick = StickOfPort(port);
+  if (stick == nullptr) return "";
+  const char* name = SDL_JoystickName(stick);
   return name != nullptr ? name : "";
 }
 
@@ -125,11 +163,22 @@ bool JoyDown(int button, int port) {
 
 int AttachVirtualJoystick(int axes, int buttons, int hats) {
   if (!Started() || axes < 0 || buttons < 0 || hats < 0) return -1;
-  const int port = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, axes, buttons, hats);
-  if (port < 0) return -1;
-  OpenedOrOpen(port);
+  const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, axes, buttons, hats);
+  if (device < 0) return -1;
+  OpenedOrOpen(device);
   j.stale = true;
-  return port;
+  j.ports.push_back(SDL_JoystickGetDeviceInstanceID(device));
+  return static_cast<int>(j.ports.size()) - 1;
+}
+
+void DetachVirtualJoystick(int port) {
+  if (!Started()) return;
+  const int device = DeviceOfPort(port);
+  if (device < 0 || SDL_JoystickIsVirtual(device) != SDL_TRUE) return;
+  // Closed as the input layer closes a device that left: the port stays bound to it.
+  CloseJoystickInstance(SDL_JoystickGetDeviceInstanceID(device));
+  SDL_JoystickDetachVirtual(device);
+  j.stale = true;
 }
 
 void SetVirtualJoystickAxis(int port, int axis, float value) {
@@ -162,6 +211,7 @@ void DetachAllVirtualJoysticks() {
     CloseJoystickInstance(SDL_JoystickGetDeviceInstanceID(port));
     SDL_JoystickDetachVirtual(port);
   }
+  BindPorts();
   j.stale = true;
 }
 

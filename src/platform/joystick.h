@@ -1,11 +1,15 @@
-// Joysticks by port: count, names, six axes, the hat and buttons.
+// Joysticks by port: count, names, six axes, the hat and buttons. A port keeps its device for the
+// whole run; a device that has gone reads as released (axes 0, hat centred, no button).
 #pragma once
 
 #include <string>
 
 namespace cv::plat {
 
+// Binds the ports anew to the devices connected now and returns their number.
 int JoyCount();
+// Whether the device of the port is still connected.
+bool JoyPresent(int port);
 std::string JoyName(int port);
 // A bit per button present: bit k for button k.
 int JoyButtonCaps(int port);
@@ -26,6 +30,9 @@ void SetVirtualJoystickAxis(int port, int axis, float value);
 void SetVirtualJoystickButton(int port, int button, bool down);
 // hat_sdl is an SDL_HAT_* value: 0 centred, 1 up, 2 right, 4 down, 8 left, or a combination.
 void SetVirtualJoystickHat(int port, int hat_sdl);
+// Unplugs the virtual stick of one port; the port stays bound to it and reads released.
+void DetachVirtualJoystick(int port);
+// Unplugs every virtual stick and binds the ports anew to the devices left.
 void DetachAllVirtualJoysticks();
 
 // For the input layer's event pump: a device that arrived is opened and kept open; one that left

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "controls/controls.h"
+#include "platform/input.h"
 
 namespace cv {
 namespace {
@@ -36,6 +37,23 @@ TEST(KeyNameTest, NamesOfCodes) {
       {INT_MAX, "17"},
   };
   for (const Case& c : cases) EXPECT_EQ(KeyName(c.code), c.name) << c.code;
+}
+
+TEST(KeyNameTest, EveryNamedKeyCanArrive) {
+  // A code 500 higher is in no table and falls back to the same name, so a code whose name
+  // differs from it has a name of its own. Codes 1 to 3 name the mouse buttons, and SDL knows no
+  // key for 42 (Print).
+  bool arrives[256] = {};
+  for (int scancode = 0; scancode < 512; ++scancode) {
+    arrives[plat::VirtualKeyOfScancode(scancode)] = true;
+  }
+  int named = 0;
+  for (int code = 4; code <= 255; ++code) {
+    if (KeyName(code) == KeyName(code + 500) || code == 42) continue;
+    ++named;
+    EXPECT_TRUE(arrives[code]) << code << " " << KeyName(code);
+  }
+  EXPECT_EQ(named, 115 - 3 - 1);
 }
 
 TEST(KeyNameTest, NoCodeHasAnEmptyName) {

@@ -59,6 +59,33 @@ TEST_F(ControlsTest, StickCodesAreNotHeldWithoutAStickOrWithTheStickOff) {
   for (int code : {350, 380, 370}) EXPECT_EQ(key(code), 0) << code;
 }
 
+TEST_F(ControlsTest, AnUnpluggedStickIsReleasedAndTheOthersKeepTheirBindings) {
+  // Both sticks rest off centre, so a stick that read 0 once gone would seem pushed.
+  plat::DetachAllVirtualJoysticks();
+  for (int i = 0; i < 2; ++i) ASSERT_GE(plat::AttachVirtualJoystick(6, 20, 1), 0);
+  plat::SetVirtualJoystickAxis(0, test::kSdlX, 0.5f);
+  plat::SetVirtualJoystickAxis(1, test::kSdlX, -0.5f);
+  DetectJoysticks();
+  ASSERT_EQ(StickCount, 2);
+  for (int code : {302, 303, 352, 353}) ASSERT_EQ(key(code), 0) << code;
+
+  plat::SetVirtualJoystickButton(0, 3, true);
+  plat::DetachVirtualJoystick(0);
+  plat::PollSystem();
+  // Stick 1 holds nothing, not even the side its axis would read without it.
+  for (int code : {302, 303, 333}) EXPECT_EQ(key(code), 0) << code;
+  EXPECT_EQ(GetKey(), 0);
+  // Stick 2 still answers to its own codes and rest values.
+  plat::SetVirtualJoystickAxis(1, test::kSdlX, -0.9f);
+  EXPECT_EQ(key(352), 1);
+  EXPECT_EQ(key(302), 0);
+  EXPECT_EQ(GetKey(), 352);
+  plat::SetVirtualJoystickAxis(1, test::kSdlX, -0.5f);
+  plat::SetVirtualJoystickButton(1, 4, true);
+  EXPECT_EQ(key(384), 1);
+  EXPECT_EQ(GetKey(), 384);
+}
+
 // Each axis pushed in turn to both ends holds only its own side, and on the right stick.
 TEST_F(ControlsTest, EachAxisHoldsItsOwnSides) {
   AttachSticks(2);

@@ -158,7 +158,14 @@ TEST_F(NamePromptTest, EnterAClickOrEscapeEndsItKeepingTheEditsAndWaitsForTheRel
     plat::SetSleepHook(nullptr);
     EXPECT_EQ(frames_.size(), 3u);
     EXPECT_EQ(MyName, "Anna");
-    EXPECT_EQ(release_sleeps, 5);
+    if (std::string(c.input) == "left click") {
+      // A click holds until a frame has seen it with the pointer sample after it: the wait can
+      // outlast the release by that, a quarter of a second at most.
+      EXPECT_GE(release_sleeps, 5);
+      EXPECT_LE(release_sleeps, 250);
+    } else {
+      EXPECT_EQ(release_sleeps, 5);
+    }
     EXPECT_EQ(InGame, 0);  // Escape opened no pause screen
     // The generator was reseeded from the clock at the end, before the release wait.
     const int32_t drawn = plat::Rand(0, 1000000000);
@@ -217,6 +224,79 @@ TEST_F(NamePromptTest, TheNameIsCentredAloneAndTheCursorBlinksEvery300Ms) {
     EXPECT_GT(underscores, 20);
     EXPECT_GT(spaces, 20);
     EXPECT_EQ(MyName, name);
+  }
+}
+
+TEST_F(NamePromptTest, TapsRepeatsAndKeysHeldIntoItActAsAHandMeansThem) {
+  using test::RepeatKey;
+  using test::TapKey;
+  using test::TapMouse;
+  struct Case {
+    const char* what;
+    std::function<void()> before;       // input given during the game
+    std::function<void(long)> input;    // at the present of each frame
+    std::vector<std::string> names;     // the name shown in each frame, one per frame
+  };
+  const Case cases[] = {
+      {"Backspace held erases at its press and each repeat, at most one a frame", [] {},
+       [](long f) {
+         if (f == 1) plat::InjectKey(kBackspace, true);
+         if (f == 5) RepeatKey(kBackspace);
+         if (f == 6) {
+           RepeatKey(kBackspace);
+           RepeatKey(kBackspace);
+         }
+         if (f == 7) plat::InjectKey(kBackspace, false);
+         if (f == 8) TapKey(kEnter);
+       },
+       {"Abcdef", "Abcde", "Abcde", "Abcde", "Abcde", "Abcd", "Abc", "Abc", "Abc"}},
+      {"Escape held from the game ends it only once let go and pressed again",
+       [] { plat::InjectKey(kEscape, true); },
+       [](long f) {
+         if (f <= 3) RepeatKey(kEscape);
+         if (f == 4) plat::InjectKey(kEscape, false);
+         if (f == 6) TapKey(kEscape);
+       },
+       {"Abcdef", "Abcdef", "Abcdef", "Abcdef", "Abcdef", "Abcdef", "Abcdef"}},
+      {"Enter and Backspace held from the game neither end it nor erase",
+       [] {
+         plat::InjectKey(kEnter, true);
+         plat::InjectKey(kBackspace, true);
+       },
+       [](long f) {
+         if (f <= 3) {
+           RepeatKey(kEnter);
+           RepeatKey(kBackspace);
+         }
+         if (f == 4) {
+           plat::InjectKey(kEnter, false);
+           plat::InjectKey(kBackspace, false);
+         }
+         if (f == 5) TapKey(kBackspace);
+         if (f == 6) TapKey(kEnter);
+       },
+       {"Abcdef", "Abcdef", "Abcdef", "Abcdef", "Abcdef", "Abcde", "Abcde"}},
+      {"a tap of Escape between two polls ends it", [] {},
+       [](long f) {
+         if (f == 2) TapKey(kEscape);
+       },
+       {"Abcdef", "Abcdef", "Abcdef"}},
+      // Seen with the pointer sample that follows it: a frame later than a key.
+      {"a click between two polls ends it", [] {},
+       [](long f) {
+         if (f == 2) TapMouse(1);
+       },
+       {"Abcdef", "Abcdef", "Abcdef", "Abcdef"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MyName = "Abcdef";
+    plat::FlushKeys();
+    c.before();
+    RunPrompt(c.input);
+    ASSERT_EQ(frames_.size(), c.names.size());
+    for (size_t n = 1; n <= frames_.size(); ++n) EXPECT_EQ(ShownName(n), c.names[n - 1]) << n;
+    EXPECT_EQ(MyName, c.names.back());
   }
 }
 

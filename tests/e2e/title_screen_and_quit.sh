@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Starts the real program under Xvfb, looks at its title screen through its own F11 screenshot,
-# quits with Escape and a key on the closing screen, then again with Alt+F4, and checks the files
-# it wrote. Usage: title_screen_and_quit.sh <kestrow_up binary> <build dir>
+# Starts the real program under Xvfb and drives it with instant key taps and clicks, as xdotool
+# sends them (down and up within a millisecond, shorter than any frame): switches tabs, opens the
+# options overlay with Tab, rebinds a key and applies, quits with Escape and a key on the closing
+# screen, then again with Alt+F4, and checks the files and screenshots it wrote.
+# Usage: title_screen_and_quit.sh <kestrow_up binary> <build dir>
 set -euo pipefail
 binary=$1
 build=$2
@@ -12,18 +14,9 @@ cp "$binary" "$work/kestrow_up"
 cp -r "$build/Files" "$work/Files"
 rm -f "$work/Files/Debug.txt" "$work/Files/Setup.ini" "$work"/Files/*.png "$work"/Files/*/nuscores.dat
 game_dir=$(find "$work/Files" -mindepth 1 -maxdepth 1 -type d -name '[0-9][0-9][0-9]')
+ini="$work/Files/Setup.ini"
 
-fail() { echo "FAIL: $*"; [ -f "$work/Files/Debug.txt" ] && tail -20 "$work/Files/Debug.txt"; exit 1; }
-
-# A key held for a moment, as a hand would: an instant tap can reach the program as a press and a
-# release in one batch of events, which a screen that polls key levels never sees.
-# Real key events (XTEST) go to the window under the pointer: there is no window manager here.
-tap() {  # window, keys
-  xdotool mousemove --window "$1" 100 100
-  xdotool keydown "$2"
-  sleep 0.15
-  xdotool keyup "$2"
-}
+fail() { echo "FAIL: $*" >&2; [ -f "$work/Files/Debug.txt" ] && tail -20 "$work/Files/Debug.txt" >&2; exit 1; }
 
 wait_for() {  # seconds, command...
   local limit=$1; shift
@@ -31,83 +24,158 @@ wait_for() {  # seconds, command...
   return 1
 }
 
-run_session() {  # the keys that end it
-  local how=$1
-  (cd /tmp && SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null "$work/kestrow_up") &
-  local pid=$!
-  wait_for 60 grep -q "Finished Loading" "$work/Files/Debug.txt" 2>/dev/null || fail "start-up did not finish"
-  local window
-  window=$(wait_for 10 xdotool search --name "Kestrow Up" | head -n 1) || true
+# Real key events (XTEST) go to the window under the pointer: there is no window manager here.
+# Every key is an instant tap; no key is held unless the step says so.
+window=""
+find_window() {
+  window=""
+  wait_for 20 sh -c 'xdotool search --name "Kestrow Up" >/dev/null 2>&1' || fail "no window titled Kestrow Up"
   window=$(xdotool search --name "Kestrow Up" | head -n 1)
-  [ -n "$window" ] || fail "no window titled Kestrow Up"
-  sleep 3  # the title screen shows 2.5 s after loading began
   xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+key() { xdotool key "$@"; }
+# The pointer at a point of the 1280 by 960 canvas, in the 800 by 600 window of the defaults.
+point() { xdotool mousemove --window "$window" $(($1 * 800 / 1280 + 1)) $(($2 * 600 / 960 + 1)); }
+click_at() { point "$1" "$2"; sleep 0.1; xdotool click 1; }
 
-  if [ "$how" = escape ]; then
-    tap "$window" F11
-    wait_for 10 sh -c "ls '$work/Files/' | grep -q 'Screenshot_.*\.png$'" || fail "F11 wrote no screenshot"
-    tap "$window" Escape
-  else
-    tap "$window" alt+F4
-  fi
+screenshots() { ls -t "$work/Files/" | grep 'Screenshot_.*\.png$' || true; }
+# Takes a screenshot with F11 and prints its path; screenshots are named to the second.
+shoot() {
+  local before
+  before=$(screenshots | wc -l)
+  sleep 1.1
+  key F11
+  # Saving at the highest compression takes a while on a busy machine.
+  wait_for 90 sh -c "[ \$(ls '$work/Files/' | grep -c 'Screenshot_.*\.png$') -gt $before ]" ||
+    fail "F11 wrote no screenshot"
+  sleep 0.3
+  echo "$work/Files/$(screenshots | head -n 1)"
+}
+
+cat > "$work/png.py" <<'PY'
+import struct, sys, zlib
+def load(path):
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height = struct.unpack(">II", body[:8])
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * 4 + 1
+    rows, prev = [], bytearray(width * 4)
+    for y in range(height):
+        f, line = raw[y * stride], bytearray(raw[y * stride + 1:(y + 1) * stride])
+        for i in range(len(line)):
+            a = line[i - 4] if i >= 4 else 0
+            b = prev[i]
+            c = prev[i - 4] if i >= 4 else 0
+            if f == 1: line[i] = (line[i] + a) & 255
+            elif f == 2: line[i] = (line[i] + b) & 255
+            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else (b if pb <= pc else c))) & 255
+        rows.append(line); prev = line
+    return width, height, lambda x, y: tuple(rows[y][x * 4:x * 4 + 3])
+
+mode, path = sys.argv[1], sys.argv[2]
+width, height, px = load(path)
+if mode == "title":
+    # The title screen is its gradient under the translucent menu pictures: blue leads in both
+    # corners, and the picture is not one flat colour.
+    top_left, bottom_right = px(2, 2), px(width - 3, height - 3)
+    print("screenshot", width, "x", height, "top left", top_left, "bottom right", bottom_right)
+    for c in (top_left, bottom_right):
+        assert c[2] > c[0] + 20 and c[2] > c[1] + 20, "corners should be blue-violet"
+    assert top_left != bottom_right, "the screen is one flat colour"
+elif mode == "tab":
+    # The hiscore tab eases the gradient towards violet (red over green), the about tab towards
+    # teal (green over red).
+    r, g, b = px(2, 2)
+    print("tab", sys.argv[3], "top left", (r, g, b))
+    assert (r > g) == (sys.argv[3] == "hiscore"), "the gradient is not the one of the tab"
+elif mode == "green":
+    # Bright green pixels in the band of the name line, centred on the canvas's middle height.
+    mid = height // 2
+    count = sum(1 for y in range(mid - height // 20, mid + height // 20) for x in range(width)
+                if (lambda c: c[1] > 150 and c[0] < 100 and c[2] < 100)(px(x, y)))
+    print(count)
+PY
+png() { python3 "$work/png.py" "$@"; }
+
+# The value that the last save of the settings file wrote for a key.
+setting() { grep -m 1 "^$1" "$ini" | tr -d '\r'; }
+saved_at() { stat -c %y "$ini" 2>/dev/null || echo none; }
+# Taps Tab, which opens or closes the overlay, and waits for the save that goes with it.
+tab_and_save() {
+  local before
+  before=$(saved_at)
+  key Tab
+  wait_for 10 sh -c "[ \"\$(stat -c %y '$ini' 2>/dev/null || echo none)\" != '$before' ]" ||
+    fail "Tab did not save the settings"
+}
+
+start() {
+  rm -f "$work/Files/Debug.txt"
+  (cd /tmp && SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null "$work/kestrow_up") &
+  pid=$!
+  wait_for 60 grep -q "Finished Loading" "$work/Files/Debug.txt" 2>/dev/null || fail "start-up did not finish"
+  find_window
+  sleep 3  # the title screen shows 2.5 s after loading began
+  point 160 160
+}
+
+quit_through_closing_screen() {  # the keys that end the title screen
+  key "$@"
   sleep 1
   kill -0 "$pid" 2>/dev/null || fail "the closing screen did not wait for a key"
-  tap "$window" space
+  key space
   wait_for 10 sh -c "! kill -0 $pid 2>/dev/null" || { kill "$pid"; fail "the program did not end after a key"; }
   wait "$pid" || fail "the program ended with an error"
 }
 
-run_session escape
+# --- First session: every control by instant taps and clicks. ---
+start
+shot=$(shoot)
+png title "$shot" || fail "the screenshot does not show the title screen"
+png tab "$shot" hiscore || fail "the title screen does not start on the hiscore tab"
+key 3
+sleep 1.5
+png tab "$(shoot)" about || fail "a tap of 3 did not show the about tab"
+key 1
 
+tab_and_save
+sleep 1  # ten frames of sliding in
+# Rebind player 1's up (the button at 300, optin + 10) by tapping Q over it, then apply.
+point 324 54
+sleep 0.2
+key q
+sleep 0.3
+click_at 30 286  # "Apply" at 20, optin + 260
+wait_for 10 grep -q "^Key=0,81" "$ini" || fail "Apply did not save the new binding of up"
+grep -q "^Key=10,90" "$ini" || fail "the settings file lacks the start button"
+# Apply reopens the display and runs the engine test again.
+wait_for 60 sh -c "[ \$(grep -c 'Test Complete' '$work/Files/Debug.txt') -ge 2 ]" || fail "Apply did not rerun the engine test"
+find_window
+sleep 1
+point 160 160
+
+quit_through_closing_screen Escape
 tail -n 1 "$work/Files/Debug.txt" | grep -q "Play again, soon!!" || fail "the log does not end with the farewell"
-grep -q "^\[Graphics\]" "$work/Files/Setup.ini" || fail "no settings file"
-grep -q "^Key=10,90" "$work/Files/Setup.ini" || fail "settings file lacks the bindings"
+grep -q "^\[Graphics\]" "$ini" || fail "no settings file"
+grep -q "^Key=0,81" "$ini" || fail "the exit save lost the new binding"
 [ -f "$game_dir/nuscores.dat" ] || fail "no score file"
 [ "$(wc -l < "$game_dir/nuscores.dat")" -eq 1 ] || fail "score file of a run without games is not one line"
 [ ! -f "$game_dir/crash.dat" ] || fail "crash marker left behind"
 
-shot=$(ls "$work/Files/" | grep 'Screenshot_.*\.png$' | head -n 1)
-python3 - "$work/Files/$shot" <<'PY' || fail "the screenshot does not show the title screen"
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-assert data[:8] == b"\x89PNG\r\n\x1a\n"
-pos, idat, width, height = 8, b"", 0, 0
-while pos < len(data):
-    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + length]
-    if kind == b"IHDR":
-        width, height = struct.unpack(">II", body[:8])
-    elif kind == b"IDAT":
-        idat += body
-    pos += 12 + length
-raw = zlib.decompress(idat)
-stride = width * 4 + 1
-# Unfilter rows (filter types 0-4) so pixels can be read.
-rows, prev = [], bytearray(width * 4)
-for y in range(height):
-    f, line = raw[y * stride], bytearray(raw[y * stride + 1:(y + 1) * stride])
-    for i in range(len(line)):
-        a = line[i - 4] if i >= 4 else 0
-        b = prev[i]
-        c = prev[i - 4] if i >= 4 else 0
-        if f == 1: line[i] = (line[i] + a) & 255
-        elif f == 2: line[i] = (line[i] + b) & 255
-        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-        elif f == 4:
-            p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[i] = (line[i] + (a if pa <= pb and pa <= pc else (b if pb <= pc else c))) & 255
-    rows.append(line); prev = line
-def px(x, y): return tuple(rows[y][x * 4:x * 4 + 3])
-top_left, bottom_right = px(2, 2), px(width - 3, height - 3)
-print("screenshot", width, "x", height, "top left", top_left, "bottom right", bottom_right)
-# The title screen is its blue-violet gradient under the translucent menu pictures: blue leads in
-# both corners, and the picture is not one flat colour.
-for c in (top_left, bottom_right):
-    assert c[2] > c[0] + 20 and c[2] > c[1] + 20, "corners should be blue-violet"
-assert top_left != bottom_right, "the screen is one flat colour"
-PY
-
-rm -f "$work/Files/Debug.txt"
-run_session altf4
+# --- Second session: Alt+F4 closes through the closing screen too. ---
+start
+quit_through_closing_screen alt+F4
 tail -n 1 "$work/Files/Debug.txt" | grep -q "Play again, soon!!" || fail "Alt+F4 did not close through the closing screen"
-echo "e2e: title screen, screenshot, Escape and Alt+F4 all behave"
+echo "e2e: instant taps switch tabs, rebind a key, apply and quit"

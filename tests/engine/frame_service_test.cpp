@@ -171,7 +171,11 @@ TEST_F(FrameServiceTest, MouseStateOfTheFrame) {
   EXPECT_EQ(wx, 200);
   EXPECT_EQ(wy, 100);
   EXPECT_EQ(mx, 202);
-  // The overlay took this frame's press; the frame service keeps what came after it.
+  // The press is read once, at the frame's end with the pointer, for every reader of the next
+  // frame: the overlay, which runs first, leaves it there.
+  EXPECT_EQ(mh1, 1);
+  EXPECT_EQ(mh2, 0);
+  Frame(0);
   EXPECT_EQ(mh1, 0);
 }
 

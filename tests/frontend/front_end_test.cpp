@@ -330,6 +330,8 @@ TEST_F(FrontEndTest, MouseStartPromptLightsUnderThePointerOnly) {
   MouseStartPrompt();
   EXPECT_EQ(StartDown, 1);
   plat::InjectMouseButton(1, false);
+  plat::EndMouseFrame();  // the press no longer holds by itself two frames on
+  plat::EndMouseFrame();
   StartLock = 1;
   MouseStartPrompt();
   EXPECT_EQ(StartLock, 0);

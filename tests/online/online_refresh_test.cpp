@@ -201,6 +201,8 @@ TEST_F(OnlineRefreshTest, UploadRules) {
     EXPECT_EQ(RefreshState, 3);
     EXPECT_EQ(RefreshUploads, c.uploads);
     plat::InjectMouseButton(1, false);
+    plat::EndMouseFrame();  // held over frames, so the release shows at once
+    plat::EndMouseFrame();
     OnlineReleaseWait();
     EXPECT_EQ(RefreshState, 0);
     stand_in.Stop();

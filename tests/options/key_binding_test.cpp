@@ -2,10 +2,12 @@
 // what the button shows, and when it lights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "controls/controls.h"
+#include "engine/settings_file.h"
 #include "engine/shared_assets.h"
 #include "overlay_fixture.h"
 #include "platform/input.h"
@@ -58,6 +60,7 @@ TEST_F(OverlayTest, ControlHeldOverAButtonRebindsIt) {
     for (int vk : c.held) plat::InjectKey(vk, true);
     Frame();
     for (int vk : c.held) plat::InjectKey(vk, false);
+    Frame();  // a press is held through the frame after it: let it pass before the next case
     EXPECT_EQ(KeyV[0], c.expect) << c.what;
     EXPECT_EQ(KeyV[3], 37) << c.what << ": the button beside it keeps its binding";
   }
@@ -107,6 +110,21 @@ TEST_F(OverlayTest, ButtonsShowTheirBindingAndUnboundSlots) {
   EXPECT_TRUE(CentredOn(TextsNamed("?!"), 324, 204));
   Frame();
   EXPECT_TRUE(CentredOn(TextsNamed("Q"), 324, 204));
+}
+
+TEST_F(OverlayTest, AStoredTabBindingIsKeptButShownUnbound) {
+  // An old settings file may bind Tab, which the grid no longer takes and no poll reports.
+  KeyV[0] = test::kTab;
+  OpenPanel();
+  MoveTo(700, 700);
+  EXPECT_TRUE(CentredOn(TextsNamed("?!"), kUpX + 24, kUpY + 24));
+  EXPECT_TRUE(TextsNamed("Tab").empty());
+  EXPECT_EQ(CellsDrawn(3).size(), 32u);
+  EXPECT_EQ(KeyV[0], test::kTab);
+  SaveIni();
+  const auto lines = test::GameFolder::ReadLines(folder_.files() + "Setup.ini");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Key=0,9"), lines.end());
+  KeyV[0] = kUpArrow;
 }
 
 TEST_F(OverlayTest, ButtonLightsWhileHoveredOrItsControlIsHeld) {

@@ -65,10 +65,12 @@ class OverlayTest : public ::testing::Test {
     ASSERT_EQ(mx, cx);
     ASSERT_EQ(my, cy);
   }
-  // A click of a mouse button that the next frame's overlay counts.
+  // A click of a mouse button, taken in by one frame's end together with the pointer, so that
+  // the next frame's overlay acts on it.
   void Click(int button = 1) {
     plat::InjectMouseButton(button, true);
     plat::InjectMouseButton(button, false);
+    Frame();
   }
   void ClickAt(int cx, int cy, int button = 1) {
     MoveTo(cx, cy);

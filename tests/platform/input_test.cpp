@@ -5,8 +5,11 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/clock.h"
 
 #include "platform/display.h"
 #include "platform/draw.h"
@@ -57,6 +60,16 @@ void PushWindowEvent(SDL_WindowEventID id) {
   e.type = SDL_WINDOWEVENT;
   e.window.event = id;
   Push(e);
+}
+
+// The pending events taken in, then two frame ends: a press no longer holds by itself, so a level
+// test sees the key as it is now.
+void PassFrames() {
+  PollSystem();
+  for (int frame = 0; frame < 2; ++frame) {
+    EndInputFrame();
+    EndMouseFrame();
+  }
 }
 
 std::vector<int> DrainChars() {
@@ -131,11 +144,14 @@ TEST(VirtualKeyOfScancodeTest, NamedKeysGetTheirWindowsCodes) {
       {SDL_SCANCODE_MINUS, 189},
       {SDL_SCANCODE_PERIOD, 190},
       {SDL_SCANCODE_SLASH, 191},
-      {SDL_SCANCODE_GRAVE, 192},
+      // By position, as the UK layout numbers them.
+      {SDL_SCANCODE_GRAVE, 223},
+      {SDL_SCANCODE_APOSTROPHE, 192},
+      {SDL_SCANCODE_NONUSHASH, 222},
+      {SDL_SCANCODE_NONUSBACKSLASH, 226},
       {SDL_SCANCODE_LEFTBRACKET, 219},
       {SDL_SCANCODE_BACKSLASH, 220},
       {SDL_SCANCODE_RIGHTBRACKET, 221},
-      {SDL_SCANCODE_APOSTROPHE, 222},
       {SDL_SCANCODE_CAPSLOCK, 20},
       {SDL_SCANCODE_PAUSE, 19},
       {SDL_SCANCODE_PRINTSCREEN, 44},
@@ -144,10 +160,18 @@ TEST(VirtualKeyOfScancodeTest, NamedKeysGetTheirWindowsCodes) {
       {SDL_SCANCODE_LGUI, 91},
       {SDL_SCANCODE_RGUI, 92},
       {SDL_SCANCODE_APPLICATION, 93},
+      {SDL_SCANCODE_CLEAR, 12},
+      {SDL_SCANCODE_SELECT, 41},
+      {SDL_SCANCODE_EXECUTE, 43},
+      {SDL_SCANCODE_HELP, 47},
+      {SDL_SCANCODE_MUTE, 173},
+      {SDL_SCANCODE_AUDIOMUTE, 173},
+      {SDL_SCANCODE_VOLUMEDOWN, 174},
+      {SDL_SCANCODE_VOLUMEUP, 175},
       // Keys without a Windows code here, and numbers that are no scancode at all.
       {SDL_SCANCODE_UNKNOWN, 0},
       {SDL_SCANCODE_F13, 0},
-      {SDL_SCANCODE_MUTE, 0},
+      {SDL_SCANCODE_AUDIONEXT, 0},
       {-1, 0},
       {SDL_NUM_SCANCODES, 0},
   };
@@ -166,6 +190,7 @@ TEST_F(InputTest, KeyEventsSetLevelAndCountPressesUntilTaken) {
   EXPECT_EQ(KeyHit(65), 0);
   EXPECT_TRUE(KeyDown(65));
   // A loop that only tests the level still sees the release.
+  PassFrames();
   PushKey(SDL_SCANCODE_A, false);
   EXPECT_FALSE(KeyDown(65));
 
@@ -173,6 +198,7 @@ TEST_F(InputTest, KeyEventsSetLevelAndCountPressesUntilTaken) {
     PushKey(SDL_SCANCODE_SPACE, true);
     PushKey(SDL_SCANCODE_SPACE, false);
   }
+  PassFrames();
   EXPECT_FALSE(KeyDown(32));
   EXPECT_EQ(KeyHit(32), 3);
   EXPECT_EQ(KeyHit(32), 0);
@@ -194,6 +220,7 @@ TEST_F(InputTest, ModifiersArriveBySideOnly) {
     EXPECT_FALSE(KeyDown(c.right_vk));
     EXPECT_FALSE(KeyDown(c.sideless_vk));
     PushKey(c.right, true);
+    PassFrames();
     PushKey(c.left, false);
     EXPECT_FALSE(KeyDown(c.left_vk));
     EXPECT_TRUE(KeyDown(c.right_vk));
@@ -207,6 +234,7 @@ TEST_F(InputTest, ModifiersArriveBySideOnly) {
 TEST_F(InputTest, BothEnterKeysHoldCode13UntilBothAreUp) {
   PushKey(SDL_SCANCODE_RETURN, true);
   PushKey(SDL_SCANCODE_KP_ENTER, true);
+  PassFrames();
   PushKey(SDL_SCANCODE_RETURN, false);
   EXPECT_TRUE(KeyDown(13));
   PushKey(SDL_SCANCODE_KP_ENTER, false);
@@ -248,12 +276,14 @@ TEST_F(InputTest, InjectionSetsTheStateAnEventWould) {
   InjectKey(90, true);  // still held: no second press
   EXPECT_TRUE(KeyDown(90));
   EXPECT_EQ(KeyHit(90), 1);
+  PassFrames();
   InjectKey(90, false);
   EXPECT_FALSE(KeyDown(90));
 
   InjectKey(165, true);
   EXPECT_TRUE(KeyDown(165));
   EXPECT_FALSE(KeyDown(18));
+  PassFrames();
   InjectKey(165, false);
   EXPECT_FALSE(KeyDown(165));
 
@@ -296,6 +326,7 @@ TEST_F(InputTest, MouseButtonsAndPositionFollowEvents) {
     PushButton(c.sdl_button, true, 0, 0);
     EXPECT_EQ(MouseHit(c.button), 2);
     EXPECT_EQ(MouseHit(c.button), 0);
+    PassFrames();
     PushButton(c.sdl_button, false, 0, 0);
     EXPECT_FALSE(MouseDown(c.button));
   }
@@ -346,12 +377,172 @@ TEST_F(InputTest, FlushKeysDropsKeysHitsCharactersAndPendingKeyEvents) {
   EXPECT_TRUE(MouseDown(1));
   EXPECT_EQ(MouseX(), 77);
 
-  // A key held through the flush is seen again from its next repeat, without counting a press.
-  PushKey(SDL_SCANCODE_A, true, true);
-  EXPECT_TRUE(KeyDown(65));
-  EXPECT_EQ(KeyHit(65), 0);
-  PushKey(SDL_SCANCODE_A, false);
-  EXPECT_FALSE(KeyDown(65));
+  // B was taken in before the flush and is still held: it stays up until it has been let go.
+  PushKey(SDL_SCANCODE_B, true, true);
+  EXPECT_FALSE(KeyDown(66));
+  PushKey(SDL_SCANCODE_B, false);
+  PushKey(SDL_SCANCODE_B, true);
+  EXPECT_TRUE(KeyDown(66));
+  EXPECT_EQ(KeyHit(66), 1);
+  PushKey(SDL_SCANCODE_B, false);
+}
+
+TEST_F(InputTest, AKeyHeldThroughAFlushNeitherActsNorTypesUntilReleased) {
+  // Each key held when the keyboard is flushed, then repeating as a held key does, with the
+  // text the system sends along with each repeat.
+  struct Case {
+    SDL_Scancode scancode;
+    int vk;
+    const char* text;
+  };
+  const Case cases[] = {{SDL_SCANCODE_ESCAPE, 27, ""},
+                        {SDL_SCANCODE_RETURN, 13, ""},
+                        {SDL_SCANCODE_BACKSPACE, 8, ""},
+                        {SDL_SCANCODE_Z, 90, "z"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vk);
+    PushKey(c.scancode, true);
+    if (*c.text != 0) PushText(c.text);
+    FlushKeys();
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      PushKey(c.scancode, true, true);
+      if (*c.text != 0) PushText(c.text);
+      EXPECT_FALSE(KeyDown(c.vk));
+    }
+    EXPECT_EQ(KeyHitOrRepeat(c.vk), 0);
+    EXPECT_EQ(DrainChars(), std::vector<int>{});
+    // Let go once, and the key works again: a press, its repeats and its text.
+    PushKey(c.scancode, false);
+    EXPECT_FALSE(KeyDown(c.vk));
+    PushKey(c.scancode, true);
+    if (*c.text != 0) PushText(c.text);
+    PushKey(c.scancode, true, true);
+    EXPECT_TRUE(KeyDown(c.vk));
+    EXPECT_EQ(KeyHitOrRepeat(c.vk), 2);
+    EXPECT_EQ(DrainChars().empty(), c.vk == 27) << "Escape types nothing, the others do";
+    PushKey(c.scancode, false);
+    FlushKeys();
+  }
+  // Text that comes without a key of its own (an input method) is not held back.
+  InjectKey(65, true);
+  FlushKeys();
+  PushText("x");
+  EXPECT_EQ(DrainChars(), std::vector<int>{'x'});
+  InjectKey(65, false);
+}
+
+TEST_F(InputTest, APressHoldsUntilTheEndOfTheNextFrameAndCountsOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(bool)> set;  // the key or button goes down or up
+    std::function<bool()> down;
+    std::function<int()> hits;
+    std::function<void()> end_frame;
+  };
+  const Case cases[] = {
+      {"key by event", [](bool d) { PushKey(SDL_SCANCODE_Q, d); }, [] { return KeyDown(81); },
+       [] { return KeyHit(81); }, EndInputFrame},
+      {"injected key", [](bool d) { InjectKey(81, d); }, [] { return KeyDown(81); },
+       [] { return KeyHit(81); }, EndInputFrame},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A tap between two polls is held at the polls of the rest of its frame and of the next.
+    c.set(true);
+    c.set(false);
+    EXPECT_TRUE(c.down());
+    c.end_frame();
+    EXPECT_TRUE(c.down());
+    EXPECT_TRUE(c.down());
+    c.end_frame();
+    EXPECT_FALSE(c.down());
+    EXPECT_EQ(c.hits(), 1);
+    EXPECT_EQ(c.hits(), 0);
+
+    // Held over many frames it is down until released, and released it is up at once.
+    c.set(true);
+    for (int frame = 0; frame < 5; ++frame) {
+      EXPECT_TRUE(c.down());
+      c.end_frame();
+    }
+    c.set(false);
+    EXPECT_FALSE(c.down());
+    EXPECT_EQ(c.hits(), 1);
+
+    // Three taps within one frame: three hits, one frame held.
+    for (int tap = 0; tap < 3; ++tap) {
+      c.set(true);
+      c.set(false);
+    }
+    EXPECT_EQ(c.hits(), 3);
+    c.end_frame();
+    EXPECT_TRUE(c.down());
+    c.end_frame();
+    EXPECT_FALSE(c.down());
+  }
+}
+
+TEST_F(InputTest, AClickHoldsWithThePointerSampleAfterIt) {
+  EndMouseFrame();  // frames are running: the pointer was sampled just now
+  PushButton(SDL_BUTTON_LEFT, true, 1, 1);
+  PushButton(SDL_BUTTON_LEFT, false, 1, 1);
+  // Not before the sample: the frame's pointer position is still the one from before the click.
+  EXPECT_FALSE(MouseDown(1));
+  EndMouseFrame();
+  EXPECT_TRUE(MouseDown(1));
+  EXPECT_TRUE(MouseDown(1));
+  EXPECT_FALSE(MouseDown(2));
+  EndMouseFrame();
+  EXPECT_FALSE(MouseDown(1));
+  EXPECT_EQ(MouseHit(1), 1);
+  // Held down, the button is down at once and until released, whatever the samples.
+  PushButton(SDL_BUTTON_RIGHT, true, 1, 1);
+  EXPECT_TRUE(MouseDown(2));
+  EndMouseFrame();
+  EndMouseFrame();
+  EXPECT_TRUE(MouseDown(2));
+  PushButton(SDL_BUTTON_RIGHT, false, 1, 1);
+  EXPECT_FALSE(MouseDown(2));
+}
+
+TEST_F(InputTest, APressSeenInALoopThatEndsNoFramesLastsAQuarterSecond) {
+  UseManualClock(5000);
+  EndMouseFrame();
+  Delay(200);  // no frame for longer than any frame takes: a wait between screens
+  InjectKey(27, true);
+  InjectKey(27, false);
+  InjectMouseButton(1, true);
+  InjectMouseButton(1, false);
+  EXPECT_TRUE(MouseDown(1));
+  int waited = 0;
+  while (KeyDown(27) && waited < 1000) {
+    EXPECT_TRUE(MouseDown(1));
+    Delay(1);
+    ++waited;
+  }
+  EXPECT_EQ(waited, 250);
+  EXPECT_FALSE(MouseDown(1));
+  UseSystemClock();
+}
+
+TEST_F(InputTest, RepeatsAreHitsOnlyForTheTextEntryCount) {
+  PushKey(SDL_SCANCODE_BACKSPACE, true);
+  PushKey(SDL_SCANCODE_BACKSPACE, true, true);
+  PushKey(SDL_SCANCODE_BACKSPACE, true, true);
+  EXPECT_EQ(KeyHitOrRepeat(8), 3);
+  EXPECT_EQ(KeyHitOrRepeat(8), 0);
+  PushKey(SDL_SCANCODE_BACKSPACE, true, true);
+  // Taking the presses takes the repeats with them, so neither count reports a key twice.
+  EXPECT_EQ(KeyHit(8), 0);
+  EXPECT_EQ(KeyHitOrRepeat(8), 0);
+  InjectKeyRepeat(8);
+  InjectKeyRepeat(8);
+  EXPECT_EQ(KeyHitOrRepeat(8), 2);
+  EXPECT_TRUE(KeyDown(8));
+  PassFrames();
+  PushKey(SDL_SCANCODE_BACKSPACE, false);
+  EXPECT_FALSE(KeyDown(8));
+  for (int vk : {-1, 256}) EXPECT_EQ(KeyHitOrRepeat(vk), 0);
 }
 
 TEST_F(InputTest, TextInputIsSwitchedOn) {

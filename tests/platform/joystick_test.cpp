@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/input.h"
@@ -172,6 +173,37 @@ TEST_F(JoystickTest, DetachedSticksLeaveTheirPortsEmpty) {
 
   EXPECT_EQ(Attach(1, 1, 0), real_sticks_);
   EXPECT_FALSE(JoyDown(0, real_sticks_));
+}
+
+TEST_F(JoystickTest, AnUnpluggedStickReadsReleasedAndTheOthersKeepTheirPorts) {
+  const int first = Attach(6, 4, 1);
+  const int second = Attach(6, 4, 1);
+  ASSERT_EQ(JoyCount(), real_sticks_ + 2);
+  SetVirtualJoystickAxis(first, 0, -0.8f);
+  SetVirtualJoystickButton(first, 1, true);
+  SetVirtualJoystickHat(first, SDL_HAT_UP);
+  SetVirtualJoystickAxis(second, 0, 0.6f);
+  SetVirtualJoystickButton(second, 2, true);
+  SetVirtualJoystickHat(second, SDL_HAT_RIGHT);
+  const std::string second_name = JoyName(second);
+
+  DetachVirtualJoystick(first);
+  for (int pass = 0; pass < 2; ++pass) {  // before and after the removal event is taken
+    SCOPED_TRACE(pass);
+    EXPECT_FALSE(JoyPresent(first));
+    EXPECT_EQ(JoyX(first), 0.0f);
+    EXPECT_FALSE(JoyDown(1, first));
+    EXPECT_EQ(JoyHat(first), -1.0f);
+    EXPECT_EQ(JoyButtonCaps(first), 0);
+    // SDL's device indexes moved down; the second stick still answers on its own port.
+    EXPECT_TRUE(JoyPresent(second));
+    EXPECT_NEAR(JoyX(second), 0.6f, 1e-4f);
+    EXPECT_TRUE(JoyDown(2, second));
+    EXPECT_FALSE(JoyDown(1, second));
+    EXPECT_EQ(JoyHat(second), 0.25f);
+    EXPECT_EQ(JoyName(second), second_name);
+    PollSystem();
+  }
 }
 
 }  // namespace

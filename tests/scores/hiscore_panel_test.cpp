@@ -282,6 +282,7 @@ TEST_F(HiscorePanel, HoverTakesTheBoxFromAPinAndHoldingPinsTheRow) {
   // Holding the button pins the row under it; the pin stays after the mouse leaves.
   Frame(1, OnRow(4, true));
   EXPECT_EQ(HoldMe, 1004);
+  Frame(1, OnRow(4, true));  // held a frame longer than a press holds by itself
   Frame(1, OnRow(6, false));
   EXPECT_EQ(HoldMe, 1004);
   Frame(1);

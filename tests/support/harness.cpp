@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/input.h"
 #include "platform/system.h"
 
 namespace cv::test {
@@ -98,6 +99,18 @@ Harness::~Harness() {
   plat::EnableDrawLog(false);
   plat::UseSystemClock();
 }
+
+void TapKey(int vk) {
+  plat::InjectKey(vk, true);
+  plat::InjectKey(vk, false);
+}
+
+void TapMouse(int button) {
+  plat::InjectMouseButton(button, true);
+  plat::InjectMouseButton(button, false);
+}
+
+void RepeatKey(int vk) { plat::InjectKeyRepeat(vk); }
 
 std::vector<plat::DrawRecord> TextsIn(const std::vector<plat::DrawRecord>& log) {
   std::vector<plat::DrawRecord> texts;

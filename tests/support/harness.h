@@ -61,6 +61,14 @@ class Harness {
   long frames_ = 0;
 };
 
+// Input as a hand gives it, set between two polls (from a frame hook or a sleep hook).
+// A tap: the key goes down and up again before the program polls it.
+void TapKey(int vk);
+// A click of mouse button 1 (left), 2 or 3, down and up again before the program polls it.
+void TapMouse(int button);
+// One auto-repeat of a key that is held, as the system sends while it stays down.
+void RepeatKey(int vk);
+
 // Text records of a draw log, for assertions.
 std::vector<plat::DrawRecord> TextsIn(const std::vector<plat::DrawRecord>& log);
 const plat::DrawRecord* FindText(const std::vector<plat::DrawRecord>& log, const std::string& text);
