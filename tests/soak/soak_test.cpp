@@ -161,11 +161,14 @@ class Autopilot {
     budget_ = budget;
     moves_ = 0;
     final_ = 0;
+    still_ = 0;
     last_x_ = px;
     last_y_ = py;
   }
   int moves() const { return moves_; }
+  int StuckFor() const { return still_; }
   void Steer() {
+    still_ = (px != last_x_ || py != last_y_) ? 0 : still_ + 1;
     if (px != last_x_ || py != last_y_) ++moves_;
     last_x_ = px;
     last_y_ = py;
@@ -221,6 +224,7 @@ class Autopilot {
   int budget_ = 0;
   int moves_ = 0;
   int final_ = 0;
+  int still_ = 0;
   int last_x_ = 0, last_y_ = 0;
 };
 
@@ -255,6 +259,7 @@ TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
   long title_frames = 0, total = 0, game_frames = 0;
   size_t records = Highscores.size();
   std::vector<Holdings> after_game;
+  bool quitting_game = false;
   bool paused_this_game = false, shot_this_game = false, applied_this_game = false;
 
   // Keys that end a waiting screen (the pause screen, the name prompt, the closing screen) are
@@ -294,6 +299,7 @@ TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
         paused_this_game = shot_this_game = applied_this_game = false;
         pause_frames = 0;
         game_frames = 0;
+        quitting_game = false;
       }
       return;
     }
@@ -311,7 +317,9 @@ TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
     }
     if (InGame == 2) {  // the pause screen takes a choice once every key is up
       Autopilot::Release();
-      if (++pause_frames >= 3) plat::InjectKey(kSpace, true);  // "Continue"
+      ++pause_frames;
+      if (quitting_game) plat::InjectKey(kDown, pause_frames == 2);  // down to "Quit"
+      if (pause_frames >= 4) plat::InjectKey(kSpace, true);
       return;
     }
     if (InGame == 0) {  // the name prompt
@@ -324,6 +332,13 @@ TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
       throw test::ProcessEnded{-1};
     }
     pilot.Steer();
+    // A head walled in where it stands cannot be steered out: that game is quit.
+    if (pilot.StuckFor() > 600 && !quitting_game) {
+      quitting_game = true;
+      pause_frames = 0;
+      plat::InjectKey(kEscape, true);
+      return;
+    }
     if (!paused_this_game && games % 5 == 1 && pilot.moves() >= 6) {
       paused_this_game = true;
       ++pauses;
