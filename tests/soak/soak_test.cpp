@@ -332,8 +332,9 @@ TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
       throw test::ProcessEnded{-1};
     }
     pilot.Steer();
-    // A head walled in where it stands cannot be steered out: that game is quit.
-    if (pilot.StuckFor() > 600 && !quitting_game) {
+    // A head walled in where it stands cannot be steered out, and a game the autopilot cannot
+    // end in time would stall the run: such a game is quit from the pause screen.
+    if ((pilot.StuckFor() > 600 || game_frames > 3000) && !quitting_game) {
       quitting_game = true;
       pause_frames = 0;
       plat::InjectKey(kEscape, true);
