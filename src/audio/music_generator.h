@@ -53,6 +53,8 @@ void ResetMusicTables();
 
 // Samples: drum kits 1 and 3 into the kit slots, and every tonal sample that exists.
 int VXLM_Load();
+// Puts a sound into a VXLM_inst slot, freeing the one it replaces.
+void VXLM_PutSample(int slot, int sound);
 // Starts the song of "music/" + name + ".ini"; seed -1 takes the clock; tempo in ms per two rows.
 int VXLM_NewSong(const std::string& name, int seed, int tempo);
 int VXLM_Pan(float spread);

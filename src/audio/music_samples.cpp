@@ -15,17 +15,24 @@ std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 }  // namespace
 
+void VXLM_PutSample(int slot, int sound) {
+  int& held = VXLM_inst[static_cast<size_t>(slot)];
+  // The old sample plays on to its end where a note still sounds, and is released after.
+  plat::FreeSound(held);
+  held = sound;
+}
+
 int VXLM_Load() {
   static constexpr const char* kTonalNames[] = {"bass", "lead", "accompany"};
   for (int n = 1; n <= 8; ++n) {
     const std::string number = std::to_string(n);
-    VXLM_inst[static_cast<size_t>(n)] = plat::LoadSound("music/d1-" + number + ".wav", 0);
-    VXLM_inst[static_cast<size_t>(10 + n)] = plat::LoadSound("music/d3-" + number + ".wav", 0);
+    VXLM_PutSample(n, plat::LoadSound("music/d1-" + number + ".wav", 0));
+    VXLM_PutSample(10 + n, plat::LoadSound("music/d3-" + number + ".wav", 0));
     for (int t = 1; t <= 3; ++t) {
       const std::string path = std::string("music/") + kTonalNames[t - 1] + TwoDigits(n) + ".wav";
       if (plat::FileType(path) != 1) continue;
       VXLM_PatternHave[static_cast<size_t>(t)] = n;
-      VXLM_inst[static_cast<size_t>(10 * (t + 1) + n)] = plat::LoadSound(path, 0);
+      VXLM_PutSample(10 * (t + 1) + n, plat::LoadSound(path, 0));
     }
   }
   return 0;

@@ -11,13 +11,13 @@ namespace cv {
 
 namespace {
 
-float MusicLevel() {
-  return static_cast<float>(Options[OptMusic] * Options[OptMaster]) / 100.0f / 100.0f;
-}
+float MusicLevel() { return VolumeShare(Options[OptMusic], Options[OptMaster]); }
 
+// The accompaniment sings at half the music level; halving a float is exact, so this equals the
+// product divided by 100 and then by 200.
 float VoiceLevel(int voice) {
-  const float share = static_cast<float>(Options[OptMusic] * Options[OptMaster]) / 100.0f;
-  return (voice == 4 ? share / 200.0f : share / 100.0f) * VXLM_Vol[static_cast<size_t>(voice)];
+  const float level = voice == 4 ? MusicLevel() * 0.5f : MusicLevel();
+  return level * VXLM_Vol[static_cast<size_t>(voice)];
 }
 
 float DecayOf(int voice) {

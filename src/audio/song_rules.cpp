@@ -78,10 +78,9 @@ int VXLM_NewSong(const std::string& name, int seed, int tempo) {
   } while (kit_a == kit_b);
   for (int n = 1; n <= 8; ++n) {
     const std::string number = std::to_string(n);
-    VXLM_inst[static_cast<size_t>(n)] =
-        plat::LoadSound("music/d" + std::to_string(kit_a) + "-" + number + ".wav", 0);
-    VXLM_inst[static_cast<size_t>(10 + n)] =
-        plat::LoadSound("music/d" + std::to_string(kit_b) + "-" + number + ".wav", 0);
+    VXLM_PutSample(n, plat::LoadSound("music/d" + std::to_string(kit_a) + "-" + number + ".wav", 0));
+    VXLM_PutSample(10 + n,
+                   plat::LoadSound("music/d" + std::to_string(kit_b) + "-" + number + ".wav", 0));
   }
 
   const std::string path = "music/" + name + ".ini";

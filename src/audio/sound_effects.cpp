@@ -2,6 +2,8 @@
 // whatever still plays there, so the newest sounds always get a channel.
 #include "audio/sound_effects.h"
 
+#include <cstdint>
+
 #include "engine/settings_file.h"
 #include "engine/utilities.h"
 #include "platform/audio.h"
@@ -12,6 +14,11 @@ std::array<int, 260> Channel{};
 std::array<int, 201> sfx{};
 int LChan = kRingFirst;
 int MusicChannel = 0;
+
+float VolumeShare(int volume, int master) {
+  const int64_t product = static_cast<int64_t>(volume) * master;
+  return static_cast<float>(product) / 100.0f / 100.0f;
+}
 
 int NextRingSlot() {
   LChan += 1;
@@ -31,7 +38,7 @@ int PlaySFX(int id, float rate, float volume, float pan) {
   const int channel = Channel[static_cast<size_t>(NextRingSlot())];
   if (channel == 0) return 0;  // the layer had no channel: the effect is dropped, the ring moved on
   plat::CueSound(sfx[static_cast<size_t>(id)], channel);
-  const float share = static_cast<float>(Options[OptSound] * Options[OptMaster]) / 100.0f / 100.0f;
+  const float share = VolumeShare(Options[OptSound], Options[OptMaster]);
   plat::SetChannelVolume(channel, share * LimitF(volume, 0, 1));
   plat::SetChannelPan(channel, LimitF(pan, -1, 1));
   plat::SetChannelRate(channel, LimitF(rate, 0.25f, 4));
@@ -48,8 +55,7 @@ int PlayMusic(int sound) {
   MusicChannel = plat::AllocChannel();
   if (MusicChannel == 0) return 0;
   plat::CueSound(sound, MusicChannel);
-  plat::SetChannelVolume(MusicChannel,
-                         static_cast<float>(Options[OptMusic] * Options[OptMaster]) / 100.0f / 100.0f);
+  plat::SetChannelVolume(MusicChannel, VolumeShare(Options[OptMusic], Options[OptMaster]));
   plat::ResumeChannel(MusicChannel);
   return 0;
 }

@@ -19,6 +19,10 @@ extern int LChan;
 // The channel of PlayMusic, 0 when none.
 extern int MusicChannel;
 
+// The channel volume of a volume setting under the master volume: their product / 100 / 100. The
+// product is taken in 64 bits, since the settings file can bring in any volume.
+float VolumeShare(int volume, int master);
+
 // The next ring slot, made ready for a new sound: a channel still playing there is stopped, and an
 // empty slot gets a new channel (it stays 0 when the audio layer has none to give).
 int NextRingSlot();

@@ -24,6 +24,17 @@ namespace {
 
 const char* const kFrameLine = "-=-=-=-=-=-=-=-=-=-=-=-=-=-";
 
+int g_changing = 0;
+
+// Marks the change as running for as long as ChangeRes is on the stack, also when a nested
+// frame leaves it early (a quit from inside the engine test unwinds through here in tests).
+struct ChangeMark {
+  ChangeMark() { ++g_changing; }
+  ~ChangeMark() { --g_changing; }
+  ChangeMark(const ChangeMark&) = delete;
+  ChangeMark& operator=(const ChangeMark&) = delete;
+};
+
 bool Usable(int w, int h) {
   if (w <= 0 || h <= 0) return false;
   return (w * 10) / 16 == h || (w * 9) / 16 == h || (w * 3) / 4 == h;
@@ -99,7 +110,10 @@ void SetCanvas() {
 
 }  // namespace
 
+bool DisplayModeChanging() { return g_changing > 0; }
+
 int ChangeRes() {
+  const ChangeMark mark;
   ListModes();
   Options[OptWidth] = MyScrw;
   Options[OptHeight] = MyScrh;

@@ -15,5 +15,7 @@ inline constexpr const char* kCrashMarkerName = "crash.dat";
 
 // Opens the display mode that the settings ask for and loads every asset again.
 int ChangeRes();
+// True while ChangeRes runs (its engine test runs whole frames, so screens can see this).
+bool DisplayModeChanging();
 
 }  // namespace cv

@@ -36,10 +36,7 @@ namespace {
 constexpr int kTab = 9, kEscape = 27, kF4 = 115, kF11 = 122, kF12 = 123, kLeftAlt = 164, kRightAlt = 165;
 constexpr double kFrameTime = 1000.0 / 60.0 - 2.0;
 
-int32_t ElapsedSince(int32_t then) {
-  // A 32-bit difference stays right when the clock wraps.
-  return static_cast<int32_t>(static_cast<uint32_t>(MMillisecs()) - static_cast<uint32_t>(then));
-}
+int32_t ElapsedSince(int32_t then) { return ClockSince(MMillisecs(), then); }
 
 void DrawDebugOverlay() {
   SetCol(255, 255, 255, 1);
@@ -77,7 +74,7 @@ int fps(int rate, int flag, int showPointer) {
       const int32_t paused_at = MMillisecs();
       result = PauseMe();
       InGame = 1;
-      GameStart += MMillisecs() - paused_at;
+      GameStart = ClockPlus(GameStart, ElapsedSince(paused_at));
     }
   }
 

@@ -102,8 +102,7 @@ void PlayFirstStartJingle() {
   AddGradient();
   Channel[kJingleChannel] = BadgeGet != 0 ? plat::CueSound(BadgeGet) : 0;
   if (Channel[kJingleChannel] != 0) {
-    const float volume = static_cast<float>(Options[OptSound] * Options[OptMaster]) / 100.0f / 100.0f;
-    plat::SetChannelVolume(Channel[kJingleChannel], volume);
+    plat::SetChannelVolume(Channel[kJingleChannel], VolumeShare(Options[OptSound], Options[OptMaster]));
     plat::ResumeChannel(Channel[kJingleChannel]);
   }
   plat::Present(true);
@@ -118,10 +117,8 @@ std::string EffectFileName(int n) {
 void Release(const Previous& old) {
   for (const int font : old.fonts) plat::FreeFont(font);
   for (const int image : old.images) plat::FreeImage(image);
-  for (const int sound : old.sounds) {
-    // A sound still playing somewhere keeps its data until the channel lets go of it.
-    plat::FreeSound(sound);
-  }
+  // A sound still playing somewhere keeps its data until the channel lets go of it.
+  for (const int sound : old.sounds) plat::FreeSound(sound);
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ int32_t StartUp() {
   Debug("");
 
   plat::ChangeDir(GameFolderName());
-  const int32_t start_mark = MMillisecs() + 2500;
+  const int32_t start_mark = ClockPlus(MMillisecs(), 2500);
   ChangeRes();
 
   MouseInput = 0;

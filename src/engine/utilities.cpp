@@ -101,6 +101,14 @@ int MouseWasin(int x, int y, int w, int h) {
 
 int32_t MMillisecs() { return plat::Millisecs(); }
 
+int32_t ClockPlus(int32_t clock, int32_t ms) {
+  return static_cast<int32_t>(static_cast<uint32_t>(clock) + static_cast<uint32_t>(ms));
+}
+
+int32_t ClockSince(int32_t now, int32_t then) {
+  return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
+}
+
 std::string MoneyDisplay(int32_t value, std::string_view prefix) {
   // Separators go between digits only: a minus sign never gets one after it.
   std::string digits = std::to_string(value);

@@ -23,6 +23,9 @@ float LimitF(float value, float lo, float hi);
 int Mousein(int x, int y, int w, int h);
 int MouseWasin(int x, int y, int w, int h);
 int32_t MMillisecs();
+// Sums and differences of clock readings, taken in 32 bits that wrap: the clock itself wraps.
+int32_t ClockPlus(int32_t clock, int32_t ms);
+int32_t ClockSince(int32_t now, int32_t then);
 std::string MoneyDisplay(int32_t value, std::string_view prefix);
 int WhichWayDoIGo(float from, float to, int lo, int hi);
 std::string ShuffleString(std::string_view text);

@@ -68,6 +68,9 @@ void ApplyBox() {
   if (Mousein(18, optin + 258, w, h) != 0) {
     plat::DrawRect(18, static_cast<float>(optin + 258), static_cast<float>(w),
                    static_cast<float>(h));
+    // Inside a display-mode change (its engine test's frames run this overlay too) a second
+    // change would free the assets the first is still drawing with: the click is dropped.
+    if (mh1 != 0 && DisplayModeChanging()) mh1 = 0;
     if (mh1 != 0) {
       mh1 = 0;
       OptionScreen = 0;

@@ -51,6 +51,8 @@ struct Layer {
   bool default_tried = false;
   bool stereo_angles = false;
   std::map<int, Sound> sounds;
+  // Freed sounds that a channel still plays: their data goes once nothing plays them.
+  std::map<int, Sound> retired;
   std::map<int, Channel> channels;
 };
 
@@ -138,11 +140,13 @@ void CloseDevice() {
       alDeleteSources(1, &ch.source);
     }
   }
-  for (auto& [handle, sound] : g_layer.sounds) {
-    if (sound.buffer != 0) alDeleteBuffers(1, &sound.buffer);
+  for (auto* list : {&g_layer.sounds, &g_layer.retired}) {
+    for (auto& [handle, sound] : *list) {
+      if (sound.buffer != 0) alDeleteBuffers(1, &sound.buffer);
+    }
+    list->clear();
   }
   g_layer.channels.clear();
-  g_layer.sounds.clear();
   if (g_layer.context != nullptr) {
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(g_layer.context);
@@ -208,6 +212,39 @@ ALint SourceState(const Channel& ch) {
   return state;
 }
 
+bool SoundPlaying(int sound) {
+  for (const auto& [handle, ch] : g_layer.channels) {
+    if (ch.sound != sound) continue;
+    const ALint state = SourceState(ch);
+    if (state == AL_PLAYING || state == AL_PAUSED) return true;
+  }
+  return false;
+}
+
+// OpenAL refuses to delete a buffer that a source still holds, so the channels let go first.
+void DeleteSound(int sound, Sound& data) {
+  for (auto& [handle, ch] : g_layer.channels) {
+    if (ch.sound != sound) continue;
+    if (ch.source != 0) {
+      alSourceStop(ch.source);
+      alSourcei(ch.source, AL_BUFFER, 0);
+    }
+    ch.sound = 0;
+  }
+  if (data.buffer != 0) alDeleteBuffers(1, &data.buffer);
+}
+
+void DeleteFinishedSounds() {
+  for (auto it = g_layer.retired.begin(); it != g_layer.retired.end();) {
+    if (SoundPlaying(it->first)) {
+      ++it;
+      continue;
+    }
+    DeleteSound(it->first, it->second);
+    it = g_layer.retired.erase(it);
+  }
+}
+
 ALenum AlFormat(const WavSound& wav) {
   if (wav.channels == 1) return wav.bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
   return wav.bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
@@ -252,6 +289,7 @@ int LoadSound(const std::string& path, int flags) {
   if (!ReadWavFile(path, &wav)) return 0;
   if (g_next_sound == INT_MAX) return 0;
   EnsureDevice();
+  DeleteFinishedSounds();
   Sound sound;
   sound.loop = (flags & kSoundLoop) != 0;
   if (g_layer.device != nullptr) {
@@ -271,19 +309,16 @@ int LoadSound(const std::string& path, int flags) {
 }
 
 void FreeSound(int sound) {
+  DeleteFinishedSounds();
   auto it = g_layer.sounds.find(sound);
   if (sound == 0 || it == g_layer.sounds.end()) return;
-  // OpenAL refuses to delete a buffer that a source still holds.
-  for (auto& [handle, ch] : g_layer.channels) {
-    if (ch.sound != sound) continue;
-    if (ch.source != 0) {
-      alSourceStop(ch.source);
-      alSourcei(ch.source, AL_BUFFER, 0);
-    }
-    ch.sound = 0;
-  }
-  if (it->second.buffer != 0) alDeleteBuffers(1, &it->second.buffer);
+  Sound data = it->second;
   g_layer.sounds.erase(it);
+  if (SoundPlaying(sound)) {
+    g_layer.retired.emplace(sound, data);
+    return;
+  }
+  DeleteSound(sound, data);
 }
 
 int AllocChannel() {
@@ -303,6 +338,7 @@ int AllocChannel() {
 int CueSound(int sound, int channel) {
   auto sound_it = g_layer.sounds.find(sound);
   if (sound == 0 || sound_it == g_layer.sounds.end()) return 0;
+  DeleteFinishedSounds();
   if (channel == 0) {
     channel = AllocChannel();
     if (channel == 0) return 0;
@@ -384,6 +420,14 @@ bool ChannelPlaying(int channel) {
   const ALint state = SourceState(*ch);
   return state == AL_PLAYING || state == AL_PAUSED;
 }
+
+int LiveAudioSources() {
+  int count = 0;
+  for (const auto& [handle, ch] : g_layer.channels) count += ch.source != 0 ? 1 : 0;
+  return count;
+}
+
+int HeldSounds() { return static_cast<int>(g_layer.sounds.size() + g_layer.retired.size()); }
 
 void ShutdownAudio() {
   CloseDevice();

@@ -36,7 +36,8 @@ inline constexpr int kSoundLoop = 1;
 // Loads a WAV file (PCM, 8 or 16 bits, mono or stereo, any rate). 0 when the file is missing,
 // malformed or holds no samples, or the device cannot hold it.
 int LoadSound(const std::string& path, int flags);
-// Frees the sound; channels that hold it are stopped first (they stay allocated, not playing).
+// Frees the sound: its handle is unknown from then on. A channel that plays it goes on to the
+// sound's end (or until it is stopped or cued again), and the data is released after that.
 void FreeSound(int sound);
 
 // A new channel with volume 1, pan 0 and rate 1; 0 when the device has no voice left to give.
@@ -62,6 +63,11 @@ bool ChannelPlaying(int channel);
 float ChannelVolume(int channel);
 float ChannelPan(int channel);
 float ChannelRate(int channel);
+
+// What the layer holds, for checks that nothing piles up: OpenAL sources (one per channel that
+// has one) and sounds whose data is kept (loaded, or freed while still playing).
+int LiveAudioSources();
+int HeldSounds();
 
 // Releases every sound and channel and closes the device; the layer is as at start-up again
 // (OpenAL not enabled, no driver chosen), except that handle numbers go on counting.

@@ -1,7 +1,14 @@
-// Heap figures from glibc's allocator statistics.
+// Heap figures from the allocator's statistics (glibc's, or AddressSanitizer's in its builds).
 #include "platform/memory.h"
 
 #include <malloc.h>
+
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime's allocator interface (g++ ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace cv::plat {
 
@@ -10,8 +17,13 @@ int64_t g_last_in_use = 0;
 }
 
 int64_t BytesInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer's allocator serves every allocation, and glibc's statistics never see them.
+  return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
   const struct mallinfo2 info = mallinfo2();
   return static_cast<int64_t>(info.uordblks + info.hblkhd);
+#endif
 }
 
 int64_t CollectStep() {

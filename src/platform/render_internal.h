@@ -60,5 +60,7 @@ bool LogEnabled();
 DrawRecord StateRecord(DrawKind kind);
 
 GLuint CreateTexture(int width, int height, const uint8_t* rgba, bool filtered, bool mipmapped);
+// Deletes a texture once the frames drawn with it are done with it (see renderer.cpp).
+void DeleteTexture(GLuint& texture);
 
 }  // namespace cv::plat::render

@@ -538,6 +538,19 @@ GLuint CreateTexture(int width, int height, const uint8_t* rgba, bool filtered, 
   return texture;
 }
 
+void DeleteTexture(GLuint& texture) {
+  if (texture == 0 || !g.ready) return;
+  // llvmpipe never releases the storage of a texture deleted while a presented frame still
+  // holds it: every reload of the assets would keep the old ones for good. Waiting for the
+  // frames in flight first lets the deletion free it; reloads are rare, so the wait costs little.
+  gl::Finish();
+  gl::DeleteTextures(1, &texture);
+  texture = 0;
+  // GL hands the freed name out again, so a later frame could look like the shown one while it
+  // samples other pixels.
+  Invalidate();
+}
+
 }  // namespace render
 
 int LoadImage(const std::string& path, int flags) {
@@ -561,8 +574,7 @@ void FreeImage(int handle) {
   Image* image = FindImage(handle);
   if (image == nullptr) return;
   render::Flush();
-  render::Invalidate();
-  gl::DeleteTextures(1, &image->texture);
+  render::DeleteTexture(image->texture);
   g.images[static_cast<size_t>(handle)].reset();
 }
 

@@ -208,7 +208,7 @@ void FreeFont(int handle) {
   render::Flush();
   FontFace& font = *g_fonts[handle];
   for (AtlasPage& page : font.pages) {
-    if (page.texture != 0 && render::Ready()) gl::DeleteTextures(1, &page.texture);
+    render::DeleteTexture(page.texture);
   }
   FT_Done_Face(font.face);
   g_fonts[handle].reset();

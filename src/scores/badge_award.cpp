@@ -35,8 +35,7 @@ int GiveBadge(int badge) {
   const int cued = plat::CueSound(BadgeGet, channel);
   if (cued != 0) channel = cued;
   if (channel != 0) {
-    const int64_t product = static_cast<int64_t>(Options[OptSound]) * Options[OptMaster];
-    plat::SetChannelVolume(channel, static_cast<float>(product) / 100.0f / 100.0f * kBadgeVolume);
+    plat::SetChannelVolume(channel, VolumeShare(Options[OptSound], Options[OptMaster]) * kBadgeVolume);
     plat::SetChannelPan(channel, kBadgePan);
     plat::SetChannelRate(channel, kBadgeRate);
     plat::ResumeChannel(channel);

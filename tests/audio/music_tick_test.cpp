@@ -117,6 +117,20 @@ TEST_F(MusicTickTest, NoteStartsOnTheVoicesChannels) {
   EXPECT_FLOAT_EQ(plat::ChannelVolume(Channel[0]), 0.25f);
 }
 
+TEST_F(MusicTickTest, HugeVolumesFromTheSettingsFilePlayAtFullVolume) {
+  Options[OptMusic] = Options[OptMaster] = 65536;  // their int product would wrap to 0
+  VXLM_Chord = "qqqq";
+  SetRow(0, 1, 2, VXLM_NoteVal("z"), VXLM_NoteVal("q"), VXLM_NoteVal("e"));
+  VXLM_Play();
+  for (size_t v = 0; v < 5; ++v) {
+    SCOPED_TRACE(v);
+    EXPECT_FLOAT_EQ(plat::ChannelVolume(Channel[v]), 1.0f);
+  }
+  VXLM_BeatAt = plat::Millisecs() + 125;
+  VXLM_Play();  // the envelopes fade from there, still far above full
+  EXPECT_FLOAT_EQ(plat::ChannelVolume(Channel[2]), 1.0f);
+}
+
 TEST_F(MusicTickTest, EnvelopeStopsAtZeroAndTheNoteRingsOn) {
   SetRow(0, 0, 0, 1, 0, 0);
   VXLM_Play();

@@ -1,6 +1,10 @@
 // Sound effects on the ring of channels: which slot each takes, the volumes, the clamps, cutting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
 #include "audio/sound_effects.h"
 #include "engine/settings_file.h"
 #include "platform/audio.h"
@@ -74,6 +78,26 @@ TEST_F(SoundEffectsTest, VolumesAndClamps) {
   Options[OptMaster] = 50;
   PlaySFX(2);
   EXPECT_FLOAT_EQ(plat::ChannelVolume(Channel[static_cast<size_t>(LChan)]), 0.25f);
+}
+
+// A settings file can hold volumes far beyond 100: the product of two of them must not wrap (a
+// wrapped product silenced everything), it only saturates the channel at full volume.
+TEST_F(SoundEffectsTest, VolumesFromAnySettingsFileNeverWrap) {
+  struct Case {
+    int volume, master;
+    float share;
+  } cases[] = {{50, 50, 0.25f}, {1, 1, 0.0001f}, {65536, 65536, 429496.7296f},
+               {INT32_MAX, INT32_MAX, 4.611686e14f}, {INT32_MAX, 0, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.volume) + " x " + std::to_string(c.master));
+    EXPECT_FLOAT_EQ(VolumeShare(c.volume, c.master), c.share);
+    Options[OptSound] = Options[OptMusic] = c.volume;
+    Options[OptMaster] = c.master;
+    PlaySFX(2);
+    EXPECT_FLOAT_EQ(plat::ChannelVolume(Channel[static_cast<size_t>(LChan)]), std::min(c.share, 1.0f));
+    PlayMusic(sound_);
+    EXPECT_FLOAT_EQ(plat::ChannelVolume(MusicChannel), std::min(c.share, 1.0f));
+  }
 }
 
 TEST_F(SoundEffectsTest, AStillSoundingEffectIsCutForTheNewOne) {

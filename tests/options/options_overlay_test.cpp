@@ -280,5 +280,45 @@ TEST_F(OverlayTest, ApplySavesReopensAndClosesTheOverlay) {
   EXPECT_EQ(test::FindText(Log(), "Graphics"), nullptr);
 }
 
+// Tab reopens the overlay inside Apply's own engine test and "Apply" is clicked four times there:
+// the clicks are dropped, so one engine test runs, and Apply works again once the change is over.
+TEST_F(OverlayTest, ApplyInsideItsOwnEngineTestIsDropped) {
+  const auto engine_tests = [&] {
+    const auto lines = GameFolder::ReadLines(folder_.files() + "Debug.txt");
+    return std::count(lines.begin(), lines.end(), "Starting Engine Test");
+  };
+  OpenPanel();
+  MoveTo(24, 284);  // inside "Apply"
+  const long before = engine_tests();
+
+  long nested = 0, clicks = 0;
+  bool reopened = false;
+  harness_.OnFrame([&](long) {
+    ++nested;
+    if (nested == 3) PressKey(kTab);
+    if (optin == 20) reopened = true;
+    if (reopened && clicks < 4 && nested % 3 == 0) {
+      Click();
+      ++clicks;
+    }
+  });
+  Click();
+  Frame();
+  harness_.OnFrame(nullptr);
+
+  EXPECT_TRUE(reopened) << "Tab inside the engine test slides the overlay in";
+  EXPECT_EQ(clicks, 4);
+  EXPECT_EQ(engine_tests(), before + 1);
+  EXPECT_FALSE(DisplayModeChanging());
+
+  // The overlay stayed open (Tab inside the test): a click now applies again.
+  Frames(10);
+  ASSERT_EQ(optin, 20);
+  MoveTo(24, 284);
+  Click();
+  Frame();
+  EXPECT_EQ(engine_tests(), before + 2);
+}
+
 }  // namespace
 }  // namespace cv

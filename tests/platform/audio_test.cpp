@@ -458,19 +458,33 @@ TEST_F(AudioTest, PlayingLastsTheSoundsLengthScaledByRate) {
   EXPECT_GT(Heard(normal).Total(), 0.1);
 }
 
-TEST_F(AudioTest, FreeingASoundStopsTheChannelsThatHoldIt) {
+TEST_F(AudioTest, AFreedSoundPlaysOnToItsEndAndIsReleasedAfter) {
   ASSERT_TRUE(OpenAudioLoopback(kRate));
-  const int sound = LoadTone();
+  const int held = HeldSounds();
+  const int sound = LoadTone(0.2);
   const int channel = CueSound(sound);
   ASSERT_GT(Heard(channel).Total(), 0.1);
   FreeSound(sound);
+  EXPECT_EQ(CueSound(sound), 0) << "the handle is unknown at once";
+  EXPECT_TRUE(ChannelPlaying(channel));
+  EXPECT_GT(Render(1024).Total(), 0.1) << "what plays goes on";
+  EXPECT_EQ(HeldSounds(), held + 1);
+
+  Render(kRate / 4);  // past the tone's end
   EXPECT_FALSE(ChannelPlaying(channel));
-  Render(1024);
-  EXPECT_EQ(Render(2048).Total(), 0.0);
-  ResumeChannel(channel);
-  EXPECT_EQ(Render(2048).Total(), 0.0);
-  EXPECT_EQ(CueSound(LoadTone(), channel), channel) << "the channel itself stays";
+  const int next = LoadTone(0.2);  // any later load or cue lets go of finished data
+  EXPECT_EQ(HeldSounds(), held + 1) << "only the new sound is held";
+  EXPECT_EQ(CueSound(next, channel), channel) << "the channel itself stays";
   EXPECT_GT(Heard(channel).Total(), 0.1);
+
+  // A sound that nothing plays goes at once, also from a channel where it is only cued.
+  const int idle = LoadTone(0.2);
+  const int cued = CueSound(idle);
+  FreeSound(idle);
+  EXPECT_EQ(HeldSounds(), held + 1);
+  EXPECT_FALSE(ChannelPlaying(cued));
+  ResumeChannel(cued);
+  EXPECT_FALSE(ChannelPlaying(cued));
 }
 
 TEST_F(AudioTest, ChannelsLeftAfterTheirSoundEndedDoNotRunTheDeviceOutOfVoices) {

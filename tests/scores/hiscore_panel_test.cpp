@@ -417,6 +417,7 @@ TEST_F(HiscorePanel, RestingOnEitherEndScrollsByEightWithinItsRange) {
   for (int i = 0; i < 3; ++i) Frame(1, left);
   EXPECT_EQ(fscroll, 24);
   Frame(1);
+  ASSERT_FALSE(Points().empty());
   EXPECT_EQ(Points()[0].x, VScrw - 24 + 24);  // takes effect from the next call
   Frame(1, right);
   EXPECT_EQ(fscroll, 16);
@@ -512,6 +513,7 @@ TEST_F(HiscorePanel, OnlinePanelShowsItsOwnRecordsAndSharesPinAndScroll) {
   Frame(1, {VScrw - (kWidth + 32) + 10, B() - 75}, -1, -1, true);
   EXPECT_EQ(fscroll, 8);
   Frame(1);
+  ASSERT_FALSE(Points().empty());
   EXPECT_EQ(Points()[0].x, VScrw - 24 + 8);
   EXPECT_EQ(TableNames(), std::vector<std::string>{"local"});
 

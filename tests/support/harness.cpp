@@ -1,6 +1,7 @@
 // The test harness.
 #include "support/harness.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -127,4 +128,39 @@ const plat::DrawRecord* FindText(const std::vector<plat::DrawRecord>& log, const
   return nullptr;
 }
 
+}  // namespace cv::test
+
+// ---------------------------------------------------------------------------------------------
+// A test program started by hand, outside ctest, gets the same headless drivers and the build's
+// asset folder by default; when the assets are not there it stops with a message before any test
+// runs, instead of letting tests trip over what is missing.
+
+namespace cv::test {
+namespace {
+
+struct DefaultEnvironment {
+  DefaultEnvironment() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("LP_NUM_THREADS", "2", 0);
+    setenv("KU_ASSET_DIR", KU_BUILT_ASSET_DIR, 0);
+    setenv("KU_SOURCE_DIR", KU_BUILT_SOURCE_DIR, 0);
+    ::testing::AddGlobalTestEnvironment(new AssetCheck);
+  }
+
+  class AssetCheck : public ::testing::Environment {
+   public:
+    void SetUp() override {
+      const std::string assets = std::getenv("KU_ASSET_DIR");
+      ASSERT_TRUE(fs::is_directory(assets + "/Common"))
+          << "The built assets are not at " << assets
+          << ": build the project first (cmake --build build), or set KU_ASSET_DIR.";
+    }
+  };
+};
+
+const DefaultEnvironment g_default_environment;
+
+}  // namespace
 }  // namespace cv::test

@@ -1,0 +1,410 @@
+// Long runs through the real loops on the manual clock: many Applies in a row, and an hour's worth
+// of play (title screen, games to game over, name prompts, pause screens, screenshots and Applies
+// with changing settings) ending in the real quit. What a run loads must not pile up.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "controls/controls.h"
+#include "engine/closing_screen.h"
+#include "engine/display_mode.h"
+#include "engine/drawing.h"
+#include "engine/frame_service.h"
+#include "engine/settings_file.h"
+#include "engine/startup.h"
+#include "frontend/front_end_state.h"
+#include "frontend/title_screen.h"
+#include "game/game_state.h"
+#include "options/options_overlay.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "platform/memory.h"
+#include "scores/score_record.h"
+#include "scores/scores_service.h"
+#include "support/harness.h"
+
+namespace cv {
+namespace {
+
+using test::GameFolder;
+using test::Harness;
+
+constexpr int kTab = 9, kEnter = 13, kEscape = 27, kSpace = 32, kF11 = 122;
+constexpr int kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+constexpr int kApplyX = 24, kApplyY = 284;  // inside "Apply" on the fully shown panel
+
+// What a run holds at one moment.
+struct Holdings {
+  int64_t heap = 0;
+  int sources = 0;
+  int sounds = 0;
+};
+
+Holdings Now() { return {plat::BytesInUse(), plat::LiveAudioSources(), plat::HeldSounds()}; }
+
+std::string Describe(const Holdings& h) {
+  return "heap " + std::to_string(h.heap) + " B, " + std::to_string(h.sources) + " audio sources, " +
+         std::to_string(h.sounds) + " sounds";
+}
+
+// The window pixel whose canvas position truncates to c.
+int WindowPixel(int c, int canvas, int window) {
+  for (int px = c * window / canvas - 2; px <= c * window / canvas + 3; ++px) {
+    if (static_cast<int>(static_cast<float>(px) * static_cast<float>(canvas) / static_cast<float>(window)) == c) {
+      return px;
+    }
+  }
+  return c * window / canvas;
+}
+
+void PointAt(int cx, int cy) {
+  plat::InjectMouseMove(WindowPixel(cx, VScrw, MyScrw), WindowPixel(cy, VScrh, MyScrh));
+}
+
+void Tap(int vk) {
+  plat::InjectKey(vk, true);
+  plat::InjectKey(vk, false);
+}
+
+void Click() {
+  plat::InjectMouseButton(1, true);
+  plat::InjectMouseButton(1, false);
+}
+
+// Drives "Apply" through real frames: Tab, the slide in, the pointer onto the box, the click.
+// Step() runs once per presented frame and reports when the click has been made.
+class ApplyDriver {
+ public:
+  void Begin() { step_ = 1; }
+  bool Busy() const { return step_ != 0; }
+  int applies() const { return applies_; }
+  void Step() {
+    if (step_ == 0) return;
+    if (step_ == 1 && OptionScreen == 0) Tap(kTab);
+    if (step_ == 1) step_ = 2;
+    if (step_ == 2 && optin == 20) {
+      PointAt(kApplyX, kApplyY);
+      step_ = 3;
+      return;
+    }
+    if (step_ == 3 && mx == kApplyX && my == kApplyY) {
+      Click();
+      ++applies_;
+      step_ = 0;
+    }
+  }
+
+ private:
+  int step_ = 0;
+  int applies_ = 0;
+};
+
+// The settings each Apply opens with: volumes, window or full screen, and the next listed size.
+void ChangeSettings(int n) {
+  Options[OptMaster] = (n * 37) % 101;
+  Options[OptSound] = (n * 53 + 11) % 101;
+  Options[OptMusic] = (n * 71 + 5) % 101;
+  Options[OptFullscreen] = n % 3 == 0 ? 1 : 0;
+  if (MostResses > 0) {
+    Options[OptResolution] = Options[OptResolution] % MostResses + 1;
+    Options[OptWidth] = ResolutionW[static_cast<size_t>(Options[OptResolution])];
+    Options[OptHeight] = ResolutionH[static_cast<size_t>(Options[OptResolution])];
+  }
+}
+
+// Fifty Applies on a bare screen: after the first, the audio sources and the sounds held stay
+// where they were (a reload that kept what it replaced grows them by a whole set each time).
+TEST(Reload, FiftyAppliesHoldNoMoreThanOne) {
+  GameFolder folder;
+  Harness harness;
+  StartUp();
+  plat::FlushKeys();
+  ApplyDriver apply;
+  harness.OnFrame([&](long) { apply.Step(); });
+
+  Holdings after_first, after_last;
+  for (int round = 1; round <= 50; ++round) {
+    ChangeSettings(round);
+    Options[OptESS] = 0;
+    apply.Begin();
+    for (int frame = 0; apply.Busy() || frame < 2; ++frame) {
+      ASSERT_LT(frame, 200) << "Apply " << round << " never clicked";
+      CLS3d(1);
+      fps(60, 1, 1);
+    }
+    if (round == 1) after_first = Now();
+  }
+  after_last = Now();
+  harness.OnFrame(nullptr);
+
+  std::cout << "after 1 Apply: " << Describe(after_first) << "\nafter 50 Applies: " << Describe(after_last)
+            << "\n";
+  EXPECT_EQ(apply.applies(), 50);
+  // The heap is reported, not held to a bound: Mesa's software renderer keeps memory of its own
+  // from the engine test's frames that no call of ours gives back.
+  EXPECT_LE(after_last.sources, after_first.sources);
+  EXPECT_EQ(after_last.sounds, after_first.sounds);
+}
+
+// A simple autopilot: keeps the head off fences (and walls where it can) until its move budget is
+// spent, then heads straight for the nearest fence.
+class Autopilot {
+ public:
+  void NewGame(int budget) {
+    budget_ = budget;
+    moves_ = 0;
+    final_ = 0;
+    still_ = 0;
+    last_x_ = px;
+    last_y_ = py;
+  }
+  int moves() const { return moves_; }
+  int StuckFor() const { return still_; }
+  void Steer() {
+    still_ = (px != last_x_ || py != last_y_) ? 0 : still_ + 1;
+    if (px != last_x_ || py != last_y_) ++moves_;
+    last_x_ = px;
+    last_y_ = py;
+    // Spent, it picks the way with the least room once and holds it.
+    if (moves_ < budget_) final_ = 0;
+    if (moves_ >= budget_ && (final_ == 0 || pd == 0)) final_ = Choose(false);
+    const int want = moves_ < budget_ ? Choose(true) : final_;
+    for (const Dir& d : kDirs) plat::InjectKey(d.key, d.pd == want);
+  }
+  static void Release() {
+    for (const Dir& d : kDirs) plat::InjectKey(d.key, false);
+  }
+
+ private:
+  struct Dir {
+    int pd, dx, dy, key;
+  };
+  static constexpr std::array<Dir, 4> kDirs = {
+      {{1, 1, 0, kRight}, {2, 0, 1, kDown}, {3, -1, 0, kLeft}, {4, 0, -1, kUp}}};
+
+  static int Cell(int x, int y) {
+    if (x < 0 || y < 0 || x >= kBoardSize || y >= kBoardSize) return CellFence;
+    return Grid[static_cast<size_t>(CellIndex(x, y))];
+  }
+  // Free cells straight ahead, a wall costing more than open ground.
+  static int Room(const Dir& d) {
+    int room = 0;
+    for (int step = 1; step < kBoardSize; ++step) {
+      const int cell = Cell(px + d.dx * step, py + d.dy * step);
+      if (cell == CellFence) break;
+      room += cell == CellWall ? 0 : 2;
+    }
+    return room;
+  }
+  // Alive, the free direction with the most room ahead (keeping on counts a little extra, so
+  // the head runs long straights); spent, the one with the least, to meet a fence soon.
+  int Choose(bool alive) const {
+    int best = 0, best_score = -1;
+    for (const Dir& d : kDirs) {
+      // Steering refuses a turn into a wall, and a fence ends the run.
+      const int next = Cell(px + d.dx, py + d.dy);
+      if (next == CellFence || next == CellWall) continue;
+      const int room = Room(d) + (d.pd == pd ? 3 : 0);
+      const int score = alive ? room : 1000 - room;
+      if (score > best_score) {
+        best = d.pd;
+        best_score = score;
+      }
+    }
+    return best;
+  }
+
+  int budget_ = 0;
+  int moves_ = 0;
+  int final_ = 0;
+  int still_ = 0;
+  int last_x_ = 0, last_y_ = 0;
+};
+
+class SoakTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    plat::SetSleepHook(nullptr);
+    Autopilot::Release();
+    for (const int vk : {kEscape, kEnter, kSpace, kTab, kF11}) plat::InjectKey(vk, false);
+    OptionScreen = 0;
+    optin = -300;
+  }
+  GameFolder folder_;
+  Harness harness_;
+};
+
+TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
+  constexpr int kGames = 100;
+  constexpr long kFrameLimit = 200000;
+  constexpr long kGameFrameLimit = 5000;
+  FrontTab = SlideIn = PanelX = 0;
+  ClickLock = StartDown = StartLock = EscapeLock = QuitFront = 0;
+  const int32_t start_mark = StartUp();
+  plat::FlushKeys();
+  const int32_t clock_at_start = plat::Millisecs();
+
+  enum class Phase { Title, Game, Quitting };
+  Phase phase = Phase::Title;
+  ApplyDriver apply;
+  Autopilot pilot;
+  int games = 0, pauses = 0, shots = 0, pause_frames = 0;
+  long title_frames = 0, total = 0, game_frames = 0;
+  size_t records = Highscores.size();
+  std::vector<Holdings> after_game;
+  bool quitting_game = false;
+  bool paused_this_game = false, shot_this_game = false, applied_this_game = false;
+
+  // Keys that end a waiting screen (the pause screen, the name prompt, the closing screen) are
+  // let go while it waits, as a hand would; the closing screen then takes Space.
+  long quit_sleeps = 0;
+  plat::SetSleepHook([&](int) {
+    for (const int vk : {kEscape, kEnter, kSpace, kF11}) plat::InjectKey(vk, false);
+    if (phase == Phase::Quitting && ++quit_sleeps > 200) plat::InjectKey(kSpace, true);
+  });
+
+  harness_.OnFrame([&](long) {
+    ++total;
+    if (total > kFrameLimit) {
+      ADD_FAILURE() << "the run did not end in " << kFrameLimit << " frames";
+      throw test::ProcessEnded{-1};
+    }
+    apply.Step();
+    if (phase == Phase::Quitting) return;
+
+    if (phase == Phase::Title) {
+      ++title_frames;
+      if (title_frames == 2 && games % 4 == 0 && games / 2 < 50) {
+        ChangeSettings(apply.applies());
+        apply.Begin();
+      }
+      if (title_frames > 4 && !apply.Busy() && OptionScreen == 0 && optin == -300) {
+        if (games == kGames) {
+          phase = Phase::Quitting;
+          plat::InjectKey(kEscape, true);
+          return;
+        }
+        plat::InjectKey(kEnter, true);
+      }
+      if (InGame == 1) {
+        phase = Phase::Game;
+        pilot.NewGame(3 + (games * 7) % 12);
+        paused_this_game = shot_this_game = applied_this_game = false;
+        pause_frames = 0;
+        game_frames = 0;
+        quitting_game = false;
+      }
+      return;
+    }
+
+    // In a game: its frames, the pause screen's, and the name prompt's after it.
+    if (Highscores.size() > records) {  // the game's record is in: back on the title screen
+      records = Highscores.size();
+      ++games;
+      Autopilot::Release();
+      phase = Phase::Title;
+      title_frames = 0;
+      after_game.push_back(Now());
+      if (games % 10 == 0) std::cout << "game " << games << ": " << total << " frames, " << Describe(after_game.back()) << std::endl;
+      return;
+    }
+    if (InGame == 2) {  // the pause screen takes a choice once every key is up
+      Autopilot::Release();
+      ++pause_frames;
+      if (quitting_game) plat::InjectKey(kDown, pause_frames == 2);  // down to "Quit"
+      if (pause_frames >= 4) plat::InjectKey(kSpace, true);
+      return;
+    }
+    if (InGame == 0) {  // the name prompt
+      Autopilot::Release();
+      plat::InjectKey(kEnter, true);
+      return;
+    }
+    if (++game_frames > kGameFrameLimit) {
+      ADD_FAILURE() << "game " << games + 1 << " did not end in " << kGameFrameLimit << " frames";
+      throw test::ProcessEnded{-1};
+    }
+    pilot.Steer();
+    // A head walled in where it stands cannot be steered out, and a game the autopilot cannot
+    // end in time would stall the run: such a game is quit from the pause screen.
+    if ((pilot.StuckFor() > 600 || game_frames > 3000) && !quitting_game) {
+      quitting_game = true;
+      pause_frames = 0;
+      plat::InjectKey(kEscape, true);
+      return;
+    }
+    if (!paused_this_game && games % 5 == 1 && pilot.moves() >= 6) {
+      paused_this_game = true;
+      ++pauses;
+      plat::InjectKey(kEscape, true);
+    }
+    if (!shot_this_game && games % 7 == 3 && pilot.moves() >= 4) {
+      shot_this_game = true;
+      ++shots;
+      Tap(kF11);
+    }
+    if (!applied_this_game && games % 4 == 2 && pilot.moves() >= 5) {
+      applied_this_game = true;
+      ChangeSettings(apply.applies());
+      apply.Begin();
+    }
+  });
+
+  // The closing screen ends the process; here that unwinds to this point.
+  std::array<int, 100> options_at_quit{};
+  std::array<int, 101> keys_at_quit{};
+  try {
+    RunTitleScreen(start_mark);
+    Finish();
+  } catch (const test::ProcessEnded& ended) {
+    EXPECT_EQ(ended.code, 0);
+  }
+  options_at_quit = Options;
+  keys_at_quit = KeyV;
+  harness_.OnFrame(nullptr);
+  plat::SetSleepHook(nullptr);
+
+  const double minutes = static_cast<uint32_t>(plat::Millisecs() - clock_at_start) / 60000.0;
+  std::cout << games << " games, " << apply.applies() << " Applies, " << pauses << " pause screens, " << shots
+            << " screenshots in " << total << " frames, " << minutes << " minutes on the clock\n";
+  ASSERT_EQ(games, kGames);
+  EXPECT_EQ(apply.applies(), 50);
+  EXPECT_GE(pauses, 10);
+  EXPECT_GE(shots, 10);
+
+  // Flat after warm-up: the tenth game against the last.
+  ASSERT_EQ(after_game.size(), static_cast<size_t>(kGames));
+  const Holdings& warm = after_game[9];
+  const Holdings& last = after_game.back();
+  std::cout << "after game 10: " << Describe(warm) << "\nafter game 100: " << Describe(last) << "\n";
+  EXPECT_LE(last.sources, 256);
+  EXPECT_LE(last.sounds, warm.sounds);
+
+  // Every finished game is in the score file.
+  Highscores.clear();
+  plat::ChangeDir(folder_.game());
+  LoadScores();
+  EXPECT_EQ(Highscores.size(), static_cast<size_t>(kGames));
+
+  // The settings file reads back as it was written at the quit.
+  const std::vector<std::string> written = GameFolder::ReadLines(folder_.files() + "Setup.ini");
+  Options.fill(0);
+  KeyV.fill(0);
+  plat::ChangeDir(folder_.files());
+  LoadIni();
+  for (const int slot : {OptFullscreen, OptWidth, OptHeight, OptESS, OptMaster, OptSound, OptMusic, OptAudioDriver}) {
+    EXPECT_EQ(Options[static_cast<size_t>(slot)], options_at_quit[static_cast<size_t>(slot)]) << "slot " << slot;
+  }
+  EXPECT_EQ(KeyV, keys_at_quit);
+  EXPECT_EQ(SettingsFileLines(), written);
+}
+
+}  // namespace
+}  // namespace cv
