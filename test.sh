@@ -17,4 +17,7 @@ fi
 
 cmake -S . -B "$dir" -G Ninja "${opts[@]}"
 cmake --build "$dir"
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+skip=()
+# The soak plays an hour of game frames; under the sanitizers that is many times over CI's time.
+if [ "${SANITIZE:-0}" = "1" ]; then skip=(-LE soak); fi
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "${skip[@]}"

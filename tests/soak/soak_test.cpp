@@ -3,6 +3,7 @@
 // with changing settings) ending in the real quit. What a run loads must not pile up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -245,6 +246,7 @@ TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
   constexpr int kGames = 100;
   constexpr long kFrameLimit = 200000;
   constexpr long kGameFrameLimit = 5000;
+  constexpr size_t kNewestKept = 50;  // the hiscore panel keeps at least this many newest of a table
   FrontTab = SlideIn = PanelX = 0;
   ClickLock = StartDown = StartLock = EscapeLock = QuitFront = 0;
   const int32_t start_mark = StartUp();
@@ -257,7 +259,10 @@ TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
   Autopilot pilot;
   int games = 0, pauses = 0, shots = 0, pause_frames = 0;
   long title_frames = 0, total = 0, game_frames = 0;
-  size_t records = Highscores.size();
+  // A game's end is its new record; the count of Highscores cannot tell, since the hiscore panel
+  // prunes old records beyond the newest of a table once there are enough of them.
+  const Scores* last_record = High.get();
+  std::vector<ScoreRef> finished;
   std::vector<Holdings> after_game;
   bool quitting_game = false;
   bool paused_this_game = false, shot_this_game = false, applied_this_game = false;
@@ -305,8 +310,9 @@ TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
     }
 
     // In a game: its frames, the pause screen's, and the name prompt's after it.
-    if (Highscores.size() > records) {  // the game's record is in: back on the title screen
-      records = Highscores.size();
+    if (High && High.get() != last_record) {  // the game's record is in: back on the title screen
+      last_record = High.get();
+      finished.push_back(High);
       ++games;
       Autopilot::Release();
       phase = Phase::Title;
@@ -387,11 +393,25 @@ TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
   EXPECT_LE(last.sources, 256);
   EXPECT_LE(last.sounds, warm.sounds);
 
-  // Every finished game is in the score file.
+  // The score file holds every record the run kept, and every finished game that the panel may
+  // not prune (the newest of its table) is among them.
+  const ScoreList kept = Highscores;
   Highscores.clear();
   plat::ChangeDir(folder_.game());
   LoadScores();
-  EXPECT_EQ(Highscores.size(), static_cast<size_t>(kGames));
+  ASSERT_EQ(Highscores.size(), kept.size());
+  auto same = [](const Scores& a, const Scores& b) {
+    return a.Score == b.Score && a.Timestamp == b.Timestamp && a.Name == b.Name && a.Best == b.Best &&
+           a.Badges == b.Badges && a.Level == b.Level && a.GameMode == b.GameMode && a.GameFlags == b.GameFlags;
+  };
+  auto read = Highscores.begin();
+  for (const ScoreRef& record : kept) EXPECT_TRUE(same(**read++, *record)) << "a record changed in the file";
+  ASSERT_EQ(finished.size(), static_cast<size_t>(kGames));
+  for (size_t k = finished.size() - kNewestKept; k < finished.size(); ++k) {
+    const bool stored = std::any_of(Highscores.begin(), Highscores.end(),
+                                    [&](const ScoreRef& r) { return same(*r, *finished[k]); });
+    EXPECT_TRUE(stored) << "game " << k + 1 << " is missing from the score file";
+  }
 
   // The settings file reads back as it was written at the quit.
   const std::vector<std::string> written = GameFolder::ReadLines(folder_.files() + "Setup.ini");
