@@ -66,7 +66,6 @@ struct InputState {
   std::array<Press, kButtonCount> button_press{};
   std::deque<int> chars;
   uint32_t frame = 0;
-  int32_t frame_ended_ms = 0;
   // Mouse samples taken: a click holds until a frame has polled it with the pointer position of
   // a sample taken after it.
   uint32_t mouse_frame = 0;
@@ -173,28 +172,22 @@ int32_t MsSince(int32_t then) {
 }
 
 // Frames counted by frame since the press; a press too old for any frame has run out.
-uint32_t FramesSince(Press& press, uint32_t frame, int32_t frame_ms) {
+uint32_t FramesSince(Press& press, uint32_t frame) {
   if (!press.recent) return kPressFrames;
-  // The time limit counts from the later of the press and the last frame's end, so only a loop
-  // that ends no frames runs it out: a slow frame (a sanitised build, slow-system mode on a
-  // loaded machine) still hands a tap to the polls after it.
-  const int32_t since = frame_ms - press.at_ms > 0 ? frame_ms : press.at_ms;
-  const int32_t age = MsSince(since);
+  const int32_t age = MsSince(press.at_ms);
   if (frame - press.frame >= kPressFrames || age < 0 || age >= kPressHoldMs) press.recent = false;
   return press.recent ? frame - press.frame : kPressFrames;
 }
 
 // A key press made since the end of the previous frame holds through this frame's polls, even
 // when the key is already up again.
-bool PressHolds(Press& press) {
-  return FramesSince(press, s.frame, s.frame_ended_ms) < kPressFrames;
-}
+bool PressHolds(Press& press) { return FramesSince(press, s.frame) < kPressFrames; }
 
 // A click holds for the polls that follow the next sample of the pointer, so every reader sees it
 // with the position it was made at, never with the one before it. A loop that samples no pointer
 // (a wait between screens) sees it at once.
 bool ClickHolds(Press& press) {
-  const uint32_t samples = FramesSince(press, s.mouse_frame, s.mouse_sampled_ms);
+  const uint32_t samples = FramesSince(press, s.mouse_frame);
   if (samples >= kPressFrames) return false;
   return samples == 1 || MsSince(s.mouse_sampled_ms) >= kNoFrameMs;
 }
@@ -485,10 +478,7 @@ void FlushKeys() {
   s.drop_next_text = false;
 }
 
-void EndInputFrame() {
-  ++s.frame;
-  s.frame_ended_ms = Millisecs();
-}
+void EndInputFrame() { ++s.frame; }
 
 void EndMouseFrame() {
   ++s.mouse_frame;
