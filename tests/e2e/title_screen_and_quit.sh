@@ -34,6 +34,8 @@ wait_for 60 sh -c "[ \$(grep -c 'Test Complete' '$work/Files/Debug.txt') -ge 2 ]
 find_window
 sleep 1
 point 160 160
+tab_and_save  # closes the overlay again
+sleep 1
 
 quit_through_closing_screen Escape
 tail -n 1 "$work/Files/Debug.txt" | grep -q "Play again, soon!!" || fail "the log does not end with the farewell"

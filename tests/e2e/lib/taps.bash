@@ -128,8 +128,11 @@ start() {
 quit_through_closing_screen() {  # the keys that end the title screen
   key "$@"
   # On a heavily loaded machine a tap right after Apply's reload is at times not taken; a player
-  # would press again, and so do we, once, but only when the log shows the first did not arrive.
-  wait_for 3 grep -q "Closing Up" "$work/Files/Debug.txt" || key "$@"
+  # would press again, and so do we, but only while the log shows that no tap has arrived.
+  for _ in 1 2 3; do
+    wait_for 4 grep -q "Closing Up" "$work/Files/Debug.txt" && break
+    key "$@"
+  done
   wait_for 10 grep -q "Closing Up" "$work/Files/Debug.txt" || fail "the keys did not reach the closing screen"
   sleep 1
   kill -0 "$pid" 2>/dev/null || fail "the closing screen did not wait for a key"
