@@ -328,6 +328,16 @@ void DrawCellPart(const Image& image, float x, float y, float cx, float cy, cons
 
 namespace render {
 
+// A new or closed context has shown nothing: no frame may be taken for a repeat of the last one.
+void ForgetFrames() {
+  g.frame = FrameRecord{};
+  g.shown = FrameRecord{};
+  g.shown_valid = false;
+  g.deferring = false;
+  g.open_active = false;
+  g.sent = 0;
+}
+
 bool Init() {
   if (g.ready) return true;
   if (LinkProgram(kPlainFragmentShader, g.plain) == 0) return false;
@@ -374,12 +384,7 @@ bool Init() {
   const uint8_t white[4] = {255, 255, 255, 255};
   g.white = CreateTexture(1, 1, white, false, false);
   gl::ActiveTexture(GL_TEXTURE0);
-  g.frame = FrameRecord{};
-  g.shown = FrameRecord{};
-  g.shown_valid = false;
-  g.deferring = false;
-  g.open_active = false;
-  g.sent = 0;
+  ForgetFrames();
   g.blend_applied = false;
   g.ready = true;
   SetDrawableSize(g.drawable_w, g.drawable_h);
@@ -390,12 +395,7 @@ void Shutdown() {
   g.ready = false;
   g.images.clear();
   g.images.resize(1);
-  g.frame = FrameRecord{};
-  g.shown = FrameRecord{};
-  g.shown_valid = false;
-  g.deferring = false;
-  g.open_active = false;
-  g.sent = 0;
+  ForgetFrames();
 }
 
 bool Ready() { return g.ready; }

@@ -397,12 +397,7 @@ class ScreenLayoutTest : public ::testing::Test {
         plat::InjectKey(kLeft, false);
       }
     });
-    InGame = 1;
-    GameStart = plat::Millisecs();
-    PlayGame();
-    harness_.OnFrame(nullptr);
-    plat::SetSleepHook(nullptr);
-    plat::FlushKeys();
+    PlayWithHooks();
 
     // The other banner: a target already met when the run ends.
     frame = 0;
@@ -433,6 +428,11 @@ class ScreenLayoutTest : public ::testing::Test {
       plat::InjectKey(kEscape, false);
       plat::InjectKey(kEnter, false);
     });
+    PlayWithHooks();
+  }
+
+  // One game from its start under the hooks set up before, which are then removed.
+  void PlayWithHooks() {
     InGame = 1;
     GameStart = plat::Millisecs();
     PlayGame();
