@@ -120,10 +120,12 @@ int fps(int rate, int flag, int showPointer) {
   LastFrame = MMillisecs();
 
   SkipDraw = 1 - SkipDraw;
-  plat::EndInputFrame();
 
+  // Still inside this frame: a chord whose Alt came in the frame before (a tapped Alt+F4 can
+  // straddle a frame end) is seen whole here, and no longer after the frame has ended.
   const bool alt_f4 = plat::KeyDown(kF4) && (plat::KeyDown(kLeftAlt) || plat::KeyDown(kRightAlt));
   if (alt_f4 || plat::CloseRequested()) Finish();
+  plat::EndInputFrame();
   return result;
 }
 

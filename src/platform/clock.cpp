@@ -12,6 +12,7 @@ namespace {
 bool g_manual = false;
 std::function<void(int)> g_sleep_hook;
 uint32_t g_manual_ms = 0;
+thread_local uint64_t g_slept_ms = 0;
 
 const std::chrono::steady_clock::time_point g_epoch = std::chrono::steady_clock::now();
 
@@ -37,6 +38,7 @@ int32_t Millisecs() {
 
 void Delay(int ms) {
   if (ms <= 0) return;
+  g_slept_ms += static_cast<uint64_t>(ms);
   if (g_manual) {
     g_manual_ms += static_cast<uint32_t>(ms);
   } else {
@@ -44,6 +46,8 @@ void Delay(int ms) {
   }
   if (g_sleep_hook) g_sleep_hook(ms);
 }
+
+uint64_t MillisecondsSlept() { return g_slept_ms; }
 
 void SetSleepHook(std::function<void(int ms)> hook) { g_sleep_hook = std::move(hook); }
 

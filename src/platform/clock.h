@@ -14,6 +14,11 @@ int32_t Millisecs();
 // Sleeps for ms milliseconds (the manual clock just moves on by ms).
 void Delay(int ms);
 
+// Milliseconds this thread has asked Delay to sleep, in all. A loop that waits sleeps most of its
+// time, while frames, however slow, sleep at most the limiter's share of one: the input layer
+// tells the two apart by it.
+uint64_t MillisecondsSlept();
+
 // Replaces the system clock with a manual one starting at start_ms; Delay advances it.
 void UseManualClock(int32_t start_ms);
 // Moves the manual clock on by ms without sleeping (a no-op on the system clock).

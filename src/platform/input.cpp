@@ -11,6 +11,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -39,16 +40,19 @@ constexpr int kVkLShift = 160, kVkRShift = 161, kVkLControl = 162, kVkRControl =
 constexpr int kVkLAlt = 164, kVkRAlt = 165;
 // A press counts as held until this many frame ends have passed since it...
 constexpr uint32_t kPressFrames = 2;
-// ...or, in a loop that ends no frames (a wait for a release), for this long.
-constexpr int32_t kPressHoldMs = 250;
-// Longer than any frame: when the pointer was not sampled for this long, no frame is running.
-constexpr int32_t kNoFrameMs = 100;
+// ...or, in a loop that ends no frames (a wait for a release), until it has slept this long since
+// the later of the press and the last frame end. Sleep, not time: a frame that takes longer than
+// this on a loaded machine sleeps hardly at all, and must not lose the press it was given.
+constexpr uint64_t kPressHoldSleptMs = 250;
+// More than the limiter sleeps in any frame: when the pointer has not been sampled for this much
+// sleep, no frame is running.
+constexpr uint64_t kNoFrameSleptMs = 100;
 
 // When a key or button last went down, so a tap is still seen by the polls of the next frame.
 struct Press {
   bool recent = false;
   uint32_t frame = 0;
-  int32_t at_ms = 0;
+  uint64_t slept = 0;
 };
 
 struct InputState {
@@ -66,10 +70,11 @@ struct InputState {
   std::array<Press, kButtonCount> button_press{};
   std::deque<int> chars;
   uint32_t frame = 0;
+  uint64_t frame_end_slept = 0;
   // Mouse samples taken: a click holds until a frame has polled it with the pointer position of
   // a sample taken after it.
   uint32_t mouse_frame = 0;
-  int32_t mouse_sampled_ms = 0;
+  uint64_t mouse_sampled_slept = 0;
   // The typed text of a repeat of an ignored key comes right after its key event.
   bool drop_next_text = false;
   int mouse_x = 0, mouse_y = 0;
@@ -164,32 +169,33 @@ void QueueChar(int code) {
 void NotePress(Press& press, uint32_t frame) {
   press.recent = true;
   press.frame = frame;
-  press.at_ms = Millisecs();
+  press.slept = MillisecondsSlept();
 }
 
-int32_t MsSince(int32_t then) {
-  return static_cast<int32_t>(static_cast<uint32_t>(Millisecs()) - static_cast<uint32_t>(then));
-}
+uint64_t SleptSince(uint64_t then) { return MillisecondsSlept() - then; }
 
-// Frames counted by frame since the press; a press too old for any frame has run out.
-uint32_t FramesSince(Press& press, uint32_t frame) {
+// Frames counted by frame (whose last end had slept frame_end_slept) since the press; a press
+// that a waiting loop has slept past has run out.
+uint32_t FramesSince(Press& press, uint32_t frame, uint64_t frame_end_slept) {
   if (!press.recent) return kPressFrames;
-  const int32_t age = MsSince(press.at_ms);
-  if (frame - press.frame >= kPressFrames || age < 0 || age >= kPressHoldMs) press.recent = false;
+  const uint64_t waited = SleptSince(std::max(press.slept, frame_end_slept));
+  if (frame - press.frame >= kPressFrames || waited >= kPressHoldSleptMs) press.recent = false;
   return press.recent ? frame - press.frame : kPressFrames;
 }
 
 // A key press made since the end of the previous frame holds through this frame's polls, even
 // when the key is already up again.
-bool PressHolds(Press& press) { return FramesSince(press, s.frame) < kPressFrames; }
+bool PressHolds(Press& press) {
+  return FramesSince(press, s.frame, s.frame_end_slept) < kPressFrames;
+}
 
 // A click holds for the polls that follow the next sample of the pointer, so every reader sees it
 // with the position it was made at, never with the one before it. A loop that samples no pointer
 // (a wait between screens) sees it at once.
 bool ClickHolds(Press& press) {
-  const uint32_t samples = FramesSince(press, s.mouse_frame);
+  const uint32_t samples = FramesSince(press, s.mouse_frame, s.mouse_sampled_slept);
   if (samples >= kPressFrames) return false;
-  return samples == 1 || MsSince(s.mouse_sampled_ms) >= kNoFrameMs;
+  return samples == 1 || SleptSince(s.mouse_sampled_slept) >= kNoFrameSleptMs;
 }
 
 // Only a change from up to down is a press: holding a key (or injecting it held every frame)
@@ -478,11 +484,14 @@ void FlushKeys() {
   s.drop_next_text = false;
 }
 
-void EndInputFrame() { ++s.frame; }
+void EndInputFrame() {
+  ++s.frame;
+  s.frame_end_slept = MillisecondsSlept();
+}
 
 void EndMouseFrame() {
   ++s.mouse_frame;
-  s.mouse_sampled_ms = Millisecs();
+  s.mouse_sampled_slept = MillisecondsSlept();
 }
 
 float VirtualMouseX() {

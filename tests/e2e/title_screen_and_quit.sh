@@ -34,7 +34,7 @@ wait_for 60 sh -c "[ \$(grep -c 'Test Complete' '$work/Files/Debug.txt') -ge 2 ]
 find_window
 sleep 1
 point 160 160
-tab_and_save  # closes the overlay again
+tab_and_save  # Apply closed the overlay: this opens it again, and Escape quits from under it
 sleep 1
 
 quit_through_closing_screen Escape

@@ -295,6 +295,23 @@ TEST_F(FrameServiceTest, AltF4AndCloseRequestEndThroughTheClosingScreen) {
   EXPECT_EQ(plat::FileType(folder_.files() + kSettingsFileName), 1);
 }
 
+TEST_F(FrameServiceTest, AltF4TappedAcrossAFrameEndStillEnds) {
+  // A tapped chord's Alt can come in one frame and its F4 in the next.
+  plat::InjectKey(kLeftAlt, true);
+  plat::InjectKey(kLeftAlt, false);
+  Frame(0);
+  plat::InjectKey(kF4, true);
+  plat::InjectKey(kF4, false);
+  // The closing screen then waits for a new press: a close request a second later.
+  int slept = 0;
+  plat::SetSleepHook([&](int ms) {
+    slept += ms;
+    if (slept >= 1000) plat::InjectCloseRequest();
+  });
+  EXPECT_THROW(Frame(0), ProcessEnded);
+  EXPECT_GE(slept, 1000) << "the closing screen did not wait for a new press";
+}
+
 TEST_F(FrameServiceTest, CloseRequestEndsAfterASecondRequest) {
   plat::InjectCloseRequest();
   int sleeps = 0;

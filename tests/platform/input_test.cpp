@@ -525,6 +525,31 @@ TEST_F(InputTest, APressSeenInALoopThatEndsNoFramesLastsAQuarterSecond) {
   UseSystemClock();
 }
 
+TEST_F(InputTest, APressOutlastsFramesSlowerThanTheWaitLimit) {
+  // A loaded machine: frames of 400 ms that sleep only the limiter's 2 ms. A tap early in one is
+  // seen at its end, and through the next, as on a fast machine; then a wait lets it run out.
+  UseManualClock(5000);
+  EndInputFrame();
+  EndMouseFrame();
+  InjectKey(27, true);
+  InjectKey(27, false);
+  InjectMouseButton(1, true);
+  InjectMouseButton(1, false);
+  for (int frame = 0; frame < 2; ++frame) {
+    AdvanceClock(398);
+    Delay(2);
+    EXPECT_TRUE(KeyDown(27)) << "frame " << frame;
+    EXPECT_EQ(MouseDown(1), frame == 1) << "frame " << frame;
+    EndInputFrame();
+    EndMouseFrame();
+  }
+  EXPECT_FALSE(KeyDown(27));
+  EXPECT_FALSE(MouseDown(1));
+  EXPECT_EQ(KeyHit(27), 1);
+  EXPECT_EQ(MouseHit(1), 1);
+  UseSystemClock();
+}
+
 TEST_F(InputTest, RepeatsAreHitsOnlyForTheTextEntryCount) {
   PushKey(SDL_SCANCODE_BACKSPACE, true);
   PushKey(SDL_SCANCODE_BACKSPACE, true, true);

@@ -127,19 +127,14 @@ start() {
 
 quit_through_closing_screen() {  # the keys that end the title screen
   key "$@"
-  # On a heavily loaded machine a tap right after Apply's reload is at times not taken; a player
-  # would press again, and so do we, but only while the log shows that no tap has arrived.
-  for _ in 1 2 3; do
-    wait_for 4 grep -q "Closing Up" "$work/Files/Debug.txt" && break
-    key "$@"
-  done
-  wait_for 10 grep -q "Closing Up" "$work/Files/Debug.txt" || fail "the keys did not reach the closing screen"
+  wait_for 20 grep -q "Closing Up" "$work/Files/Debug.txt" || fail "the keys did not reach the closing screen"
   sleep 1
   kill -0 "$pid" 2>/dev/null || fail "the closing screen did not wait for a key"
   key space
-  # On a loaded machine the closing screen can still be waiting for the first keys' release when
-  # the tap comes, and takes it for one of them; a player would press again, and so do we, once.
+  # On a loaded machine the closing screen can still be drawing when the tap comes, and its wait
+  # for the hands to leave the keys then takes the tap for one of them; a player would press
+  # again, and so do we, once.
   wait_for 4 sh -c "! kill -0 $pid 2>/dev/null" || key space
-  wait_for 10 sh -c "! kill -0 $pid 2>/dev/null" || { kill "$pid"; fail "the program did not end after a key"; }
+  wait_for 20 sh -c "! kill -0 $pid 2>/dev/null" || { kill "$pid"; fail "the program did not end after a key"; }
   wait "$pid" || fail "the program ended with an error"
 }
