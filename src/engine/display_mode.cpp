@@ -132,6 +132,7 @@ int ChangeRes() {
   Debug("\tResolution : " + std::to_string(MyScrw) + "x" + std::to_string(MyScrh) + "," +
         std::to_string(depth));
   plat::CreateEmptyFile(kCrashMarkerName);
+  StartCommonImagePrefetch();
   OpenChosenMode(depth);
   SetCanvas();
 

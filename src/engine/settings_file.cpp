@@ -103,11 +103,12 @@ void PickAudioDriver(int driver_line_seen) {
   // An empty or short driver list names no driver: the layer keeps its own default.
   if (DriverIndexValid(Options[OptAudioDriver])) {
     const std::string& name = AuxDrivers[static_cast<size_t>(Options[OptAudioDriver])];
+    // The device opens in the background while the display starts; sounds load after that.
     if (plat::AudioDriverExists(name)) {
       if (UpperPrefix(name, 6) != "OPENAL") {
-        plat::SetAudioDriver(name);
+        plat::StartAudioDriver(name);
       } else if (plat::EnableOpenAL()) {
-        plat::SetAudioDriver(name);
+        plat::StartAudioDriver(name);
       }
     }
   }

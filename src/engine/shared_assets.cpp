@@ -16,6 +16,7 @@
 #include "platform/display.h"
 #include "platform/draw.h"
 #include "platform/files.h"
+#include "platform/png_prefetch.h"
 #include "scores/scores_service.h"
 
 namespace cv {
@@ -97,6 +98,11 @@ void Replace(int& slot, int value, std::vector<int>& old) {
   slot = value;
 }
 
+std::string LogoFile() {
+  const bool anniversary = GameName1.find("Pellimore 50") != std::string::npos;
+  return anniversary ? "logo50.png" : "logo.png";
+}
+
 void PlayFirstStartJingle() {
   CLS3d(1);
   AddGradient();
@@ -134,6 +140,12 @@ int FontGridSize(int size_index, int screen_width) {
   return Scaled(kGridBase[size_index], kA, screen_width);
 }
 
+void StartCommonImagePrefetch() {
+  // Named from the game folder, where LoadCommon starts and ends.
+  plat::StartPngPrefetch({"../Common/icons.png", "../Common/" + LogoFile(), "../Common/Tessaly.png",
+                          "badges.png"});
+}
+
 int LoadCommon() {
   // The first call of the run is the one that reads the score file: later reloads keep the list in
   // memory, so games finished since start-up are not dropped by "Apply".
@@ -159,9 +171,7 @@ int LoadCommon() {
   Replace(CommonIcons, plat::LoadAnimImage("icons.png", 16, 16, 0, 64, plat::kImageMasked), old.images);
 
   Debug("\tLogos");
-  const bool anniversary = GameName1.find("Pellimore 50") != std::string::npos;
-  Replace(logo, plat::LoadImage(anniversary ? "logo50.png" : "logo.png", plat::kImageMasked | plat::kImageFiltered),
-          old.images);
+  Replace(logo, plat::LoadImage(LogoFile(), plat::kImageMasked | plat::kImageFiltered), old.images);
   Replace(VrelLogo, plat::LoadImage("Tessaly.png", plat::kImageMasked | plat::kImageFiltered), old.images);
 
   Debug("\tBadgeGet");
@@ -189,6 +199,7 @@ int LoadCommon() {
   Debug("Sounds loaded");
   Debug("");
 
+  plat::EndPngPrefetch();
   Release(old);
   if (first_call) LoadScores();
   return 0;

@@ -15,6 +15,9 @@ extern int logo, VrelLogo;
 extern int BadgeIcons;
 extern int BadgeGet;
 
+// Starts decoding LoadCommon's pictures in the background, so that it runs beside the display's
+// start; LoadCommon takes them and ends the prefetch.
+void StartCommonImagePrefetch();
 int LoadCommon();
 int UseFont(int face, int size);
 

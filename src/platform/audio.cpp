@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <numbers>
+#include <thread>
 
 #include "platform/wav_file.h"
 
@@ -60,6 +61,22 @@ Layer g_layer;
 // Outside Layer: handle numbers survive a restart of the layer and are never given twice.
 int g_next_sound = 1;
 int g_next_channel = 1;
+
+// A device opened in the background (StartAudioDriver). Defined after g_layer, so that at exit it
+// is joined before the layer it writes is destroyed.
+struct DeviceOpening {
+  std::thread thread;
+  ~DeviceOpening() {
+    if (thread.joinable()) thread.join();
+  }
+};
+DeviceOpening g_opening;
+
+// Every public call of the layer waits here first: until the background open has finished, the
+// layer's records belong to that thread.
+void AwaitDeviceOpen() {
+  if (g_opening.thread.joinable()) g_opening.thread.join();
+}
 
 bool StartsWithOpenAl(const std::string& name) {
   if (name.size() < 6) return false;
@@ -253,6 +270,7 @@ ALenum AlFormat(const WavSound& wav) {
 }  // namespace
 
 std::vector<std::string> AudioDrivers() {
+  AwaitDeviceOpen();
   std::vector<std::string> drivers{kDefaultDriver};
   for (const std::string& device : DeviceNames()) {
     std::string name = kDriverPrefix + device;
@@ -265,26 +283,55 @@ std::vector<std::string> AudioDrivers() {
 }
 
 bool AudioDriverExists(const std::string& name) {
+  AwaitDeviceOpen();
   const std::vector<std::string> drivers = AudioDrivers();
   return std::find(drivers.begin(), drivers.end(), name) != drivers.end();
 }
 
 bool EnableOpenAL() {
+  AwaitDeviceOpen();
   // OpenAL Soft is linked into the program, so its support is always there to enable.
   g_layer.openal_enabled = true;
   return true;
 }
 
+namespace {
+
+enum class DriverChoice { kRefused, kAlreadyOpen, kToOpen };
+
+DriverChoice ChooseDriver(const std::string& name) {
+  if (!AudioDriverExists(name)) return DriverChoice::kRefused;
+  if (StartsWithOpenAl(name) && !g_layer.openal_enabled) return DriverChoice::kRefused;
+  if (g_layer.device != nullptr && !g_layer.loopback && g_layer.driver == name) {
+    return DriverChoice::kAlreadyOpen;
+  }
+  return DriverChoice::kToOpen;
+}
+
+}  // namespace
+
 bool SetAudioDriver(const std::string& name) {
-  if (!AudioDriverExists(name)) return false;
-  if (StartsWithOpenAl(name) && !g_layer.openal_enabled) return false;
-  if (g_layer.device != nullptr && !g_layer.loopback && g_layer.driver == name) return true;
+  AwaitDeviceOpen();
+  const DriverChoice choice = ChooseDriver(name);
+  if (choice != DriverChoice::kToOpen) return choice == DriverChoice::kAlreadyOpen;
   return OpenDriver(name);
 }
 
-std::string CurrentAudioDriver() { return g_layer.driver; }
+void StartAudioDriver(const std::string& name) {
+  AwaitDeviceOpen();
+  if (ChooseDriver(name) != DriverChoice::kToOpen) return;
+  // OpenAL Soft takes tens of milliseconds to set up a context's mixer; nothing else of the
+  // layer's state is touched meanwhile, since every other call waits for the thread first.
+  g_opening.thread = std::thread([name] { OpenDriver(name); });
+}
+
+std::string CurrentAudioDriver() {
+  AwaitDeviceOpen();
+  return g_layer.driver;
+}
 
 int LoadSound(const std::string& path, int flags) {
+  AwaitDeviceOpen();
   WavSound wav;
   if (!ReadWavFile(path, &wav)) return 0;
   if (g_next_sound == INT_MAX) return 0;
@@ -309,6 +356,7 @@ int LoadSound(const std::string& path, int flags) {
 }
 
 void FreeSound(int sound) {
+  AwaitDeviceOpen();
   DeleteFinishedSounds();
   auto it = g_layer.sounds.find(sound);
   if (sound == 0 || it == g_layer.sounds.end()) return;
@@ -322,6 +370,7 @@ void FreeSound(int sound) {
 }
 
 int AllocChannel() {
+  AwaitDeviceOpen();
   if (g_next_channel == INT_MAX) return 0;
   EnsureDevice();
   Channel ch;
@@ -336,6 +385,7 @@ int AllocChannel() {
 }
 
 int CueSound(int sound, int channel) {
+  AwaitDeviceOpen();
   auto sound_it = g_layer.sounds.find(sound);
   if (sound == 0 || sound_it == g_layer.sounds.end()) return 0;
   DeleteFinishedSounds();
@@ -362,6 +412,7 @@ int CueSound(int sound, int channel) {
 }
 
 void ResumeChannel(int channel) {
+  AwaitDeviceOpen();
   Channel* ch = FindChannel(channel);
   if (ch == nullptr || ch->source == 0 || ch->sound == 0) return;
   const ALint state = SourceState(*ch);
@@ -369,6 +420,7 @@ void ResumeChannel(int channel) {
 }
 
 void StopChannel(int channel) {
+  AwaitDeviceOpen();
   Channel* ch = FindChannel(channel);
   if (ch == nullptr) return;
   if (ch->source != 0) {
@@ -379,6 +431,7 @@ void StopChannel(int channel) {
 }
 
 void SetChannelVolume(int channel, float volume) {
+  AwaitDeviceOpen();
   Channel* ch = FindChannel(channel);
   if (ch == nullptr) return;
   ch->volume = volume > 0.0f ? std::min(volume, 1.0f) : 0.0f;  // NaN counts as 0
@@ -386,6 +439,7 @@ void SetChannelVolume(int channel, float volume) {
 }
 
 void SetChannelPan(int channel, float pan) {
+  AwaitDeviceOpen();
   Channel* ch = FindChannel(channel);
   if (ch == nullptr) return;
   ch->pan = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
@@ -393,6 +447,7 @@ void SetChannelPan(int channel, float pan) {
 }
 
 void SetChannelRate(int channel, float rate) {
+  AwaitDeviceOpen();
   Channel* ch = FindChannel(channel);
   if (ch == nullptr) return;
   ch->rate = std::isnan(rate) ? 1.0f : std::clamp(rate, kMinRate, kMaxRate);
@@ -400,21 +455,25 @@ void SetChannelRate(int channel, float rate) {
 }
 
 float ChannelVolume(int channel) {
+  AwaitDeviceOpen();
   const Channel* ch = FindChannel(channel);
   return ch != nullptr ? ch->volume : 0.0f;
 }
 
 float ChannelPan(int channel) {
+  AwaitDeviceOpen();
   const Channel* ch = FindChannel(channel);
   return ch != nullptr ? ch->pan : 0.0f;
 }
 
 float ChannelRate(int channel) {
+  AwaitDeviceOpen();
   const Channel* ch = FindChannel(channel);
   return ch != nullptr ? ch->rate : 0.0f;
 }
 
 bool ChannelPlaying(int channel) {
+  AwaitDeviceOpen();
   const Channel* ch = FindChannel(channel);
   if (ch == nullptr || ch->source == 0 || ch->sound == 0) return false;
   const ALint state = SourceState(*ch);
@@ -422,19 +481,25 @@ bool ChannelPlaying(int channel) {
 }
 
 int LiveAudioSources() {
+  AwaitDeviceOpen();
   int count = 0;
   for (const auto& [handle, ch] : g_layer.channels) count += ch.source != 0 ? 1 : 0;
   return count;
 }
 
-int HeldSounds() { return static_cast<int>(g_layer.sounds.size() + g_layer.retired.size()); }
+int HeldSounds() {
+  AwaitDeviceOpen();
+  return static_cast<int>(g_layer.sounds.size() + g_layer.retired.size());
+}
 
 void ShutdownAudio() {
+  AwaitDeviceOpen();
   CloseDevice();
   g_layer = Layer{};
 }
 
 bool OpenAudioLoopback(int frequency) {
+  AwaitDeviceOpen();
   CloseDevice();
   g_layer.default_tried = true;
   if (frequency <= 0 || alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE) {
@@ -461,6 +526,7 @@ bool OpenAudioLoopback(int frequency) {
 }
 
 bool RenderAudioLoopback(float* samples, int frames) {
+  AwaitDeviceOpen();
   if (!g_layer.loopback || samples == nullptr || frames <= 0) return false;
   auto render =
       reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));

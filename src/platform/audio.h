@@ -29,6 +29,9 @@ bool EnableOpenAL();
 // open one starts the layer afresh: every sound and channel of the old device is released.
 // Without any choice, the default device is opened at the first LoadSound or AllocChannel.
 bool SetAudioDriver(const std::string& name);
+// The same choice, with the device opened on a background thread, so that start-up can go on
+// meanwhile; the next call of this layer waits for the open to finish.
+void StartAudioDriver(const std::string& name);
 // The name of the driver whose device is open; empty while none is (silent, or not started).
 std::string CurrentAudioDriver();
 

@@ -11,6 +11,7 @@
 
 #include "platform/cell_trim.h"
 #include "platform/png_io.h"
+#include "platform/png_prefetch.h"
 #include "platform/render_internal.h"
 
 namespace cv::plat {
@@ -555,14 +556,14 @@ void DeleteTexture(GLuint& texture) {
 
 int LoadImage(const std::string& path, int flags) {
   RgbaImage pixels;
-  if (!LoadPng(path, pixels)) return 0;
+  if (!LoadPngPrefetched(path, pixels)) return 0;
   const int w = pixels.width, h = pixels.height;
   return MakeImage(std::move(pixels), w, h, 0, 1, flags);
 }
 
 int LoadAnimImage(const std::string& path, int cell_w, int cell_h, int first, int count, int flags) {
   RgbaImage pixels;
-  if (!LoadPng(path, pixels)) return 0;
+  if (!LoadPngPrefetched(path, pixels)) return 0;
   return MakeImage(std::move(pixels), cell_w, cell_h, first, count, flags);
 }
 

@@ -160,6 +160,29 @@ TEST_F(AudioTest, DriversAreNamedFromOpenAlDevicesAndNeedOpenAlEnabled) {
   EXPECT_FALSE(SetAudioDriver("OpenAL Default")) << "shutdown disables OpenAL again";
 }
 
+TEST_F(AudioTest, ADriverStartedInTheBackgroundIsOpenAtTheNextCall) {
+  StartAudioDriver("OpenAL No Output");
+  EXPECT_EQ(CurrentAudioDriver(), "") << "OpenAL not enabled yet";
+  EnableOpenAL();
+  StartAudioDriver("DirectSound");
+  EXPECT_EQ(CurrentAudioDriver(), "");
+
+  StartAudioDriver("OpenAL No Output");
+  // The first call after the start is a sound load: it must find the device, not open another.
+  const int sound = LoadTone();
+  ASSERT_NE(sound, 0);
+  EXPECT_EQ(CurrentAudioDriver(), "OpenAL No Output");
+  const int channel = CueSound(sound);
+  ResumeChannel(channel);
+  EXPECT_TRUE(ChannelPlaying(channel));
+
+  // Started again while a start may still be running: the layer ends on the last choice.
+  StartAudioDriver("OpenAL Default");
+  StartAudioDriver("OpenAL No Output");
+  EXPECT_EQ(CurrentAudioDriver(), "OpenAL No Output");
+  EXPECT_EQ(CueSound(sound), 0) << "the restart released the old device's sounds";
+}
+
 TEST_F(AudioTest, FirstUseWithoutADriverOpensTheDefaultDevice) {
   EXPECT_EQ(CurrentAudioDriver(), "");
   const int sound = LoadTone();

@@ -1,6 +1,7 @@
 // PNG reading and writing: every kind of PNG comes back as 8-bit RGBA, broken files are refused
 // without a crash, and a save that cannot complete leaves no half file and no lying success.
 #include "platform/png_io.h"
+#include "platform/png_prefetch.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -255,6 +256,38 @@ TEST_F(PngIoTest, SaveFailsInAReadOnlyFolderAndKeepsTheOldFile) {
   RgbaImage back;
   ASSERT_TRUE(LoadPng(path, back));
   EXPECT_EQ(back.width, 5);
+}
+
+// The prefetch decodes in one folder and is asked from another, as start-up does; nothing it
+// holds may outlive its end, and a file it could not decode answers as LoadPng does.
+TEST_F(PngIoTest, PrefetchedPicturesMatchTheFilesAndAreDroppedAtTheEnd) {
+  const fs::path before = fs::current_path();
+  fs::create_directories(dir_ / "game");
+  fs::create_directories(dir_ / "common");
+  const RgbaImage picture = TestPicture(9, 5);
+  ASSERT_TRUE(SavePng(Path("common/a.png"), picture, 6));
+  WriteBytes(Path("common/broken.png"), {'\x89', 'P', 'N', 'G'});
+
+  fs::current_path(dir_ / "game");
+  StartPngPrefetch({"../common/a.png", "../common/broken.png", "../common/missing.png"});
+  fs::current_path(dir_ / "common");
+  RgbaImage first, second, broken{1, 1, {1, 2, 3, 4}};
+  EXPECT_TRUE(LoadPngPrefetched("a.png", first));
+  EXPECT_TRUE(LoadPngPrefetched("../common/./a.png", second)) << "a second load of one file";
+  EXPECT_EQ(first.pixels, picture.pixels);
+  EXPECT_EQ(second.pixels, picture.pixels);
+  EXPECT_EQ(first.width, 9);
+  EXPECT_FALSE(LoadPngPrefetched("broken.png", broken));
+  EXPECT_EQ(broken.pixels, (std::vector<uint8_t>{1, 2, 3, 4})) << "a refused file leaves the image alone";
+  EXPECT_FALSE(LoadPngPrefetched("missing.png", broken));
+
+  EndPngPrefetch();
+  const RgbaImage changed = TestPicture(3, 3);
+  ASSERT_TRUE(SavePng("a.png", changed, 6));
+  RgbaImage after;
+  EXPECT_TRUE(LoadPngPrefetched("a.png", after));
+  EXPECT_EQ(after.pixels, changed.pixels) << "the ended prefetch must not serve the old picture";
+  fs::current_path(before);
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+// The background decode behind StartPngPrefetch: one thread, a table of decoded pictures keyed by
+// absolute path, and a join before anyone reads the table.
+#include "platform/png_prefetch.h"
+
+#include <filesystem>
+#include <map>
+#include <thread>
+
+namespace cv::plat {
+namespace {
+
+struct Prefetch {
+  std::thread thread;
+  // Written by the thread only; read after it has been joined.
+  std::map<std::string, RgbaImage> decoded;
+  ~Prefetch() {
+    if (thread.joinable()) thread.join();
+  }
+};
+Prefetch g_prefetch;
+
+// The key of a path: the same file named from another folder, or through "../", finds it.
+std::string AbsoluteKey(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? std::string() : absolute.lexically_normal().string();
+}
+
+void Join() {
+  if (g_prefetch.thread.joinable()) g_prefetch.thread.join();
+}
+
+}  // namespace
+
+void StartPngPrefetch(const std::vector<std::string>& paths) {
+  EndPngPrefetch();
+  std::vector<std::string> keys;
+  for (const std::string& path : paths) {
+    std::string key = AbsoluteKey(path);
+    if (!key.empty()) keys.push_back(std::move(key));
+  }
+  g_prefetch.thread = std::thread([keys = std::move(keys)] {
+    for (const std::string& key : keys) {
+      RgbaImage image;
+      if (LoadPng(key, image)) g_prefetch.decoded[key] = std::move(image);
+    }
+  });
+}
+
+bool LoadPngPrefetched(const std::string& path, RgbaImage& out) {
+  Join();
+  if (!g_prefetch.decoded.empty()) {
+    const auto it = g_prefetch.decoded.find(AbsoluteKey(path));
+    // A copy: the same file may be loaded twice (once filtered, once not).
+    if (it != g_prefetch.decoded.end()) {
+      out = it->second;
+      return true;
+    }
+  }
+  return LoadPng(path, out);
+}
+
+void EndPngPrefetch() {
+  Join();
+  g_prefetch.decoded.clear();
+}
+
+}  // namespace cv::plat
