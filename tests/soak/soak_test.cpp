@@ -121,8 +121,14 @@ void ChangeSettings(int n) {
 }
 
 // Fifty Applies on a bare screen: after the first, the audio sources and the sounds held stay
-// where they were (a reload that kept what it replaced grows them by a whole set each time).
+// where they were (a reload that kept what it replaced grows them by a whole set each time), and
+// after a warm-up of five the heap stops growing. The heap is taken as the peak of five Applies in a
+// row, since the driver's own buffers swing by some megabytes from one Apply to the next.
 TEST(Reload, FiftyAppliesHoldNoMoreThanOne) {
+  constexpr int kApplies = 50;
+  constexpr int kWarmUp = 5;
+  constexpr int kWindow = 5;
+  constexpr int64_t kGrowthPerApply = 256 * 1024;
   GameFolder folder;
   Harness harness;
   StartUp();
@@ -130,8 +136,8 @@ TEST(Reload, FiftyAppliesHoldNoMoreThanOne) {
   ApplyDriver apply;
   harness.OnFrame([&](long) { apply.Step(); });
 
-  Holdings after_first, after_last;
-  for (int round = 1; round <= 50; ++round) {
+  std::vector<Holdings> after;  // after[n - 1]: after the nth Apply
+  for (int round = 1; round <= kApplies; ++round) {
     ChangeSettings(round);
     Options[OptESS] = 0;
     apply.Begin();
@@ -140,18 +146,27 @@ TEST(Reload, FiftyAppliesHoldNoMoreThanOne) {
       CLS3d(1);
       fps(60, 1, 1);
     }
-    if (round == 1) after_first = Now();
+    after.push_back(Now());
   }
-  after_last = Now();
   harness.OnFrame(nullptr);
 
-  std::cout << "after 1 Apply: " << Describe(after_first) << "\nafter 50 Applies: " << Describe(after_last)
-            << "\n";
-  EXPECT_EQ(apply.applies(), 50);
-  // The heap is reported, not held to a bound: Mesa's software renderer keeps memory of its own
-  // from the engine test's frames that no call of ours gives back.
-  EXPECT_LE(after_last.sources, after_first.sources);
-  EXPECT_EQ(after_last.sounds, after_first.sounds);
+  auto peak_heap = [&](int first_apply) {
+    int64_t peak = 0;
+    for (int n = first_apply; n < first_apply + kWindow; ++n) {
+      peak = std::max(peak, after[static_cast<size_t>(n - 1)].heap);
+    }
+    return peak;
+  };
+  const int64_t warm = peak_heap(kWarmUp + 1);
+  const int64_t last = peak_heap(kApplies - kWindow + 1);
+  constexpr int kApart = kApplies - kWindow - kWarmUp;
+  std::cout << "after 1 Apply: " << Describe(after.front()) << "\nafter 50 Applies: " << Describe(after.back())
+            << "\npeak heap over Applies 6-10: " << warm << " B, over Applies 46-50: " << last << " B\n";
+  EXPECT_EQ(apply.applies(), kApplies);
+  EXPECT_LE(after.back().sources, after.front().sources);
+  EXPECT_EQ(after.back().sounds, after.front().sounds);
+  EXPECT_LT(last - warm, kGrowthPerApply * kApart)
+      << "the heap grows by " << (last - warm) / kApart << " B an Apply";
 }
 
 // A simple autopilot: keeps the head off fences (and walls where it can) until its move budget is
