@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include "platform/display_native.h"
+#include "platform/frames_in_flight.h"
 #include "platform/input.h"
 #include "platform/render_internal.h"
 #include "platform/system.h"
@@ -77,6 +78,7 @@ void SetSwapInterval(int interval) {
 }  // namespace
 
 void ShutdownDisplay() {
+  render::ForgetFramesInFlight();
   render::Shutdown();
   if (d.context != nullptr) SDL_GL_DeleteContext(d.context);
   if (d.window != nullptr) SDL_DestroyWindow(d.window);
@@ -172,6 +174,7 @@ void Present(bool wait_for_vblank) {
   if (swap) {
     SetSwapInterval(wait_for_vblank ? 1 : 0);
     SDL_GL_SwapWindow(d.window);
+    render::LimitFramesInFlight();
   }
   render::EndFrame(swap);
   ++d.presents;

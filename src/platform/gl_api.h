@@ -53,7 +53,10 @@ namespace cv::plat::gl {
   X(decltype(&::glFlush), Flush)                                                            \
   X(PFNGLGENSAMPLERSPROC, GenSamplers)                                                        \
   X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri)                                            \
-  X(PFNGLBINDSAMPLERPROC, BindSampler)
+  X(PFNGLBINDSAMPLERPROC, BindSampler)                                                        \
+  X(PFNGLFENCESYNCPROC, FenceSync)                                                            \
+  X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                                                  \
+  X(PFNGLDELETESYNCPROC, DeleteSync)
 
 #define KU_GL_DECLARE(type, name) extern type name;
 KU_GL_FUNCTIONS(KU_GL_DECLARE)

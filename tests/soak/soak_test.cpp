@@ -121,8 +121,14 @@ void ChangeSettings(int n) {
 }
 
 // Fifty Applies on a bare screen: after the first, the audio sources and the sounds held stay
-// where they were (a reload that kept what it replaced grows them by a whole set each time).
+// where they were (a reload that kept what it replaced grows them by a whole set each time), and
+// after a warm-up of five the heap stops growing. The heap is taken as the peak of five Applies in a
+// row, since the driver's own buffers swing by some megabytes from one Apply to the next.
 TEST(Reload, FiftyAppliesHoldNoMoreThanOne) {
+  constexpr int kApplies = 50;
+  constexpr int kWarmUp = 5;
+  constexpr int kWindow = 5;
+  constexpr int64_t kGrowthPerApply = 256 * 1024;
   GameFolder folder;
   Harness harness;
   StartUp();
@@ -130,8 +136,8 @@ TEST(Reload, FiftyAppliesHoldNoMoreThanOne) {
   ApplyDriver apply;
   harness.OnFrame([&](long) { apply.Step(); });
 
-  Holdings after_first, after_last;
-  for (int round = 1; round <= 50; ++round) {
+  std::vector<Holdings> after;  // after[n - 1]: after the nth Apply
+  for (int round = 1; round <= kApplies; ++round) {
     ChangeSettings(round);
     Options[OptESS] = 0;
     apply.Begin();
@@ -140,18 +146,27 @@ TEST(Reload, FiftyAppliesHoldNoMoreThanOne) {
       CLS3d(1);
       fps(60, 1, 1);
     }
-    if (round == 1) after_first = Now();
+    after.push_back(Now());
   }
-  after_last = Now();
   harness.OnFrame(nullptr);
 
-  std::cout << "after 1 Apply: " << Describe(after_first) << "\nafter 50 Applies: " << Describe(after_last)
-            << "\n";
-  EXPECT_EQ(apply.applies(), 50);
-  // The heap is reported, not held to a bound: Mesa's software renderer keeps memory of its own
-  // from the engine test's frames that no call of ours gives back.
-  EXPECT_LE(after_last.sources, after_first.sources);
-  EXPECT_EQ(after_last.sounds, after_first.sounds);
+  auto peak_heap = [&](int first_apply) {
+    int64_t peak = 0;
+    for (int n = first_apply; n < first_apply + kWindow; ++n) {
+      peak = std::max(peak, after[static_cast<size_t>(n - 1)].heap);
+    }
+    return peak;
+  };
+  const int64_t warm = peak_heap(kWarmUp + 1);
+  const int64_t last = peak_heap(kApplies - kWindow + 1);
+  constexpr int kApart = kApplies - kWindow - kWarmUp;
+  std::cout << "after 1 Apply: " << Describe(after.front()) << "\nafter 50 Applies: " << Describe(after.back())
+            << "\npeak heap over Applies 6-10: " << warm << " B, over Applies 46-50: " << last << " B\n";
+  EXPECT_EQ(apply.applies(), kApplies);
+  EXPECT_LE(after.back().sources, after.front().sources);
+  EXPECT_EQ(after.back().sounds, after.front().sounds);
+  EXPECT_LT(last - warm, kGrowthPerApply * kApart)
+      << "the heap grows by " << (last - warm) / kApart << " B an Apply";
 }
 
 // A simple autopilot: keeps the head off fences (and walls where it can) until its move budget is
@@ -392,6 +407,17 @@ TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
   std::cout << "after game 10: " << Describe(warm) << "\nafter game 100: " << Describe(last) << "\n";
   EXPECT_LE(last.sources, 256);
   EXPECT_LE(last.sounds, warm.sounds);
+  // The heap by the median of ten games, since a reading can catch the driver mid-frame: games
+  // 11-20 against 91-100, some forty Applies apart, at most 256 KB an Apply.
+  auto median_heap = [&](size_t first) {
+    std::vector<int64_t> heaps;
+    for (size_t g = first; g < first + 10; ++g) heaps.push_back(after_game[g].heap);
+    std::nth_element(heaps.begin(), heaps.begin() + 5, heaps.end());
+    return heaps[5];
+  };
+  const int64_t heap_warm = median_heap(10), heap_last = median_heap(kGames - 10);
+  std::cout << "median heap over games 11-20: " << heap_warm << " B, over games 91-100: " << heap_last << " B\n";
+  EXPECT_LT(heap_last - heap_warm, int64_t{256} * 1024 * 40);
 
   // The score file holds every record the run kept, and every finished game that the panel may
   // not prune (the newest of its table) is among them.
