@@ -84,6 +84,7 @@ struct Renderer {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLuint white = 0;
   GLuint level0_sampler = 0;
+  GLuint nearest_sampler = 0;
   int drawable_w = 800, drawable_h = 600;
   int virtual_w = 1280, virtual_h = 960;
 
@@ -354,6 +355,12 @@ bool Init() {
   gl::SamplerParameteri(g.level0_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl::SamplerParameteri(g.level0_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl::SamplerParameteri(g.level0_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // Where texels fall exactly on pixels, filtering reads one texel anyway, at four times the cost.
+  gl::GenSamplers(1, &g.nearest_sampler);
+  gl::SamplerParameteri(g.nearest_sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl::SamplerParameteri(g.nearest_sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gl::SamplerParameteri(g.nearest_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl::SamplerParameteri(g.nearest_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
   gl::GenVertexArrays(1, &g.vao);
   gl::BindVertexArray(g.vao);
@@ -481,6 +488,12 @@ GLuint Level0Sampler(float sx, float sy) {
   const float px = std::fabs(sx) * static_cast<float>(g.drawable_w) / static_cast<float>(g.virtual_w);
   const float py = std::fabs(sy) * static_cast<float>(g.drawable_h) / static_cast<float>(g.virtual_h);
   return px >= 1.0f && py >= 1.0f ? g.level0_sampler : 0;
+}
+
+GLuint PixelExactSampler(float x, float y) {
+  const bool one_to_one = g.virtual_w == g.drawable_w && g.virtual_h == g.drawable_h && g.state.sx == 1 &&
+                          g.state.sy == 1 && g.state.sin_r == 0 && g.state.cos_r == 1;
+  return one_to_one && x == std::floor(x) && y == std::floor(y) ? g.nearest_sampler : 0;
 }
 
 GLuint WhiteTexture() { return g.white; }
