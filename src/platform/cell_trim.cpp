@@ -1,4 +1,4 @@
-// Trimming of masked cells to the boxes of their visible texels (see cell_trim.h).
+// Trimming of image cells to the boxes of their visible texels (see cell_trim.h).
 #include "platform/cell_trim.h"
 
 #include <algorithm>
@@ -52,10 +52,11 @@ TexelBox Relative(const TexelBox& box, int cell_x, int cell_y) {
 
 }  // namespace
 
-CellTrim TrimCell(const RgbaImage& texture, int cell_x, int cell_y, int cell_w, int cell_h, bool filtered) {
+CellTrim TrimCell(const RgbaImage& texture, int cell_x, int cell_y, int cell_w, int cell_h, bool filtered,
+                  bool tiled) {
   CellTrim trim;
-  const bool tiled = cell_w > kSingleBoxLimit || cell_h > kSingleBoxLimit;
-  const int step_x = tiled ? kTile : cell_w, step_y = tiled ? kTile : cell_h;
+  const bool grid = tiled && (cell_w > kSingleBoxLimit || cell_h > kSingleBoxLimit);
+  const int step_x = grid ? kTile : cell_w, step_y = grid ? kTile : cell_h;
   for (int ty = cell_y; ty < cell_y + cell_h; ty += step_y) {
     for (int tx = cell_x; tx < cell_x + cell_w; tx += step_x) {
       TexelBox box{};
@@ -69,7 +70,7 @@ CellTrim TrimCell(const RgbaImage& texture, int cell_x, int cell_y, int cell_w, 
                       std::max(trim.whole.x1, local.x1), std::max(trim.whole.y1, local.y1)};
       }
       trim.empty = false;
-      trim.tiles.push_back(local);
+      if (tiled) trim.tiles.push_back(local);
     }
   }
   return trim;

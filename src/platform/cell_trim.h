@@ -1,4 +1,4 @@
-// The parts of a masked image's cells that can change a pixel: drawn with alpha or additive
+// The parts of an image's cells that can change a pixel: drawn with alpha or additive
 // blending a fully transparent texel leaves the screen as it was, so only these boxes are shaded.
 #pragma once
 
@@ -22,8 +22,9 @@ struct CellTrim {
 };
 
 // Trims the cell at (cell_x, cell_y) of the texture. A filtered texel reaches half a texel beyond
-// itself (into neighbouring cells too), a nearest-sampled one covers exactly its square.
+// itself (into neighbouring cells too), a nearest-sampled one covers exactly its square. Without
+// tiling, a cell of any size is one box and the tiles are left empty.
 CellTrim TrimCell(const RgbaImage& texture, int cell_x, int cell_y, int cell_w, int cell_h,
-                  bool filtered);
+                  bool filtered, bool tiled = true);
 
 }  // namespace cv::plat::render

@@ -45,6 +45,10 @@ void CountDraw();
 // (sx, sy) puts at most one texel on a pixel (where the mip-mapped filter picks that level too);
 // otherwise 0.
 GLuint Level0Sampler(float sx, float sy);
+// The sampler that reads the nearest texel, when a quad drawn from (x, y) at the current scale
+// and rotation puts each texel's centre exactly on a pixel's centre (unturned, one texel a pixel,
+// a whole pixel from the origin): filtering would read that texel alone there too. Otherwise 0.
+GLuint PixelExactSampler(float x, float y);
 // The 1 by 1 white texture that rectangles, lines and solid shapes use.
 GLuint WhiteTexture();
 // The current colour and alpha packed for the vertex buffer.

@@ -32,7 +32,11 @@ struct Image {
   int first = 0;
   int count = 1;
   float handle_x = 0, handle_y = 0;
-  std::vector<render::CellTrim> trims;  // per cell, for masked images; empty for the others
+  // Per cell, for images without a mip chain; empty for the others. Only masked images, whose
+  // cells are mostly background, are drawn as tiles: an image with an alpha channel keeps one
+  // quad a cell, cut to the box its visible texels reach.
+  std::vector<render::CellTrim> trims;
+  bool tiled = false;
 };
 
 constexpr int kMaxQuads = 16384;  // 65536 vertices: the most a 16-bit index can name
@@ -81,6 +85,7 @@ struct Renderer {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLuint white = 0;
   GLuint level0_sampler = 0;
+  GLuint nearest_sampler = 0;
   int drawable_w = 800, drawable_h = 600;
   int virtual_w = 1280, virtual_h = 960;
 
@@ -295,13 +300,14 @@ int MakeImage(RgbaImage pixels, int cell_w, int cell_h, int first, int count, in
     image->handle_y = cell_h / 2.0f;
   }
   // A mip-mapped image, shrunk, reaches further than a texel's neighbours: it is never trimmed.
-  if ((flags & kImageMasked) && !(flags & kImageMipmapped)) {
+  if (!(flags & kImageMipmapped)) {
+    image->tiled = (flags & kImageMasked) != 0;
     image->trims.reserve(static_cast<size_t>(image->count));
     for (int c = 0; c < image->count; ++c) {
       const int index = image->first + c;
       image->trims.push_back(render::TrimCell(pixels, index % image->across * cell_w,
                                               index / image->across * cell_h, cell_w, cell_h,
-                                              (flags & kImageFiltered) != 0));
+                                              (flags & kImageFiltered) != 0, image->tiled));
     }
   }
   image->texture = render::CreateTexture(pixels.width, pixels.height, pixels.pixels.data(),
@@ -350,6 +356,12 @@ bool Init() {
   gl::SamplerParameteri(g.level0_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl::SamplerParameteri(g.level0_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl::SamplerParameteri(g.level0_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // Where texels fall exactly on pixels, filtering reads one texel anyway, at four times the cost.
+  gl::GenSamplers(1, &g.nearest_sampler);
+  gl::SamplerParameteri(g.nearest_sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl::SamplerParameteri(g.nearest_sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gl::SamplerParameteri(g.nearest_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl::SamplerParameteri(g.nearest_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
   gl::GenVertexArrays(1, &g.vao);
   gl::BindVertexArray(g.vao);
@@ -477,6 +489,12 @@ GLuint Level0Sampler(float sx, float sy) {
   const float px = std::fabs(sx) * static_cast<float>(g.drawable_w) / static_cast<float>(g.virtual_w);
   const float py = std::fabs(sy) * static_cast<float>(g.drawable_h) / static_cast<float>(g.virtual_h);
   return px >= 1.0f && py >= 1.0f ? g.level0_sampler : 0;
+}
+
+GLuint PixelExactSampler(float x, float y) {
+  const bool one_to_one = g.virtual_w == g.drawable_w && g.virtual_h == g.drawable_h && g.state.sx == 1 &&
+                          g.state.sy == 1 && g.state.sin_r == 0 && g.state.cos_r == 1;
+  return one_to_one && x == std::floor(x) && y == std::floor(y) ? g.nearest_sampler : 0;
 }
 
 GLuint WhiteTexture() { return g.white; }
@@ -657,7 +675,7 @@ void DrawImage(int handle, float x, float y, int cell) {
   const render::CellTrim& trim = image->trims[static_cast<size_t>(cell)];
   if (trim.empty) return;
   // Tiles meet along shared edges, which stay exact only while the cell is not turned.
-  if (g.state.sin_r != 0) {
+  if (g.state.sin_r != 0 || !image->tiled) {
     DrawCellPart(*image, x, y, cx, cy, trim.whole, rgba);
     return;
   }

@@ -251,7 +251,11 @@ void DrawText(const std::string& text, float x, float y) {
   const uint32_t rgba = render::CurrentRgba();
   float sx = 1, sy = 1;
   GetScale(sx, sy);
-  const GLuint sampler = font->smooth ? render::Level0Sampler(sx, sy) : 0;
+  GLuint sampler = 0;
+  if (font->smooth) {
+    sampler = render::PixelExactSampler(x, y);
+    if (sampler == 0) sampler = render::Level0Sampler(sx, sy);
+  }
   int pen = 0;
   for (const char c : text) {
     const Glyph& glyph = font->glyphs[static_cast<unsigned char>(c)];
