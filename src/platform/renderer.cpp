@@ -345,23 +345,30 @@ void ForgetFrames() {
   g.sent = 0;
 }
 
+namespace {
+
+// A sampler that reads only a texture's top level with the given filter, clamped at its edges.
+GLuint EdgeClampedSampler(GLint filter) {
+  GLuint sampler = 0;
+  gl::GenSamplers(1, &sampler);
+  gl::SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
+  gl::SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
+  gl::SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl::SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return sampler;
+}
+
+}  // namespace
+
 bool Init() {
   if (g.ready) return true;
   if (LinkProgram(kPlainFragmentShader, g.plain) == 0) return false;
   if (LinkProgram(kPremultipliedFragmentShader, g.premultiplied) == 0) return false;
   // Smooth text drawn at one texel a pixel or larger samples only the top level of its atlas,
   // which is what the mip-mapped filter would pick there anyway, without its per-pixel level.
-  gl::GenSamplers(1, &g.level0_sampler);
-  gl::SamplerParameteri(g.level0_sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  gl::SamplerParameteri(g.level0_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  gl::SamplerParameteri(g.level0_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  gl::SamplerParameteri(g.level0_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  g.level0_sampler = EdgeClampedSampler(GL_LINEAR);
   // Where texels fall exactly on pixels, filtering reads one texel anyway, at four times the cost.
-  gl::GenSamplers(1, &g.nearest_sampler);
-  gl::SamplerParameteri(g.nearest_sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  gl::SamplerParameteri(g.nearest_sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  gl::SamplerParameteri(g.nearest_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  gl::SamplerParameteri(g.nearest_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  g.nearest_sampler = EdgeClampedSampler(GL_NEAREST);
 
   gl::GenVertexArrays(1, &g.vao);
   gl::BindVertexArray(g.vao);

@@ -28,6 +28,8 @@ class RendererTest : public ::testing::Test {
     SetAlpha(1);
     SetBlend(BlendMode::Alpha);
     SetAutoMidHandle(false);
+    // A frame of its own: counts of draws must not carry over from the test before.
+    Present(false);
     Cls();
   }
 
