@@ -36,7 +36,9 @@ echo
 
 if want sprites; then
   echo "== 1. sprite throughput: our 2D layer against SDL_Renderer"
-  "$bin/sprite_throughput" 1000 5000 20000
+  "$bin/sprite_throughput" 1000 5000 20000 --load engine
+  echo
+  "$bin/sprite_throughput" 1000 5000 20000 --load discs
   echo
 fi
 

@@ -1,13 +1,15 @@
 // Sprite throughput of our 2D layer against SDL2's own SDL_Renderer, drawing the same frame
-// offscreen at 1280 by 960: N rotated, tinted, alpha-blended 16 by 16 icon cells at scale 2 plus
-// 40 lines of 16 px text. Ours runs first, then the layer is shut down and SDL_Renderer gets a
+// offscreen at 1280 by 960: N rotated, alpha-blended 16 by 16 icon cells at scale 2 plus 40 lines
+// of 16 px text. The cells are the engine test's own sprite (cell 0 of the built icon sheet,
+// masked, sampled nearest, black at alpha 0, turned by whole degrees), or with --load discs soft
+// discs in 64 tints, filtered, each tinted and faded at random. Ours runs first, then the layer is shut down and SDL_Renderer gets a
 // fresh window, because the two cannot share one GL context; the rounds alternate the two so that
 // a busy spell of a shared machine hits both. Every timed frame ends with a present and a one-pixel
 // read-back, so the rasteriser's work is inside the figure on both sides. Every frame turns the
 // sprites a little further, as the engine test's frames differ, so no frame repeats the last.
 //
-// Usage: sprite_throughput [N ...] [--seconds S] [--rounds R] [--driver NAME] [--only ours|sdl]
-//                          [--dump DIR]
+// Usage: sprite_throughput [N ...] [--load engine|discs] [--seconds S] [--rounds R]
+//                          [--driver NAME] [--only ours|sdl] [--dump DIR]
 // --only runs one side (for a profiler); --dump saves each side's frame as a PNG to compare.
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -39,6 +41,9 @@ constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.t
 constexpr int kWarmupFrames = 10;
 constexpr int kRounds = 7;  // short rounds alternate the sides, so a busy spell of the machine hits both
 
+enum class Load { Engine, Discs };
+Load g_load = Load::Engine;
+
 struct Sprite {
   int x, y;
   float angle;
@@ -69,6 +74,11 @@ Scene MakeScene(int count) {
     s.b = channel(rng);
     s.a = alpha(rng);
     s.cell = cell(rng);
+    if (g_load == Load::Engine) {
+      s.angle = std::floor(s.angle) + 1.0f;  // 1 to 360
+      s.r = s.g = s.b = s.a = 0;
+      s.cell = 0;
+    }
     scene.sprites.push_back(s);
   }
   for (int i = 0; i < kTextLines; ++i) {
@@ -80,7 +90,7 @@ Scene MakeScene(int count) {
 
 // A 128 by 128 sheet of 64 cells: a soft-edged disc in a colour of its own per cell, so blending
 // and filtering have real work at every edge.
-cv::plat::RgbaImage MakeSheet() {
+cv::plat::RgbaImage MakeDiscs() {
   cv::plat::RgbaImage sheet;
   sheet.width = kCell * kSheetAcross;
   sheet.height = kCell * (kSheetCells / kSheetAcross);
@@ -106,11 +116,29 @@ cv::plat::RgbaImage MakeSheet() {
   return sheet;
 }
 
+// The sheet of the load, as both sides sample it: the icon sheet with its pure black made
+// transparent, as masking does, or the discs. Empty when the icon sheet cannot be read.
+cv::plat::RgbaImage MakeSheet() {
+  if (g_load == Load::Discs) return MakeDiscs();
+  cv::plat::RgbaImage icons;
+  if (!cv::plat::LoadPng(KU_BUILD_FILES "/Common/icons.png", icons)) return {};
+  for (size_t i = 0; i < icons.pixels.size(); i += 4) {
+    uint8_t* p = &icons.pixels[i];
+    if (p[0] == 0 && p[1] == 0 && p[2] == 0) p[3] = 0;
+  }
+  return icons;
+}
+
+bool Filtered() { return g_load == Load::Discs; }
+
 using Clock = std::chrono::steady_clock;
 
 // Frames drawn so far: each frame's sprites are turned by a quarter degree more than the last's.
 long g_frame = 0;
-float Turn(const Sprite& s) { return s.angle + 0.25f * static_cast<float>(g_frame % 1440); }
+float Turn(const Sprite& s) {
+  if (g_load == Load::Engine) return s.angle + static_cast<float>(g_frame % 360);
+  return s.angle + 0.25f * static_cast<float>(g_frame % 1440);
+}
 
 std::string g_dump_dir;  // where --dump writes the frames, empty for none
 
@@ -161,8 +189,8 @@ std::vector<Figures> RunOurs(const std::vector<int>& counts, double seconds) {
   }
   plat::SetVirtualResolution(kWidth, kHeight);
   plat::SetAutoMidHandle(true);
-  const int sheet =
-      plat::CreateImageFromPixels(MakeSheet(), kCell, kCell, kSheetCells, plat::kImageFiltered);
+  const int sheet = plat::CreateImageFromPixels(MakeSheet(), kCell, kCell, kSheetCells,
+                                                Filtered() ? plat::kImageFiltered : plat::kImageMasked);
   const int font = plat::LoadFont(kFontPath, kFontPx, plat::kFontSmooth);
   if (sheet == 0 || font == 0) {
     std::fprintf(stderr, "our layer: sheet or font failed to load\n");
@@ -340,7 +368,7 @@ std::vector<Figures> RunSdl(const std::vector<int>& counts, double seconds,
                                          sheet_pixels.width, sheet_pixels.height);
   SDL_UpdateTexture(sheet, nullptr, sheet_pixels.pixels.data(), sheet_pixels.width * 4);
   SDL_SetTextureBlendMode(sheet, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(sheet, SDL_ScaleModeLinear);
+  SDL_SetTextureScaleMode(sheet, Filtered() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   GlyphAtlas atlas;
   if (sheet == nullptr || !BuildAtlas(renderer, atlas)) {
     std::fprintf(stderr, "SDL side: sheet or glyph atlas failed\n");
@@ -442,6 +470,13 @@ int main(int argc, char** argv) {
       driver = argv[++i];
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
+    } else if (arg == "--load" && i + 1 < argc) {
+      const std::string load = argv[++i];
+      if (load != "engine" && load != "discs") {
+        std::fprintf(stderr, "--load takes engine or discs, not \"%s\"\n", load.c_str());
+        return 2;
+      }
+      g_load = load == "discs" ? Load::Discs : Load::Engine;
     } else if (arg == "--dump" && i + 1 < argc) {
       g_dump_dir = argv[++i];
     } else {
@@ -473,8 +508,11 @@ int main(int argc, char** argv) {
   };
 
   std::printf(
-      "Sprite throughput, %dx%d offscreen (SDL_VIDEODRIVER=%s), N sprites + %d text lines\n",
-      kWidth, kHeight, std::getenv("SDL_VIDEODRIVER"), kTextLines);
+      "Sprite throughput, %dx%d offscreen (SDL_VIDEODRIVER=%s), N sprites (%s) + %d text lines\n",
+      kWidth, kHeight, std::getenv("SDL_VIDEODRIVER"),
+      g_load == Load::Engine ? "the engine test's: icon cell 0, masked, nearest, black at alpha 0"
+                             : "soft discs, filtered, tinted",
+      kTextLines);
   std::printf("%d interleaved rounds of %.1f s per side and N; medians, and the per-round ratios'\n"
               "median with their spread (lowest..highest)\n", rounds, seconds);
   std::printf("SDL_Renderer driver: %s\n", used.c_str());
