@@ -2,11 +2,12 @@
 // offscreen at 1280 by 960: N rotated, alpha-blended 16 by 16 icon cells at scale 2 plus 40 lines
 // of 16 px text. The cells are the engine test's own sprite (cell 0 of the built icon sheet,
 // masked, sampled nearest, black at alpha 0, turned by whole degrees), or with --load discs soft
-// discs in 64 tints, filtered, each tinted and faded at random. Ours runs first, then the layer is shut down and SDL_Renderer gets a
-// fresh window, because the two cannot share one GL context; the rounds alternate the two so that
-// a busy spell of a shared machine hits both. Every timed frame ends with a present and a one-pixel
-// read-back, so the rasteriser's work is inside the figure on both sides. Every frame turns the
-// sprites a little further, as the engine test's frames differ, so no frame repeats the last.
+// discs in 64 tints, filtered, each tinted and faded at random. Ours runs first, then the layer is
+// shut down and SDL_Renderer gets a fresh window, because the two cannot share one GL context;
+// the rounds alternate the two so that a busy spell of a shared machine hits both. Every timed
+// frame ends with a present and a one-pixel read-back, so the rasteriser's work is inside the
+// figure on both sides. Every frame turns the sprites a little further, as the engine test's
+// frames differ, so no frame repeats the last.
 //
 // Usage: sprite_throughput [N ...] [--load engine|discs] [--seconds S] [--rounds R]
 //                          [--driver NAME] [--only ours|sdl] [--dump DIR]
@@ -133,7 +134,8 @@ bool Filtered() { return g_load == Load::Discs; }
 
 using Clock = std::chrono::steady_clock;
 
-// Frames drawn so far: each frame's sprites are turned by a quarter degree more than the last's.
+// Frames drawn so far: each frame's sprites are turned a little more than the last's (a degree for
+// the engine test's load, whose turns are whole degrees; a quarter degree for the discs).
 long g_frame = 0;
 float Turn(const Sprite& s) {
   if (g_load == Load::Engine) return s.angle + static_cast<float>(g_frame % 360);

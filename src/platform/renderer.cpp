@@ -33,10 +33,9 @@ struct Image {
   int count = 1;
   float handle_x = 0, handle_y = 0;
   // Per cell, for images without a mip chain; empty for the others. Only masked images, whose
-  // cells are mostly background, are drawn as tiles: an image with an alpha channel keeps one
-  // quad a cell, cut to the box its visible texels reach.
+  // cells are mostly background, are cut into tiles: an image with an alpha channel keeps one
+  // quad a cell (its trims have no tiles), cut to the box its visible texels reach.
   std::vector<render::CellTrim> trims;
-  bool tiled = false;
 };
 
 constexpr int kMaxQuads = 16384;  // 65536 vertices: the most a 16-bit index can name
@@ -301,13 +300,13 @@ int MakeImage(RgbaImage pixels, int cell_w, int cell_h, int first, int count, in
   }
   // A mip-mapped image, shrunk, reaches further than a texel's neighbours: it is never trimmed.
   if (!(flags & kImageMipmapped)) {
-    image->tiled = (flags & kImageMasked) != 0;
+    const bool tiled = (flags & kImageMasked) != 0;
     image->trims.reserve(static_cast<size_t>(image->count));
     for (int c = 0; c < image->count; ++c) {
       const int index = image->first + c;
       image->trims.push_back(render::TrimCell(pixels, index % image->across * cell_w,
                                               index / image->across * cell_h, cell_w, cell_h,
-                                              (flags & kImageFiltered) != 0, image->tiled));
+                                              (flags & kImageFiltered) != 0, tiled));
     }
   }
   image->texture = render::CreateTexture(pixels.width, pixels.height, pixels.pixels.data(),
@@ -682,7 +681,7 @@ void DrawImage(int handle, float x, float y, int cell) {
   const render::CellTrim& trim = image->trims[static_cast<size_t>(cell)];
   if (trim.empty) return;
   // Tiles meet along shared edges, which stay exact only while the cell is not turned.
-  if (g.state.sin_r != 0 || !image->tiled) {
+  if (g.state.sin_r != 0 || trim.tiles.empty()) {
     DrawCellPart(*image, x, y, cx, cy, trim.whole, rgba);
     return;
   }
