@@ -407,16 +407,17 @@ TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
   std::cout << "after game 10: " << Describe(warm) << "\nafter game 100: " << Describe(last) << "\n";
   EXPECT_LE(last.sources, 256);
   EXPECT_LE(last.sounds, warm.sounds);
-  // The heap by the median of ten games, since a reading can catch the driver mid-frame: games
-  // 11-20 against 91-100, some forty Applies apart, at most 256 KB an Apply.
-  auto median_heap = [&](size_t first) {
-    std::vector<int64_t> heaps;
-    for (size_t g = first; g < first + 10; ++g) heaps.push_back(after_game[g].heap);
-    std::nth_element(heaps.begin(), heaps.begin() + 5, heaps.end());
-    return heaps[5];
+  // The heap by the lowest of ten games: a reading that catches the driver mid-frame holds some
+  // 20 MB of its frame buffers as well, and readings of either kind come in runs, so a median can
+  // land on either; what is kept for good raises the lowest. Games 11-20 against 91-100, some
+  // forty Applies apart, at most 256 KB an Apply.
+  auto lowest_heap = [&](size_t first) {
+    int64_t lowest = after_game[first].heap;
+    for (size_t g = first + 1; g < first + 10; ++g) lowest = std::min(lowest, after_game[g].heap);
+    return lowest;
   };
-  const int64_t heap_warm = median_heap(10), heap_last = median_heap(kGames - 10);
-  std::cout << "median heap over games 11-20: " << heap_warm << " B, over games 91-100: " << heap_last << " B\n";
+  const int64_t heap_warm = lowest_heap(10), heap_last = lowest_heap(kGames - 10);
+  std::cout << "lowest heap over games 11-20: " << heap_warm << " B, over games 91-100: " << heap_last << " B\n";
   EXPECT_LT(heap_last - heap_warm, int64_t{256} * 1024 * 40);
 
   // The score file holds every record the run kept, and every finished game that the panel may
