@@ -1,7 +1,7 @@
 # Lays out the asset folders beside the executable: Files/, Files/Common/, the game folder and
 # its music/ folder, filled by the generators in tools/ and with fonts from Debian's font
 # packages. Every file is a custom command output with its inputs as DEPENDS, so a build
-# regenerates only what changed; `cmake --install` copies the finished Files/ tree.
+# regenerates only what changed; `cmake --install` copies exactly these files.
 set(KU_FILES ${CMAKE_BINARY_DIR}/Files)
 set(KU_COMMON_DIR ${KU_FILES}/Common)
 set(KU_GAME_DIR ${KU_FILES}/${KU_GAME_FOLDER})
@@ -116,3 +116,12 @@ add_custom_target(ku_assets ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KU_COMMON_DIR} ${KU_GAME_DIR}/music
   DEPENDS ${KU_ASSET_OUTPUTS}
   VERBATIM)
+
+# The install takes the files above by name, never the whole Files/ folder: whoever plays from the
+# build tree leaves its log, settings, score file (with its credential token) and screenshots there.
+foreach(file IN LISTS KU_ASSET_OUTPUTS)
+  file(RELATIVE_PATH installed ${CMAKE_BINARY_DIR} ${file})
+  get_filename_component(folder ${installed} DIRECTORY)
+  install(FILES ${file} DESTINATION ${folder})
+endforeach()
+install(DIRECTORY DESTINATION Files/${KU_GAME_FOLDER}/music)
