@@ -51,22 +51,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out << bytes;
   }
 
-  const std::string old_dir = cv::plat::CurrentDir();
-  cv::plat::ChangeDir(scratch);
-  cv::ResetScoreState();
-  cv::GetUniqueKey();
-  cv::LoadScores();
-  const std::vector<std::string> first = RecordTexts();
-  cv::SaveScores();
-  cv::LoadScores();
-  const std::vector<std::string> second = RecordTexts();
-  // The credentials settle after one round: the reader trims the token's ends.
-  const std::string name = cv::RegName;
-  const std::string pass = cv::RegPass;
-  cv::SaveScores();
-  cv::LoadScores();
-  const bool same = second == first && cv::RegName == name && cv::RegPass == pass;
-  cv::plat::ChangeDir(old_dir);
+  bool same = false;
+  {
+    const cv::fuzz::WorkingFolderGuard guard;
+    cv::plat::ChangeDir(scratch);
+    cv::ResetScoreState();
+    cv::GetUniqueKey();
+    cv::LoadScores();
+    const std::vector<std::string> first = RecordTexts();
+    cv::SaveScores();
+    cv::LoadScores();
+    const std::vector<std::string> second = RecordTexts();
+    // The credentials settle after one round: the reader trims the token's ends.
+    const std::string name = cv::RegName;
+    const std::string pass = cv::RegPass;
+    cv::SaveScores();
+    cv::LoadScores();
+    same = second == first && cv::RegName == name && cv::RegPass == pass;
+  }
   if (!same) __builtin_trap();
   return 0;
 }

@@ -1,4 +1,5 @@
-// The fuzz targets' scratch folder: /dev/shm when it takes a folder, else /tmp.
+// The fuzz targets' scratch folder (/dev/shm when it takes a folder, else /tmp) and their
+// working folder guard.
 #include "scratch_folder.h"
 
 #include <stdlib.h>
@@ -40,6 +41,18 @@ void WriteScratchFile(const std::string& path, const uint8_t* data, size_t size)
   if (file == nullptr) std::abort();
   const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
   if (std::fclose(file) != 0 || !written) std::abort();
+}
+
+WorkingFolderGuard::WorkingFolderGuard() {
+  std::error_code error;
+  folder_ = std::filesystem::current_path(error).string();
+  if (error) std::abort();
+}
+
+WorkingFolderGuard::~WorkingFolderGuard() {
+  std::error_code error;
+  std::filesystem::current_path(folder_, error);
+  if (error) std::abort();
 }
 
 }  // namespace cv::fuzz

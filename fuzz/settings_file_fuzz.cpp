@@ -64,9 +64,8 @@ const std::vector<std::string>& DriverList(uint8_t pick) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string settings_folder = cv::fuzz::ScratchFolder();
-  static const bool ready = cv::plat::ChangeDir(settings_folder) &&
-                            (mkdir(cv::GameFolderName().c_str(), 0700) == 0 ||
-                             cv::plat::FileType(cv::GameFolderName()) == 2);
+  const std::string game_folder = settings_folder + cv::GameFolderName();
+  static const bool ready = mkdir(game_folder.c_str(), 0700) == 0 || cv::plat::FileType(game_folder) == 2;
   if (!ready) __builtin_trap();
   const std::string path = settings_folder + cv::kSettingsFileName;
 
@@ -75,10 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Settings defaults{cv::Options, cv::KeyV};
 
   cv::fuzz::WriteScratchFile(path, data + 1, size - 1);
-  const Settings first = ReadFromDefaults(settings_folder);
-  cv::plat::ChangeDir(settings_folder + cv::GameFolderName());
-  cv::SaveIni();
-  const Settings again = ReadFromDefaults(settings_folder);
-  if (!SameSettings(first, again, defaults)) __builtin_trap();
+  bool same = false;
+  {
+    const cv::fuzz::WorkingFolderGuard guard;
+    const Settings first = ReadFromDefaults(settings_folder);
+    cv::plat::ChangeDir(game_folder);
+    cv::SaveIni();
+    const Settings again = ReadFromDefaults(settings_folder);
+    same = SameSettings(first, again, defaults);
+  }
+  if (!same) __builtin_trap();
   return 0;
 }

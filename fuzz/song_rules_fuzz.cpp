@@ -77,12 +77,17 @@ uint64_t PlaySong(const uint8_t* header) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHeaderBytes) return 0;
   const std::string& folder = cv::fuzz::ScratchFolder();
-  static const bool ready = mkdir((folder + "music").c_str(), 0700) == 0 &&
-                            cv::plat::ChangeDir(folder);
+  static const bool ready = mkdir((folder + "music").c_str(), 0700) == 0;
   if (!ready) __builtin_trap();
   cv::fuzz::WriteScratchFile(folder + "music/fuzz.ini", data + kHeaderBytes, size - kHeaderBytes);
 
-  const uint64_t first = PlaySong(data);
-  if (PlaySong(data) != first) __builtin_trap();
+  bool same = false;
+  {
+    const cv::fuzz::WorkingFolderGuard guard;
+    if (!cv::plat::ChangeDir(folder)) __builtin_trap();
+    const uint64_t first = PlaySong(data);
+    same = PlaySong(data) == first;
+  }
+  if (!same) __builtin_trap();
   return 0;
 }
