@@ -31,6 +31,7 @@ class ScoreServerProtocolTest : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(server_.Open(":memory:", &error)) << error;
     server_.SetHashCost(1);
+    server_.SetLimits(NoClientLimits());
     server_.SetMessageOfTheDay("Hi");
   }
   void TearDown() override {

@@ -3,7 +3,9 @@
 // the new one.
 #include "score_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -76,6 +78,12 @@ ScoreStore::~ScoreStore() { Close(); }
 
 bool ScoreStore::Open(const std::string& path, std::string* error) {
   Close();
+  // The file holds password hashes: readable by its owner only, like the game's score file.
+  // SQLite gives its journal and WAL files the mode of the database file.
+  if (path != ":memory:" && !path.empty() && path.rfind("file:", 0) != 0) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) close(fd);
+  }
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     *error = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -90,6 +98,10 @@ bool ScoreStore::Open(const std::string& path, std::string* error) {
     return false;
   }
   return true;
+}
+
+std::string ScoreStore::LastError() const {
+  return db_ != nullptr ? sqlite3_errmsg(db_) : "the database is not open";
 }
 
 void ScoreStore::Close() {

@@ -31,6 +31,8 @@ class ScoreStore {
   bool Open(const std::string& path, std::string* error);
   void Close();
   bool is_open() const { return db_ != nullptr; }
+  // SQLite's message for the last failed call, for the operator's log.
+  std::string LastError() const;
 
   // The stored password hash of name into *hash; false when no such account exists.
   bool FindAccount(const std::string& name, std::string* hash);
