@@ -194,7 +194,10 @@ std::string ScoreServer::LoginJob(const std::string& peer, const Credentials& c)
   bool known = false;
   {
     const std::lock_guard<std::mutex> lock(store_mutex_);
-    known = store_.FindAccount(c.name, &stored_hash);
+    bool failed = false;
+    known = store_.FindAccount(c.name, &stored_hash, &failed);
+    // An account that cannot be read now must not be taken for a new name.
+    if (failed) return StorageFailed("reading an account");
   }
   if (!known) {
     // A name the server does not know yet is registered by its first login.
@@ -245,7 +248,9 @@ Routed ScoreServer::Upload(const std::string& input, const std::string& peer) {
             bool known = false;
             {
               const std::lock_guard<std::mutex> lock(store_mutex_);
-              known = store_.FindAccount(c.name, &stored_hash);
+              bool failed = false;
+              known = store_.FindAccount(c.name, &stored_hash, &failed);
+              if (failed) return StorageFailed("reading an account");
             }
             if (!known || !Verified(peer, c.name, c.password, stored_hash)) {
               Log("refused upload from " + peer + ": not logged in as \"" + c.name + "\"");

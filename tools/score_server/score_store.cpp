@@ -109,9 +109,11 @@ void ScoreStore::Close() {
   db_ = nullptr;
 }
 
-bool ScoreStore::FindAccount(const std::string& name, std::string* hash) {
+bool ScoreStore::FindAccount(const std::string& name, std::string* hash, bool* failed) {
   Statement find(db_, "SELECT password_hash FROM accounts WHERE name = ?1");
-  if (find.Bind(1, name).Step() != SQLITE_ROW) return false;
+  const int rc = find.Bind(1, name).Step();
+  if (failed != nullptr) *failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+  if (rc != SQLITE_ROW) return false;
   *hash = find.Text(0);
   return true;
 }
