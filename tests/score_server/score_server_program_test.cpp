@@ -244,7 +244,7 @@ TEST(ScoreServerProgramTest, HashesWaitForTheWorkerWhileTablesAreServed) {
     });
   }
   while (sent < kLogins) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const Timed table = Fetch(port, test::TablePath("0"), "127.0.0.2");
   for (std::thread& t : threads) t.join();
 

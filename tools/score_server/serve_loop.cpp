@@ -232,6 +232,10 @@ void Loop::AcceptAll() {
                           std::to_string(limits_.max_per_address) + " from " + c.peer +
                           " refused with 429");
       if (refusing_ >= kMaxRefusing) {
+        // No room to read its request first: the refusal goes out at once, and may be cut by a
+        // reset if the request arrives after the close.
+        const std::string refusal = Refusal();
+        send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
         close(fd);
         continue;
       }

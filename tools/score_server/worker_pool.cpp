@@ -2,11 +2,20 @@
 #include "worker_pool.h"
 
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace ku_score_server {
+
+namespace {
+
+// How much lower the workers' CPU priority is than the serve loop's.
+constexpr int kWorkerNice = 10;
+
+}  // namespace
 
 WorkerPool::WorkerPool(size_t workers, size_t queue_limit) : queue_limit_(queue_limit) {
   wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -43,6 +52,12 @@ std::vector<WorkerPool::Done> WorkerPool::TakeDone() {
 }
 
 void WorkerPool::Work() {
+  // With every core hashing, the serve loop must still get a core the moment a client needs
+  // it: the workers yield to it (and to everything else on the machine) by running niced.
+  const auto self = static_cast<id_t>(gettid());
+  errno = 0;
+  const int nice_now = getpriority(PRIO_PROCESS, self);
+  if (errno == 0) setpriority(PRIO_PROCESS, self, std::min(nice_now + kWorkerNice, 19));
   for (;;) {
     std::pair<uint64_t, Job> next;
     {
