@@ -117,7 +117,7 @@ struct Load {
   double rate = 0;      // exchanges a second
   double ok_rate = 0;   // of them answered 200
   double p99_ms = 0;
-  double cpu_s = 0;     // the server's CPU over the phase
+  double cpu_s = 0;     // the server's CPU over the phase (the flood's covers the fetches during it)
   std::map<int, int> statuses;
 };
 
@@ -215,7 +215,7 @@ void Print(const char* who, int round, const Figures& f) {
       " logins %6.1f/s [%s] cpu %5.2f s | logins %6.1f/s [%s] cpu %5.2f s\n",
       round, who, f.tables.rate, f.tables.p99_ms, f.tables.cpu_s, f.flood_tables.rate,
       f.flood_tables.p99_ms, f.flood_logins.rate, Statuses(f.flood_logins).c_str(),
-      f.flood_tables.cpu_s + f.flood_logins.cpu_s, f.logins.ok_rate, Statuses(f.logins).c_str(),
+      f.flood_logins.cpu_s, f.logins.ok_rate, Statuses(f.logins).c_str(),
       f.logins.cpu_s);
   std::fflush(stdout);
 }

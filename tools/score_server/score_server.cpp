@@ -103,6 +103,13 @@ std::string ScoreServer::StorageFailed(const std::string& doing) {
   return Reply(503, "Scores cannot be stored now");
 }
 
+std::string ScoreServer::LookUp(const std::string& name, std::string* hash, bool* known) {
+  const std::lock_guard<std::mutex> lock(store_mutex_);
+  bool failed = false;
+  *known = store_.FindAccount(name, hash, &failed);
+  return failed ? StorageFailed("reading an account") : std::string();
+}
+
 Routed ScoreServer::Route(const std::string& head, const std::string& peer) {
   const RequestLine request = ParseRequestLine(head);
   if (record_paths_) paths_.push_back(request.target);
@@ -185,20 +192,16 @@ Routed ScoreServer::Login(const std::string& input, const std::string& peer) {
   const std::string problem = CredentialProblem(c.name, c.password);
   if (!problem.empty()) return {Reply(400, problem), {}};
   const std::string refusal = CheckPace(peer, c.name);
-  if (!refusal.empty()) return {refusal, {}};
+  if (!refusal.empty()) return {refusal, {}, true};
   return {std::string(), [this, peer, c] { return LoginJob(peer, c); }};
 }
 
 std::string ScoreServer::LoginJob(const std::string& peer, const Credentials& c) {
   std::string stored_hash;
   bool known = false;
-  {
-    const std::lock_guard<std::mutex> lock(store_mutex_);
-    bool failed = false;
-    known = store_.FindAccount(c.name, &stored_hash, &failed);
-    // An account that cannot be read now must not be taken for a new name.
-    if (failed) return StorageFailed("reading an account");
-  }
+  // An account that cannot be read now must not be taken for a new name.
+  const std::string failed = LookUp(c.name, &stored_hash, &known);
+  if (!failed.empty()) return failed;
   if (!known) {
     // A name the server does not know yet is registered by its first login.
     if (HasMarkupOrSeparator(c.name)) {
@@ -242,16 +245,12 @@ Routed ScoreServer::Upload(const std::string& input, const std::string& peer) {
   std::string why;
   if (!ParseUploadRecord(c.rest, &record, &why)) return refuse(400, why);
   const std::string refusal = CheckPace(peer, c.name);
-  if (!refusal.empty()) return {refusal, {}};
+  if (!refusal.empty()) return {refusal, {}, true};
   return {std::string(), [this, peer, c, record]() -> std::string {
             std::string stored_hash;
             bool known = false;
-            {
-              const std::lock_guard<std::mutex> lock(store_mutex_);
-              bool failed = false;
-              known = store_.FindAccount(c.name, &stored_hash, &failed);
-              if (failed) return StorageFailed("reading an account");
-            }
+            const std::string failed = LookUp(c.name, &stored_hash, &known);
+            if (!failed.empty()) return failed;
             if (!known || !Verified(peer, c.name, c.password, stored_hash)) {
               Log("refused upload from " + peer + ": not logged in as \"" + c.name + "\"");
               return Reply(403, "Not logged in");

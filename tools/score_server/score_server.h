@@ -103,7 +103,11 @@ class ScoreServer {
                 const std::string& stored_hash);
   std::string LoginJob(const std::string& peer, const Credentials& c);
   void Log(const std::string& line) const;
+  // The refusal after a failed store call (the store's lock held), logged with its cause.
   std::string StorageFailed(const std::string& doing);
+  // name's stored hash into *hash and whether it exists into *known; the refusal when the store
+  // cannot be read, else the empty text.
+  std::string LookUp(const std::string& name, std::string* hash, bool* known);
 
   // The store is used from the serve loop and the workers; one connection, so one at a time.
   std::mutex store_mutex_;

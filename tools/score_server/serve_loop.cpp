@@ -1,6 +1,6 @@
 // The poll loop behind Serve. Each connection moves through its phases: reading its head,
-// waiting for a worker's reply (when it needs one), writing the reply, and draining what the
-// client still sends until it closes.
+// waiting for a worker's reply (when it needs one) or for the end of a refusal's pause, writing
+// the reply, and draining what the client still sends until it closes.
 #include "serve_loop.h"
 
 #include <arpa/inet.h>
@@ -27,21 +27,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPollMs = 100;
-// A connection refused for its address gets its refusal after this long at most, and is
-// closed this long after it, so refusals never hold slots for long.
-constexpr int kRefusalMs = 250;
-// Refusals in flight at once; beyond them a connection of a crowded address is closed at once.
-constexpr size_t kMaxRefusing = 64;
+// Connections refused for their address's limit at once; beyond them one is refused without
+// reading its request first. Their slots are held only for the refusal's pause.
+constexpr size_t kMaxRefusing = 256;
 // Lines about the same kind of refusal are written at most this often.
 constexpr auto kLogEvery = std::chrono::seconds(10);
 
-enum class Phase { Reading, Waiting, Writing, Draining, Done };
+enum class Phase { Reading, Waiting, Pausing, Writing, Draining, Done };
 
 struct Connection {
   int fd = -1;
   uint64_t id = 0;
   std::string peer;
-  bool refused = false;  // over its address's limit: answered 429 whatever it asks
+  bool refused = false;  // over its address's limit: answered 429 at its deadline, whatever it asks
   Phase phase = Phase::Reading;
   std::string received;
   std::string reply;
@@ -89,6 +87,7 @@ class Loop {
 
  private:
   void StartReply(Connection& c, std::string reply);
+  void PauseThenReply(Connection& c, std::string reply, Clock::time_point at);
   void Answer(Connection& c);
   void ReadHead(Connection& c);
   void WriteReply(Connection& c);
@@ -118,8 +117,15 @@ void Loop::StartReply(Connection& c, std::string reply) {
   c.deadline = After(limits_.send_ms);
 }
 
+void Loop::PauseThenReply(Connection& c, std::string reply, Clock::time_point at) {
+  c.reply = std::move(reply);
+  c.phase = Phase::Pausing;
+  c.deadline = at;
+}
+
 void Loop::Answer(Connection& c) {
-  if (c.refused) return StartReply(c, Refusal());
+  // A refused connection's deadline is the end of its pause, set when it was accepted.
+  if (c.refused) return PauseThenReply(c, Refusal(), c.deadline);
   Routed routed;
   try {
     routed = route_(c.received, c.peer);
@@ -127,13 +133,15 @@ void Loop::Answer(Connection& c) {
     std::fprintf(stderr, "score_server: request failed: %s\n", e.what());
     routed = {Reply(500, "The server could not answer this request"), {}};
   }
+  if (routed.refusal) return PauseThenReply(c, std::move(routed.reply), After(kRefusalPauseMs));
   if (!routed.job) return StartReply(c, std::move(routed.reply));
   WorkerPool::Job job = Guarded(std::move(routed.job));
   if (pool_ == nullptr) return StartReply(c, job());
   if (!pool_->TrySubmit(c.id, std::move(job))) {
     busy_line_.Write("hashing queue full (" + std::to_string(pool_->queue_limit()) +
                      " waiting): logins and uploads refused with 503 for now");
-    return StartReply(c, Reply(503, "The server is busy; try again in a moment"));
+    return PauseThenReply(c, Reply(503, "The server is busy; try again in a moment"),
+                          After(kRefusalPauseMs));
   }
   c.phase = Phase::Waiting;
   // The worker always answers; the client's own deadline is the game's, not ours.
@@ -174,7 +182,7 @@ void Loop::WriteReply(Connection& c) {
   // The reply is complete: the client reads to our end of the stream and then closes.
   shutdown(c.fd, SHUT_WR);
   c.phase = Phase::Draining;
-  c.deadline = After(c.refused ? kRefusalMs : limits_.drain_ms);
+  c.deadline = After(c.refused ? kRefusalPauseMs : limits_.drain_ms);
 }
 
 void Loop::Drain(Connection& c) {
@@ -196,6 +204,7 @@ void Loop::Step(Connection& c, short revents) {
     case Phase::Writing: WriteReply(c); break;
     case Phase::Draining: Drain(c); break;
     case Phase::Waiting:
+    case Phase::Pausing:
     case Phase::Done: break;
   }
   // A reply just made is sent at once rather than a poll round later.
@@ -207,6 +216,9 @@ void Loop::CheckDeadline(Connection& c) {
   if (c.phase == Phase::Reading) {
     c.drained = c.received.size();
     StartReply(c, c.refused ? Refusal() : Reply(408, "Request timed out"));
+    WriteReply(c);
+  } else if (c.phase == Phase::Pausing) {
+    StartReply(c, std::move(c.reply));
     WriteReply(c);
   } else {
     c.phase = Phase::Done;
@@ -241,7 +253,7 @@ void Loop::AcceptAll() {
       }
       c.refused = true;
       ++refusing_;
-      c.deadline = After(kRefusalMs);
+      c.deadline = After(kRefusalPauseMs);
     } else {
       ++open;
       c.deadline = After(limits_.head_ms);
@@ -289,7 +301,7 @@ void Loop::Run(const std::atomic<bool>& stop) {
     for (const Connection& c : connections_) {
       short events = POLLIN;
       if (c.phase == Phase::Writing) events = POLLOUT;
-      if (c.phase == Phase::Waiting) events = 0;
+      if (c.phase == Phase::Waiting || c.phase == Phase::Pausing) events = 0;
       polled.push_back({c.fd, events, 0});
     }
     const size_t wake_at = polled.size();

@@ -33,11 +33,15 @@ struct ServeLimits {
   size_t max_per_address = 16;
 };
 
-// What to do with one request: a reply now, or a job that makes it on a worker.
+// What to do with one request: a reply now, or a job that makes it on a worker. A refusal of a
+// client over a limit is sent only after a pause (kRefusalPauseMs), so that clients retrying at
+// once cannot keep the loop busy with refusals.
 struct Routed {
   std::string reply;
   WorkerPool::Job job;
+  bool refusal = false;
 };
+inline constexpr int kRefusalPauseMs = 250;
 // Routes one complete request head from the client at peer (a numeric IPv4 address).
 using Router = std::function<Routed(const std::string& head, const std::string& peer)>;
 // Turns one complete request head into the whole reply, on the loop's own thread.
