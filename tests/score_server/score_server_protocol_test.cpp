@@ -212,7 +212,12 @@ TEST_F(ScoreServerProtocolTest, PacesPerAddressAndPerNameFromOneAddress) {
   EXPECT_EQ(BodyOf(login("New1", "secret", "10.0.0.1")), "Password Correct|Hi");
   EXPECT_EQ(BodyOf(login("New3", "secret", "10.0.0.2")), "Welcome!|Hi");
 
-  ASSERT_FALSE(lines.empty());
+  const std::vector<std::string> expected = {
+      "password checks from 10.0.0.1 over the limit of 10 per 10 s: refused with 429",
+      "failed logins for \"Kestrel\" from 10.0.0.1 over the limit of 3: slowed to one per 30 s",
+      "registrations from 10.0.0.1 over the limit of 2 per 3600 s: refused with 429",
+  };
+  EXPECT_EQ(lines, expected);
   for (const std::string& line : lines) {
     EXPECT_EQ(line.find("secret"), std::string::npos) << line;
     EXPECT_EQ(line.find("guess"), std::string::npos) << line;

@@ -178,7 +178,9 @@ bool ScoreServer::Verified(const std::string& peer, const std::string& name,
     failures_.Forget(key);
     return true;
   }
-  if (failures_.Take(key).first_refusal) {
+  failures_.Take(key);
+  // The failure that used the last of the pair's room starts the slow pace: worth a line.
+  if (!failures_.HasRoom(key)) {
     Log("failed logins for \"" + name + "\" from " + peer + " over the limit of " +
         std::to_string(limits_.failures) + ": slowed to one per " +
         std::to_string(limits_.failure_every.count() / 1000) + " s");
@@ -212,7 +214,8 @@ std::string ScoreServer::LoginJob(const std::string& peer, const Credentials& c)
     if (!taken.ok) {
       if (taken.first_refusal) {
         Log("registrations from " + peer + " over the limit of " +
-            std::to_string(limits_.registrations) + ": refused with 429");
+            std::to_string(limits_.registrations) + " per " +
+            std::to_string(limits_.registrations_window.count() / 1000) + " s: refused with 429");
       }
       return Reply(429, "Too many new accounts from your address; try again later");
     }
