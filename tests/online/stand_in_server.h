@@ -22,6 +22,7 @@ class StandInServer {
     listening_ = server_.Open(":memory:", &error) && listener_.Listen("127.0.0.1", 0, &error);
     server_.RecordPaths(true);
     server_.SetHashCost(1);  // the fastest hashes: tests make many accounts
+    server_.SetLimits(ku_score_server::NoClientLimits());  // and many logins from one address
     saved_ = ScoreServer;
     ScoreServer = {"127.0.0.1", listener_.port()};
   }

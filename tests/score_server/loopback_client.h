@@ -16,9 +16,19 @@
 
 namespace ku_score_server::test {
 
-// A connected socket to address:port, or -1.
-inline int ConnectTo(const std::string& address, int port) {
+// A connected socket to address:port, or -1; from the loopback address from when it is given
+// (127.0.0.2 and the like are all local), so a test can be several clients' addresses.
+inline int ConnectTo(const std::string& address, int port, const std::string& from = "") {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && !from.empty()) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+      close(fd);
+      return -1;
+    }
+  }
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_port = htons(static_cast<uint16_t>(port));
@@ -33,15 +43,9 @@ struct Exchanged {
   bool clean_close = false;  // the reply ended with the server's close, not a reset or a time-out
 };
 
-// Sends each part in a send of its own, waits a little so that anything the server does at its
-// close has arrived, then reads until the server closes (at most 10 s).
-inline Exchanged Exchange(int port, const std::string& request, const std::string& tail = "\r\n") {
+// Reads fd until the server closes it (at most 10 s), then closes it.
+inline Exchanged ReadToClose(int fd) {
   Exchanged result;
-  const int fd = ConnectTo("127.0.0.1", port);
-  if (fd < 0) return result;
-  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-  if (!tail.empty()) send(fd, tail.data(), tail.size(), MSG_NOSIGNAL);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < end) {
     pollfd p{fd, POLLIN, 0};
@@ -57,6 +61,18 @@ inline Exchanged Exchange(int port, const std::string& request, const std::strin
   }
   close(fd);
   return result;
+}
+
+// Sends each part in a send of its own, waits a little so that anything the server does at its
+// close has arrived, then reads until the server closes (at most 10 s).
+inline Exchanged Exchange(int port, const std::string& request, const std::string& tail = "\r\n",
+                          const std::string& from = "") {
+  const int fd = ConnectTo("127.0.0.1", port, from);
+  if (fd < 0) return {};
+  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  if (!tail.empty()) send(fd, tail.data(), tail.size(), MSG_NOSIGNAL);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return ReadToClose(fd);
 }
 
 // The game's request bytes for a path (without the CR LF that follows in a second send).

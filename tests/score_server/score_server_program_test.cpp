@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -29,17 +31,21 @@ using test::Exchange;
 using test::GameRequest;
 using test::StatusOf;
 
-// The program running with its standard output on a pipe.
+// The program running with its standard output and its standard error each on a pipe.
 class ServerProcess {
  public:
   explicit ServerProcess(std::vector<std::string> args) {
-    int out[2];
+    int out[2], err[2];
     if (pipe(out) != 0) return;
+    if (pipe(err) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], STDOUT_FILENO);
+      dup2(err[1], STDERR_FILENO);
       close(out[0]);
       close(out[1]);
+      close(err[0]);
+      close(err[1]);
       std::vector<char*> argv;
       std::string program = KU_SCORE_SERVER_PROGRAM;
       argv.push_back(program.data());
@@ -49,7 +55,11 @@ class ServerProcess {
       _exit(127);
     }
     close(out[1]);
+    close(err[1]);
     out_ = out[0];
+    err_ = err[0];
+    // The log is read only at the end: it must not fill its pipe and stall the server meanwhile.
+    fcntl(err_, F_SETPIPE_SZ, 1 << 20);
   }
   ~ServerProcess() {
     if (pid_ > 0 && !waited_) {
@@ -57,23 +67,14 @@ class ServerProcess {
       waitpid(pid_, nullptr, 0);
     }
     if (out_ >= 0) close(out_);
+    if (err_ >= 0) close(err_);
   }
 
   // What the program prints until it closes its output or 10 s pass; stops after the first line
   // when first_line_only.
-  std::string ReadOutput(bool first_line_only) {
-    std::string text;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-      if (first_line_only && text.find('\n') != std::string::npos) break;
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char c;
-      if (read(out_, &c, 1) != 1) break;
-      text += c;
-    }
-    return text;
-  }
+  std::string ReadOutput(bool first_line_only) { return ReadPipe(out_, first_line_only); }
+  // What it wrote to its standard error, read once it has ended.
+  std::string ReadErrors() { return ReadPipe(err_, false); }
   // The port of the listening line, or 0 when the first line is not exactly that line.
   int ListeningPort(const std::string& address = "127.0.0.1") {
     const std::string line = ReadOutput(true);
@@ -98,8 +99,23 @@ class ServerProcess {
   }
 
  private:
+  static std::string ReadPipe(int fd, bool first_line_only) {
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      if (first_line_only && text.find('\n') != std::string::npos) break;
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char c;
+      if (read(fd, &c, 1) != 1) break;
+      text += c;
+    }
+    return text;
+  }
+
   pid_t pid_ = -1;
   int out_ = -1;
+  int err_ = -1;
   bool waited_ = false;
 };
 
@@ -174,6 +190,188 @@ TEST(ScoreServerProgramTest, RequestsAreReadWholeBoundedAndServedSideBySide) {
   EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
 
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// One request as the game sends it (the head, then CR LF in a second send), from the address
+// from, with the moment its reply was complete.
+struct Timed {
+  test::Exchanged e;
+  double ms = 0;
+  Clock::time_point done;
+};
+Timed Fetch(int port, const std::string& path, const std::string& from,
+            std::atomic<int>* sent = nullptr) {
+  Timed t;
+  const auto start = Clock::now();
+  const int fd = test::ConnectTo("127.0.0.1", port, from);
+  if (fd >= 0) {
+    const std::string request = GameRequest(path);
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    send(fd, "\r\n", 2, MSG_NOSIGNAL);
+    if (sent != nullptr) ++*sent;
+    t.e = test::ReadToClose(fd);
+  }
+  t.ms = MsSince(start);
+  t.done = Clock::now();
+  return t;
+}
+
+// At the real hashing cost, with one worker and no paces: a burst of logins fills the queue, the
+// ones beyond it are refused at once, and a table fetch is answered while hashes still wait.
+TEST(ScoreServerProgramTest, HashesWaitForTheWorkerWhileTablesAreServed) {
+  const test::TempFolder folder;
+  ServerProcess server({"--port", "0", "--db", folder.path() + "/h.db", "--workers", "1",
+                        "--address-connections", "0", "--logins", "0", "--name-failures", "0"});
+  const int port = server.ListeningPort();
+  ASSERT_NE(port, 0);
+  ASSERT_EQ(BodyOf(Ask(port, test::LoginPath("Kestrel", "secret"))).rfind("Welcome!|", 0), 0u);
+  ASSERT_EQ(BodyOf(Ask(port, test::UploadPath("Kestrel", "secret", test::LocalRecord(70, "Kes")))),
+            "Score received");
+
+  // Twice the queue and the one running: more than the server takes on.
+  constexpr int kLogins = 24;
+  std::vector<Timed> logins(kLogins);
+  std::vector<std::thread> threads;
+  std::atomic<int> sent{0};
+  for (int i = 0; i < kLogins; ++i) {
+    threads.emplace_back([&, i] {
+      logins[static_cast<size_t>(i)] =
+          Fetch(port, test::LoginPath("Kestrel", "wrong" + std::to_string(i)), "127.0.0.1", &sent);
+    });
+  }
+  while (sent < kLogins) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const Timed table = Fetch(port, test::TablePath("0"), "127.0.0.2");
+  for (std::thread& t : threads) t.join();
+
+  EXPECT_EQ(StatusOf(table.e.reply), 200);
+  EXPECT_EQ(BodyOf(table.e.reply).rfind("70|Kes|", 0), 0u);
+  EXPECT_LT(table.ms, 1000.0);
+  int refused = 0, checked = 0;
+  Clock::time_point last_check = Clock::time_point::min();
+  for (const Timed& t : logins) {
+    EXPECT_TRUE(t.e.clean_close);
+    const int status = StatusOf(t.e.reply);
+    if (status == 503) {
+      ++refused;
+      EXPECT_EQ(BodyOf(t.e.reply), "The server is busy; try again in a moment");
+    } else {
+      EXPECT_EQ(status, 403);
+      ++checked;
+      last_check = std::max(last_check, t.done);
+    }
+  }
+  EXPECT_GE(refused, 1);
+  EXPECT_GE(checked, 2);
+  // The table's answer did not wait for the hashes queued before it.
+  EXPECT_LT(table.done, last_check);
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+// 128 clients that drip their heads a byte every half second and 64 that flood wrong-password
+// logins at the real hashing cost, all under the default limits: a well-behaved client at
+// another address gets every table within a second, and the name's owner still logs in.
+TEST(ScoreServerProgramTest, SlowClientsAndALoginFloodDelayNobodyElse) {
+  const test::TempFolder folder;
+  ServerProcess server({"--port", "0", "--db", folder.path() + "/f.db"});
+  const int port = server.ListeningPort();
+  ASSERT_NE(port, 0);
+  const std::string owner = "127.0.0.2";
+  ASSERT_EQ(BodyOf(Fetch(port, test::LoginPath("Kestrel", "secret"), owner).e.reply).rfind("Welcome!|", 0), 0u);
+  ASSERT_EQ(BodyOf(Fetch(port, test::UploadPath("Kestrel", "secret", test::LocalRecord(70, "Kes")),
+                         owner).e.reply),
+            "Score received");
+
+  std::atomic<bool> stop{false};
+  // The drip: one thread keeps all 128 sockets, sending the next byte of a table request to
+  // each every 500 ms and noting when the server has closed it.
+  constexpr int kDrips = 128;
+  std::vector<int> drip_status(kDrips, -1);
+  std::vector<double> drip_closed_ms(kDrips, -1);
+  std::thread drip([&] {
+    std::vector<int> fds;
+    for (int i = 0; i < kDrips; ++i) fds.push_back(test::ConnectTo("127.0.0.1", port, "127.0.0.3"));
+    const std::string request = GameRequest(test::TablePath("0"));
+    std::vector<std::string> replies(kDrips);
+    const auto start = Clock::now();
+    for (size_t step = 0; !stop && step < request.size(); ++step) {
+      for (int i = 0; i < kDrips; ++i) {
+        const int fd = fds[static_cast<size_t>(i)];
+        if (fd < 0 || drip_closed_ms[static_cast<size_t>(i)] >= 0) continue;
+        char buffer[1024];
+        ssize_t n;
+        while ((n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+          replies[static_cast<size_t>(i)].append(buffer, static_cast<size_t>(n));
+        }
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+          drip_closed_ms[static_cast<size_t>(i)] = MsSince(start);
+          drip_status[static_cast<size_t>(i)] = StatusOf(replies[static_cast<size_t>(i)]);
+          continue;
+        }
+        send(fd, &request[step], 1, MSG_NOSIGNAL);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    for (const int fd : fds) {
+      if (fd >= 0) close(fd);
+    }
+  });
+  std::vector<std::thread> flood;
+  std::atomic<int> flood_logins{0};
+  for (int i = 0; i < 64; ++i) {
+    flood.emplace_back([&, i] {
+      while (!stop) {
+        Fetch(port, test::LoginPath("Kestrel", "guess" + std::to_string(i)), "127.0.0.1");
+        ++flood_logins;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+  }
+  std::vector<double> tables;
+  for (int i = 0; i < 12; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const Timed t = Fetch(port, test::TablePath("0"), owner);
+    EXPECT_EQ(BodyOf(t.e.reply).rfind("70|Kes|", 0), 0u) << t.e.reply;
+    tables.push_back(t.ms);
+  }
+  const std::string login = BodyOf(Fetch(port, test::LoginPath("Kestrel", "secret"), owner).e.reply);
+  stop = true;
+  for (std::thread& t : flood) t.join();
+  drip.join();
+
+  for (const double ms : tables) EXPECT_LT(ms, 1000.0);
+  EXPECT_EQ(login.rfind("Password Correct|", 0), 0u) << login;
+  EXPECT_GT(flood_logins, 64);
+  // Each drip was closed by the server well before its head was whole: refused at once beyond
+  // the address's 16 slots, or timed out after the 2 s head deadline.
+  int timed_out = 0;
+  for (int i = 0; i < kDrips; ++i) {
+    EXPECT_GE(drip_closed_ms[static_cast<size_t>(i)], 0) << i;
+    EXPECT_LT(drip_closed_ms[static_cast<size_t>(i)], 3500) << i;
+    if (drip_status[static_cast<size_t>(i)] == 408) ++timed_out;
+  }
+  EXPECT_LE(timed_out, 16);
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+
+  // The operator's lines: the start with the figures, the refusals, the stop; never a
+  // password, a token or a query.
+  const std::string log = server.ReadErrors();
+  EXPECT_NE(log.find("score_server: serving 127.0.0.1:" + std::to_string(port)), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("16 per address"), std::string::npos) << log;
+  EXPECT_NE(log.find("connections over the limit of 16 from 127.0.0."), std::string::npos) << log;
+  EXPECT_NE(log.find("password checks from 127.0.0.1 over the limit"), std::string::npos) << log;
+  EXPECT_NE(log.find("\nscore_server: stopped\n"), std::string::npos) << log;
+  for (const std::string& secret : std::vector<std::string>{"guess", "secret", "input=", "Input=",
+                                   test::Token("Kestrel", "secret")}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+  }
+}
+
 TEST(ScoreServerProgramTest, CommandLine) {
   const test::TempFolder folder;
   const std::string db = folder.path() + "/c.db";
@@ -203,10 +401,30 @@ TEST(ScoreServerProgramTest, CommandLine) {
       {{"--address", "localhost", "--port", "0", "--db", db}, 1},
       {{"--port", "0", "--db", folder.path() + "/no/such/dir/x.db"}, 1},
       {{"--port", "0", "--db", db, "--motd", folder.path() + "/missing.txt"}, 1},
+      {{"--workers", "0"}, 2},
+      {{"--connections", "0"}, 2},
+      {{"--logins", "x"}, 2},
   };
   for (const Case& c : cases) {
     ServerProcess server(c.args);
     EXPECT_EQ(server.Stop(0), c.code) << c.args[0];
+  }
+  // A message the game would cut short or show only in part is refused at the start.
+  std::string twenty;
+  for (int i = 1; i <= 20; ++i) twenty += "line " + std::to_string(i) + "\n";
+  const struct {
+    std::string text, error;
+  } motds[] = {
+      {"Hello\n\nWorld\n", "line 2 is empty"},
+      {"\nHello\n", "line 1 is empty"},
+      {twenty, "has 20 lines; the game shows at most 19"},
+  };
+  for (const auto& m : motds) {
+    const std::string path = folder.path() + "/motd.txt";
+    std::ofstream(path, std::ios::binary) << m.text;
+    ServerProcess server({"--port", "0", "--db", db, "--motd", path});
+    EXPECT_EQ(server.Stop(0), 1) << m.text;
+    EXPECT_NE(server.ReadErrors().find(m.error), std::string::npos) << m.text;
   }
 }
 

@@ -1,18 +1,23 @@
 // The score server's answers to the game's requests: registration and login with their
 // refusals, uploads that keep one best per player and table, and tables the game parses.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
 
 #include "game_requests.h"
 #include "loopback_client.h"
+#include "frontend/front_end_state.h"
+#include "online/online_loop_state.h"
+#include "online/online_refresh.h"
 #include "online/online_tab.h"
 #include "online/score_requests.h"
 #include "online/stand_in_server.h"
 #include "scores/score_file.h"
 #include "scores/score_record.h"
 #include "score_server.h"
+#include "temp_folder.h"
 
 namespace ku_score_server {
 namespace {
@@ -31,6 +36,7 @@ class ScoreServerProtocolTest : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(server_.Open(":memory:", &error)) << error;
     server_.SetHashCost(1);
+    server_.SetLimits(NoClientLimits());
     server_.SetMessageOfTheDay("Hi");
   }
   void TearDown() override {
@@ -153,6 +159,111 @@ TEST_F(ScoreServerProtocolTest, TablesHoldEachPlayersBestHighestFirstThirtyAtMos
   EXPECT_EQ(StatusOf(server_.Answer("\n\n")), 400);
 }
 
+// The paces per address: an address's own limits never touch another's, and a name's owner logs
+// in whatever another address tries. The operator's lines never carry a password or a token.
+TEST_F(ScoreServerProtocolTest, PacesPerAddressAndPerNameFromOneAddress) {
+  std::vector<std::string> lines;
+  server_.SetLog([&lines](const std::string& line) { lines.push_back(line); });
+  ASSERT_TRUE(server_.AddAccount("Kestrel", "secret"));
+  const auto login = [&](const std::string& name, const std::string& password,
+                         const std::string& peer) {
+    return server_.Answer(GameRequest(LoginPath(name, password)), peer);
+  };
+  const std::string many_logins = "Too many logins from your address; try again later";
+  const std::string many_failures = "Too many failed logins for this name; try again later";
+
+  ClientLimits limits = NoClientLimits();
+  limits.checks = 10;
+  server_.SetLimits(limits);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(StatusOf(login("Kestrel", "secret", "10.0.0.1")), 200);
+  const std::string refused = login("Kestrel", "secret", "10.0.0.1");
+  EXPECT_EQ(StatusOf(refused), 429);
+  EXPECT_EQ(BodyOf(refused), many_logins);
+  EXPECT_FALSE(cv::LoginAccepted(BodyOf(refused)));
+  EXPECT_EQ(StatusOf(login("Kestrel", "secret", "10.0.0.2")), 200);
+  // Uploads check the password too, so they share the address's pace.
+  EXPECT_EQ(StatusOf(Ask(UploadPath("Kestrel", "secret", LocalRecord(10, "K")))), 200);
+  EXPECT_EQ(StatusOf(server_.Answer(GameRequest(UploadPath("Kestrel", "secret",
+                                                           LocalRecord(10, "K"))),
+                                    "10.0.0.1")),
+            429);
+
+  limits = NoClientLimits();
+  limits.failures = 3;
+  server_.SetLimits(limits);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(StatusOf(login("Kestrel", "guess", "10.0.0.1")), 403);
+  EXPECT_EQ(BodyOf(login("Kestrel", "secret", "10.0.0.1")), many_failures);  // even the right one
+  EXPECT_EQ(StatusOf(login("Merlin", "secret", "10.0.0.1")), 200);  // other names are not slowed
+  EXPECT_EQ(BodyOf(login("Kestrel", "secret", "10.0.0.2")), "Password Correct|Hi");
+  // A success forgets the failures: two wrong ones and the right one, from a fresh address.
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(StatusOf(login("Kestrel", "guess", "10.0.0.3")), 403);
+    EXPECT_EQ(StatusOf(login("Kestrel", "guess", "10.0.0.3")), 403);
+    EXPECT_EQ(StatusOf(login("Kestrel", "secret", "10.0.0.3")), 200);
+  }
+
+  limits = NoClientLimits();
+  limits.registrations = 2;
+  server_.SetLimits(limits);
+  EXPECT_EQ(BodyOf(login("New1", "secret", "10.0.0.1")), "Welcome!|Hi");
+  EXPECT_EQ(BodyOf(login("New2", "secret", "10.0.0.1")), "Welcome!|Hi");
+  EXPECT_EQ(BodyOf(login("New3", "secret", "10.0.0.1")),
+            "Too many new accounts from your address; try again later");
+  EXPECT_EQ(BodyOf(login("New1", "secret", "10.0.0.1")), "Password Correct|Hi");
+  EXPECT_EQ(BodyOf(login("New3", "secret", "10.0.0.2")), "Welcome!|Hi");
+
+  const std::vector<std::string> expected = {
+      "password checks from 10.0.0.1 over the limit of 10 per 10 s: refused with 429",
+      "failed logins for \"Kestrel\" from 10.0.0.1 over the limit of 3: slowed to one per 30 s",
+      "registrations from 10.0.0.1 over the limit of 2 per 3600 s: refused with 429",
+  };
+  EXPECT_EQ(lines, expected);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    EXPECT_EQ(line.find("guess"), std::string::npos) << line;
+    EXPECT_EQ(line.find(test::Token("Kestrel", "guess")), std::string::npos) << line;
+  }
+}
+
+// A write the database cannot take is refused with 503 and named in the operator's log.
+TEST(ScoreServerStorageTest, AStorageErrorIsRefusedAndLogged) {
+  const test::TempFolder folder;
+  const std::string path = folder.path() + "/s.db";
+  ScoreServer server;
+  std::string error;
+  ASSERT_TRUE(server.Open(path, &error)) << error;
+  server.SetHashCost(1);
+  std::vector<std::string> lines;
+  server.SetLog([&lines](const std::string& line) { lines.push_back(line); });
+  ASSERT_TRUE(server.AddAccount("Kestrel", "secret"));
+  // Another process holds the file longer than the server waits for it: first for writing
+  // (the account reads, the record does not store), then whole (the account does not read,
+  // which must not pass for a wrong password or a new name).
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  const struct {
+    const char* hold;
+    std::string path;
+  } cases[] = {
+      {"BEGIN IMMEDIATE", UploadPath("Kestrel", "secret", LocalRecord(10, "K"))},
+      {"BEGIN EXCLUSIVE", LoginPath("Merlin", "secret")},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(sqlite3_exec(other, c.hold, nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string reply = server.Answer(GameRequest(c.path));
+    EXPECT_EQ(StatusOf(reply), 503) << c.hold;
+    EXPECT_EQ(BodyOf(reply), "Scores cannot be stored now");
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(other);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "storage error while storing an upload: database is locked",
+                       "storage error while reading an account: database is locked"}));
+  // Once the file is free again the name is still new.
+  EXPECT_EQ(BodyOf(server.Answer(GameRequest(LoginPath("Merlin", "secret")))).rfind("Welcome!", 0),
+            0u);
+}
+
 // The game's own requests over loopback: a refresh's upload and download in the real client.
 TEST(ScoreServerWithTheGameTest, TheGameRegistersUploadsAndReadsItsBestOnce) {
   cv::test::StandInServer stand_in;
@@ -181,3 +292,66 @@ TEST(ScoreServerWithTheGameTest, TheGameRegistersUploadsAndReadsItsBestOnce) {
 
 }  // namespace
 }  // namespace ku_score_server
+
+namespace cv {
+namespace {
+
+// A record name that the game's reading could take for markup or a separator is refused, and
+// the table still reads as a table in the game's own refresh. Without the refusal a record
+// named "<head>" makes the game read the whole table as missing.
+TEST(ScoreServerWithTheGameTest, NamesTheGameCouldMisreadAreRefusedAndTheTableStillReads) {
+  test::StandInServer stand_in;
+  ASSERT_TRUE(stand_in.listening());
+  ASSERT_TRUE(stand_in.server().AddAccount("Kestrel", "secret"));
+  stand_in.Start();
+  RegName = "Kestrel";
+  RegPass = "secret";
+  const auto upload = [](const Scores& record) {
+    const std::string token = Scramble(RegName + "|" + RegPass, RegKey);
+    return ServerSend(Scramble(RegName + "|" + token + "|" + UploadRecordText(record), ""));
+  };
+  EXPECT_EQ(upload(ku_score_server::test::LocalRecord(1, "Kes")), "Score received");
+  const std::string markup = "Bad record: the name must not hold '<', '|' or a line break";
+  const std::string control = "Bad record: the name must be at most 64 printable characters";
+  const struct {
+    std::string name, refusal;
+  } cases[] = {
+      {"<head>", markup},  {"<HEAD>", markup}, {"x<y", markup},
+      {"a|b", "Bad record: 39 fields expected"}, {"Kes\nTrel", control}, {"Kes\rTrel", control},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(upload(ku_score_server::test::LocalRecord(5, c.name)), c.refusal) << c.name;
+  }
+  // A new account of such a name is refused too; the login panel reads it as a failed login.
+  RegName = "<head>";
+  const std::string answer =
+      ServerSend2(Scramble("<head>|" + Scramble("<head>|secret", RegKey), ""));
+  EXPECT_EQ(answer, "Name must not hold '<', '|' or a line break");
+  EXPECT_FALSE(LoginAccepted(answer));
+
+  const auto refresh = [] {
+    test::ResetOnlineLoop();
+    AltScores.clear();
+    ThisIsHigh = nullptr;
+    RefreshState = 2;
+    OnlineTableRefresh();
+    std::vector<std::string> names;
+    for (const ScoreRef& r : AltScores) names.push_back(r->Name);
+    return names;
+  };
+  EXPECT_EQ(refresh(), (std::vector<std::string>{"Kes"}));
+  stand_in.Stop();
+
+  // What the refusal prevents: the table as it would have been served with "<head>" stored.
+  test::StandInServer blanked;
+  blanked.server().SetTableText(0, "5|<head>|0|1005|0|0|0|0\r\n0\r\n1|Kes|0|1001|0|0|0|0\r\n0");
+  blanked.Start();
+  EXPECT_TRUE(refresh().empty());
+  blanked.Stop();
+  RegName = RegPass = "";
+  AltScores.clear();
+  test::ResetOnlineLoop();
+}
+
+}  // namespace
+}  // namespace cv

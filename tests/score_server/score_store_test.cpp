@@ -2,7 +2,11 @@
 // in the file across a reopen.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "score_store.h"
@@ -69,6 +73,40 @@ TEST(ScoreStoreTest, AReopenedFileKeepsAccountsAndBestsAndQuotesStayData) {
   ASSERT_EQ(store.Table(7, 30).size(), 1u);
   EXPECT_EQ(store.Table(7, 30)[0].values_line, "it's \"quoted\"");
   EXPECT_EQ(store.Table(7, 30)[0].score, 321);
+}
+
+int ModeOf(const std::string& path) {
+  struct stat s {};
+  return stat(path.c_str(), &s) == 0 ? static_cast<int>(s.st_mode & 0777) : -1;
+}
+
+// The file holds password hashes: only its owner may read it, and its journals alike.
+TEST(ScoreStoreTest, TheDatabaseAndItsJournalsAreTheOwnersAlone) {
+  const test::TempFolder folder;
+  const std::string path = folder.path() + "/scores.db";
+  ScoreStore store;
+  std::string error;
+  ASSERT_TRUE(store.Open(path, &error)) << error;
+  ASSERT_EQ(store.AddAccount("Kestrel", "$y$hash"), StoreResult::Done);
+  EXPECT_EQ(ModeOf(path), 0600);
+  // A second connection holds a write open, so the rollback journal exists meanwhile; then
+  // the same in WAL mode.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN; DELETE FROM accounts;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(ModeOf(path + "-journal"), 0600);
+  sqlite3_exec(other, "ROLLBACK; PRAGMA journal_mode=WAL; DELETE FROM best_records;", nullptr,
+               nullptr, nullptr);
+  EXPECT_EQ(ModeOf(path + "-wal"), 0600);
+  sqlite3_close(other);
+  // A database that exists already keeps the mode its operator gave it.
+  store.Close();
+  const std::string shared = folder.path() + "/shared.db";
+  std::fclose(std::fopen(shared.c_str(), "wb"));
+  std::filesystem::permissions(shared, std::filesystem::perms(0640));
+  ASSERT_TRUE(store.Open(shared, &error)) << error;
+  EXPECT_EQ(ModeOf(shared), 0640);
 }
 
 TEST(ScoreStoreTest, AFileThatIsNoDatabaseIsRefused) {

@@ -14,7 +14,9 @@ namespace ku_score_server {
 
 namespace {
 
-constexpr int kBacklog = 64;
+// Deep, so that a burst of connects waits in the queue rather than in SYN retries (the kernel
+// caps it at net.core.somaxconn).
+constexpr int kBacklog = 4096;
 
 }  // namespace
 

@@ -1,8 +1,12 @@
-// score_server [--address ADDR] [--port PORT] [--db FILE] [--motd FILE] [--hash-cost N]: the
-// online score server of the game. It keeps accounts and each player's best records in an SQLite
-// file, listens on 127.0.0.1 unless told otherwise, prints one line
-// "score_server: listening on ADDR:PORT" once it listens, and serves until SIGTERM or SIGINT,
-// then closes the database and exits 0.
+// score_server [--address ADDR] [--port PORT] [--db FILE] [--motd FILE] [--hash-cost N]
+// [--workers N] and the limits of PrintUsage: the online score server of the game. It keeps
+// accounts and each player's best records in an SQLite file, listens on 127.0.0.1 unless told
+// otherwise, prints one line "score_server: listening on ADDR:PORT" on standard output once it
+// listens, and serves until SIGTERM or SIGINT, then closes the database and exits 0. The
+// operator's lines (start, stop, refusals, storage errors) go to standard error.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "listener.h"
 #include "score_server.h"
@@ -21,6 +26,13 @@ constexpr char kDefaultAddress[] = "127.0.0.1";
 constexpr int kDefaultPort = 8080;
 constexpr char kDefaultDb[] = "score_server.db";
 constexpr size_t kMaxMotdBytes = 4096;
+// The game shows at most this many lines of the message.
+constexpr size_t kMaxMotdLines = 19;
+// Logins and uploads that may wait for a hashing worker, per worker: at the default cost a full
+// queue is answered within about a second, well inside the game's wait.
+constexpr size_t kQueuePerWorker = 8;
+// Descriptors beside the connections: the listener, the database and its journal, the pool.
+constexpr size_t kSpareFiles = 64;
 
 std::atomic<bool> stop_requested{false};
 
@@ -32,18 +44,34 @@ struct Options {
   std::string db = kDefaultDb;
   std::string motd_file;
   int hash_cost = ku_score_server::kDefaultHashCost;
+  int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  ku_score_server::ServeLimits serve;
+  ku_score_server::ClientLimits clients;
 };
 
 void PrintUsage(FILE* to) {
-  std::fprintf(to,
-               "usage: score_server [--address ADDR] [--port PORT] [--db FILE] [--motd FILE]"
-               " [--hash-cost N]\n"
-               "  --address ADDR  IPv4 address to listen on (default %s)\n"
-               "  --port PORT     TCP port, 0 for a free one (default %d)\n"
-               "  --db FILE       SQLite database of accounts and scores (default %s)\n"
-               "  --motd FILE     message of the day shown after a login\n"
-               "  --hash-cost N   work factor of new password hashes, 1 to %d (default: libcrypt's)\n",
-               kDefaultAddress, kDefaultPort, kDefaultDb, ku_score_server::kMaxHashCost);
+  const Options d;
+  std::fprintf(
+      to,
+      "usage: score_server [--address ADDR] [--port PORT] [--db FILE] [--motd FILE]"
+      " [--hash-cost N] [--workers N]\n"
+      "                    [--connections N] [--address-connections N] [--logins N]"
+      " [--name-failures N] [--registrations N]\n"
+      "  --address ADDR           IPv4 address to listen on (default %s)\n"
+      "  --port PORT              TCP port, 0 for a free one (default %d)\n"
+      "  --db FILE                SQLite database of accounts and scores (default %s)\n"
+      "  --motd FILE              message of the day shown after a login (at most %zu lines)\n"
+      "  --hash-cost N            work factor of new password hashes, 1 to %d (default: libcrypt's)\n"
+      "  --workers N              threads that hash passwords (default: one per core, here %d)\n"
+      "  --connections N          connections served at once (default %zu)\n"
+      "  --address-connections N  of them from one address, 0 for no limit (default %zu)\n"
+      "  --logins N               password checks per address per 10 s, 0 for no limit (default %zu)\n"
+      "  --name-failures N        failed logins for one name from one address before it is slowed\n"
+      "                           to one attempt per 30 s, 0 for no limit (default %zu)\n"
+      "  --registrations N        new accounts per address per hour, 0 for no limit (default %zu)\n",
+      kDefaultAddress, kDefaultPort, kDefaultDb, kMaxMotdLines, ku_score_server::kMaxHashCost,
+      d.workers, d.serve.max_connections, d.serve.max_per_address, d.clients.checks,
+      d.clients.failures, d.clients.registrations);
 }
 
 // Plain decimal digits within [low, high].
@@ -81,6 +109,26 @@ int ReadOptions(int argc, char** argv, Options* o) {
                      ku_score_server::kMaxHashCost);
         return 2;
       }
+    } else if (option == "--workers") {
+      if (!ReadNumber(value, 1, 256, &o->workers)) {
+        std::fprintf(stderr, "score_server: the workers are 1 to 256\n");
+        return 2;
+      }
+    } else if (option == "--connections" || option == "--address-connections" ||
+               option == "--logins" || option == "--name-failures" ||
+               option == "--registrations") {
+      int count = 0;
+      const int low = option == "--connections" ? 1 : 0;
+      if (!ReadNumber(value, low, 99999, &count)) {
+        std::fprintf(stderr, "score_server: %s takes a count, %d to 99999\n", option.c_str(), low);
+        return 2;
+      }
+      const auto n = static_cast<size_t>(count);
+      if (option == "--connections") o->serve.max_connections = n;
+      if (option == "--address-connections") o->serve.max_per_address = n;
+      if (option == "--logins") o->clients.checks = n;
+      if (option == "--name-failures") o->clients.failures = n;
+      if (option == "--registrations") o->clients.registrations = n;
     } else if (option == "--db") {
       o->db = value;
     } else if (option == "--motd") {
@@ -116,9 +164,48 @@ bool ReadMotd(const std::string& path, std::string* motd, std::string* error) {
     *error = path + " holds a '|', which would cut the message short";
     return false;
   }
+  if (lines.empty()) {
+    *motd = lines;
+    return true;
+  }
+  // The game's reply reading ends the message at an empty line and shows only 19 lines.
+  size_t count = 0;
+  for (size_t start = 0; start <= lines.size(); ++count) {
+    const size_t end = std::min(lines.find('\n', start), lines.size());
+    if (end == start) {
+      *error = path + ": line " + std::to_string(count + 1) +
+               " is empty, and the game would end the message there (a line holding a space"
+               " shows as an empty row)";
+      return false;
+    }
+    start = end + 1;
+  }
+  if (count > kMaxMotdLines) {
+    *error = path + " has " + std::to_string(count) + " lines; the game shows at most " +
+             std::to_string(kMaxMotdLines);
+    return false;
+  }
   *motd = lines;
   return true;
 }
+
+// Room for every connection's descriptor: the usual soft limit of 1024 would refuse accepts
+// before the connection limit is reached. Lowers max_connections when the hard limit is smaller.
+void RaiseFileLimit(ku_score_server::ServeLimits* serve) {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  const rlim_t wanted = serve->max_connections + kSpareFiles;
+  if (files.rlim_cur < wanted) {
+    files.rlim_cur = std::min(wanted, files.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &files);
+    getrlimit(RLIMIT_NOFILE, &files);
+  }
+  if (files.rlim_cur < wanted) {
+    serve->max_connections = files.rlim_cur > kSpareFiles ? files.rlim_cur - kSpareFiles : 1;
+  }
+}
+
+std::string Limit(size_t count) { return count == 0 ? "no limit" : std::to_string(count); }
 
 void CatchStopSignals() {
   struct sigaction action{};
@@ -136,9 +223,11 @@ int main(int argc, char** argv) {
   const int bad = ReadOptions(argc, argv, &options);
   if (bad != 0) return bad < 0 ? 0 : bad;
   CatchStopSignals();
+  RaiseFileLimit(&options.serve);
 
   ku_score_server::ScoreServer server;
   server.SetHashCost(options.hash_cost);
+  server.SetLimits(options.clients);
   std::string error;
   if (!options.motd_file.empty()) {
     std::string motd;
@@ -157,13 +246,31 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "score_server: %s\n", error.c_str());
     return 1;
   }
-  std::printf("score_server: listening on %s:%d\n", options.address.c_str(), listener.port());
-  std::fflush(stdout);
-
-  ku_score_server::Serve(
-      listener, [&server](const std::string& head) { return server.Answer(head); },
-      stop_requested);
+  {
+    const auto workers = static_cast<size_t>(options.workers);
+    ku_score_server::WorkerPool pool(workers, workers * kQueuePerWorker);
+    std::printf("score_server: listening on %s:%d\n", options.address.c_str(), listener.port());
+    std::fflush(stdout);
+    const ku_score_server::ClientLimits& c = options.clients;
+    std::fprintf(stderr,
+                 "score_server: serving %s:%d, database %s, %zu hashing workers (queue %zu), hash"
+                 " cost %s; limits: %zu connections, %s per address; password checks per address"
+                 " per 10 s: %s; failed logins per name and address before one per 30 s: %s; new"
+                 " accounts per address per hour: %s\n",
+                 options.address.c_str(), listener.port(), options.db.c_str(), workers,
+                 pool.queue_limit(),
+                 options.hash_cost == 0 ? "libcrypt's default" : std::to_string(options.hash_cost).c_str(),
+                 options.serve.max_connections, Limit(options.serve.max_per_address).c_str(),
+                 Limit(c.checks).c_str(), Limit(c.failures).c_str(), Limit(c.registrations).c_str());
+    const ku_score_server::Router route = [&server](const std::string& head,
+                                                    const std::string& peer) {
+      return server.Route(head, peer);
+    };
+    ku_score_server::Serve(listener, route, &pool, stop_requested, options.serve);
+    // The pool ends here, before the database closes: a hash still running finishes first.
+  }
   listener.Close();
   server.Close();
+  std::fprintf(stderr, "score_server: stopped\n");
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "score_server.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "engine/game_identity.h"
 #include "http_message.h"
@@ -62,35 +63,76 @@ ScoreServer::ScoreServer() {
   // The default key is derived once here, so serving never touches the shared one.
   cv::Scramble("", "");
   default_key_ = cv::GameUniqueKey;
+  log_ = [](const std::string& line) { std::fprintf(stderr, "score_server: %s\n", line.c_str()); };
+  SetLimits(ClientLimits());
 }
 
 bool ScoreServer::Open(const std::string& path, std::string* error) {
+  const std::lock_guard<std::mutex> lock(store_mutex_);
   return store_.Open(path, error);
+}
+
+void ScoreServer::Close() {
+  const std::lock_guard<std::mutex> lock(store_mutex_);
+  store_.Close();
 }
 
 bool ScoreServer::AddAccount(const std::string& name, const std::string& password) {
   const std::string hash = HashPassword(password, hash_cost_);
+  const std::lock_guard<std::mutex> lock(store_mutex_);
   return !hash.empty() && store_.AddAccount(name, hash) == StoreResult::Done;
 }
 
-std::string ScoreServer::Answer(const std::string& head) {
+void ScoreServer::SetLimits(const ClientLimits& limits) {
+  limits_ = limits;
+  const auto every = [](std::chrono::milliseconds window, size_t count) {
+    return count == 0 ? window : window / static_cast<int64_t>(count);
+  };
+  checks_.Configure(limits.checks, every(limits.checks_window, limits.checks));
+  failures_.Configure(limits.failures, limits.failure_every);
+  registrations_.Configure(limits.registrations,
+                           every(limits.registrations_window, limits.registrations));
+}
+
+void ScoreServer::Log(const std::string& line) const {
+  if (log_) log_(line);
+}
+
+std::string ScoreServer::StorageFailed(const std::string& doing) {
+  Log("storage error while " + doing + ": " + store_.LastError());
+  return Reply(503, "Scores cannot be stored now");
+}
+
+std::string ScoreServer::LookUp(const std::string& name, std::string* hash, bool* known) {
+  const std::lock_guard<std::mutex> lock(store_mutex_);
+  bool failed = false;
+  *known = store_.FindAccount(name, hash, &failed);
+  return failed ? StorageFailed("reading an account") : std::string();
+}
+
+Routed ScoreServer::Route(const std::string& head, const std::string& peer) {
   const RequestLine request = ParseRequestLine(head);
   if (record_paths_) paths_.push_back(request.target);
-  if (request.method.empty()) return Reply(400, "Not an HTTP request");
-  if (request.method != "GET") return Reply(405, "Only GET requests are served");
+  if (request.method.empty()) return {Reply(400, "Not an HTTP request"), {}};
+  if (request.method != "GET") return {Reply(405, "Only GET requests are served"), {}};
   // The game's paths start with "/" and the client writes "GET /" before them: two slashes.
   const std::string& target = request.target;
   const std::string week = std::to_string(cv::GameWeek);
   const std::string login = "//mervane/login.php?week=" + week + "&input=";
   const std::string upload = "//mervane/scores.php?Week=" + week + "&Input=";
   const std::string tables = "//mervane/tables/" + week + "/";
-  if (Starts(target, login)) return Login(target.substr(login.size()));
-  if (Starts(target, upload)) return Upload(target.substr(upload.size()));
+  if (Starts(target, login)) return Login(target.substr(login.size()), peer);
+  if (Starts(target, upload)) return Upload(target.substr(upload.size()), peer);
   if (Starts(target, tables) && target.size() > tables.size() + 4 &&
       target.compare(target.size() - 4, 4, ".txt") == 0) {
-    return TableReply(target.substr(tables.size(), target.size() - tables.size() - 4));
+    return {TableReply(target.substr(tables.size(), target.size() - tables.size() - 4)), {}};
   }
-  return NotFoundPage();
+  return {NotFoundPage(), {}};
+}
+
+std::string ScoreServer::Answer(const std::string& head, const std::string& peer) {
+  Routed routed = Route(head, peer);
+  return routed.job ? routed.job() : std::move(routed.reply);
 }
 
 // The parameter is the name, "|", the credential token (name "|" password under RegKey) and,
@@ -114,42 +156,115 @@ bool ScoreServer::ReadCredentials(const std::string& input, Credentials* out) co
   return true;
 }
 
-std::string ScoreServer::Login(const std::string& input) {
+std::string ScoreServer::CheckPace(const std::string& peer, const std::string& name) {
+  // The name cannot hold a "|" (it ends at the first), so the key names one pair.
+  if (!failures_.HasRoom(peer + "|" + name)) {
+    return Reply(429, "Too many failed logins for this name; try again later");
+  }
+  const RateLimit::Taken taken = checks_.Take(peer);
+  if (taken.ok) return std::string();
+  if (taken.first_refusal) {
+    Log("password checks from " + peer + " over the limit of " + std::to_string(limits_.checks) +
+        " per " + std::to_string(limits_.checks_window.count() / 1000) +
+        " s: refused with 429");
+  }
+  return Reply(429, "Too many logins from your address; try again later");
+}
+
+bool ScoreServer::Verified(const std::string& peer, const std::string& name,
+                           const std::string& password, const std::string& stored_hash) {
+  const std::string key = peer + "|" + name;
+  if (PasswordMatches(password, stored_hash)) {
+    failures_.Forget(key);
+    return true;
+  }
+  failures_.Take(key);
+  // The failure that used the last of the pair's room starts the slow pace: worth a line.
+  if (!failures_.HasRoom(key)) {
+    Log("failed logins for \"" + name + "\" from " + peer + " over the limit of " +
+        std::to_string(limits_.failures) + ": slowed to one per " +
+        std::to_string(limits_.failure_every.count() / 1000) + " s");
+  }
+  return false;
+}
+
+Routed ScoreServer::Login(const std::string& input, const std::string& peer) {
   Credentials c;
-  if (!ReadCredentials(input, &c)) return Reply(400, "Bad login: the request does not read back");
+  if (!ReadCredentials(input, &c)) return {Reply(400, "Bad login: the request does not read back"), {}};
   const std::string problem = CredentialProblem(c.name, c.password);
-  if (!problem.empty()) return Reply(400, problem);
+  if (!problem.empty()) return {Reply(400, problem), {}};
+  const std::string refusal = CheckPace(peer, c.name);
+  if (!refusal.empty()) return {refusal, {}, true};
+  return {std::string(), [this, peer, c] { return LoginJob(peer, c); }};
+}
+
+std::string ScoreServer::LoginJob(const std::string& peer, const Credentials& c) {
   std::string stored_hash;
-  if (!store_.FindAccount(c.name, &stored_hash)) {
+  bool known = false;
+  // An account that cannot be read now must not be taken for a new name.
+  const std::string failed = LookUp(c.name, &stored_hash, &known);
+  if (!failed.empty()) return failed;
+  if (!known) {
     // A name the server does not know yet is registered by its first login.
+    if (HasMarkupOrSeparator(c.name)) {
+      Log("refused registration from " + peer + ": the name holds '<'");
+      return Reply(400, "Name must not hold '<', '|' or a line break");
+    }
+    const RateLimit::Taken taken = registrations_.Take(peer);
+    if (!taken.ok) {
+      if (taken.first_refusal) {
+        Log("registrations from " + peer + " over the limit of " +
+            std::to_string(limits_.registrations) + " per " +
+            std::to_string(limits_.registrations_window.count() / 1000) + " s: refused with 429");
+      }
+      return Reply(429, "Too many new accounts from your address; try again later");
+    }
     const std::string hash = HashPassword(c.password, hash_cost_);
-    if (hash.empty()) return Reply(503, "Accounts cannot be made now");
+    if (hash.empty()) {
+      Log("refused registration from " + peer + ": no password hash could be made");
+      return Reply(503, "Accounts cannot be made now");
+    }
+    const std::lock_guard<std::mutex> lock(store_mutex_);
     const StoreResult added = store_.AddAccount(c.name, hash);
     if (added == StoreResult::Done) return Reply(200, "Welcome!|" + motd_);
+    // Unchanged: another worker registered the same name a moment ago.
     if (added == StoreResult::Failed || !store_.FindAccount(c.name, &stored_hash)) {
-      return Reply(503, "Accounts cannot be stored now");
+      return StorageFailed("storing a new account");
     }
   }
-  if (!PasswordMatches(c.password, stored_hash)) return Reply(403, "Password Incorrect");
+  if (!Verified(peer, c.name, c.password, stored_hash)) return Reply(403, "Password Incorrect");
   return Reply(200, "Password Correct|" + motd_);
 }
 
-std::string ScoreServer::Upload(const std::string& input) {
+Routed ScoreServer::Upload(const std::string& input, const std::string& peer) {
   Credentials c;
-  if (!ReadCredentials(input, &c)) return Reply(400, "Bad upload: the request does not read back");
-  std::string stored_hash;
-  if (!CredentialProblem(c.name, c.password).empty() || !store_.FindAccount(c.name, &stored_hash) ||
-      !PasswordMatches(c.password, stored_hash)) {
-    return Reply(403, "Not logged in");
-  }
+  const auto refuse = [&](int status, const std::string& why) {
+    Log("refused upload from " + peer + ": " + why);
+    return Routed{Reply(status, why), {}};
+  };
+  if (!ReadCredentials(input, &c)) return refuse(400, "Bad upload: the request does not read back");
+  if (!CredentialProblem(c.name, c.password).empty()) return refuse(403, "Not logged in");
   UploadedRecord record;
   std::string why;
-  if (!ParseUploadRecord(c.rest, &record, &why)) return Reply(400, why);
-  const StoreResult kept = store_.KeepBest(c.name, record.table, record.best);
-  if (kept == StoreResult::Failed) return Reply(503, "Scores cannot be stored now");
-  ++uploads_;
-  return Reply(200, kept == StoreResult::Done ? "Score received"
-                                              : "Score received; your best stays higher");
+  if (!ParseUploadRecord(c.rest, &record, &why)) return refuse(400, why);
+  const std::string refusal = CheckPace(peer, c.name);
+  if (!refusal.empty()) return {refusal, {}, true};
+  return {std::string(), [this, peer, c, record]() -> std::string {
+            std::string stored_hash;
+            bool known = false;
+            const std::string failed = LookUp(c.name, &stored_hash, &known);
+            if (!failed.empty()) return failed;
+            if (!known || !Verified(peer, c.name, c.password, stored_hash)) {
+              Log("refused upload from " + peer + ": not logged in as \"" + c.name + "\"");
+              return Reply(403, "Not logged in");
+            }
+            const std::lock_guard<std::mutex> lock(store_mutex_);
+            const StoreResult kept = store_.KeepBest(c.name, record.table, record.best);
+            if (kept == StoreResult::Failed) return StorageFailed("storing an upload");
+            ++uploads_;
+            return Reply(200, kept == StoreResult::Done ? "Score received"
+                                                        : "Score received; your best stays higher");
+          }};
 }
 
 std::string ScoreServer::TableReply(const std::string& id_text) {
@@ -157,7 +272,11 @@ std::string ScoreServer::TableReply(const std::string& id_text) {
   if (!ReadTableId(id_text, &id)) return NotFoundPage();
   const auto raw = raw_tables_.find(id);
   if (raw != raw_tables_.end()) return Reply(200, raw->second);
-  const std::vector<BestRecord> records = store_.Table(id, kMaxTableRecords);
+  std::vector<BestRecord> records;
+  {
+    const std::lock_guard<std::mutex> lock(store_mutex_);
+    records = store_.Table(id, kMaxTableRecords);
+  }
   if (records.empty()) return NotFoundPage();
   std::string body;
   for (const BestRecord& r : records) body += r.record_line + "\r\n" + r.values_line + "\r\n";

@@ -1,15 +1,23 @@
 // The score server's answers to the game's three requests (login or registration, table
-// download, score upload), kept in a ScoreStore. Answer turns one request head into the whole
-// reply; serve_loop.h carries heads and replies over the network.
+// download, score upload), kept in a ScoreStore. Route turns one request head into the whole
+// reply, or into a job that makes it on a hashing worker (a login or an upload checks a
+// password); serve_loop.h carries heads and replies over the network. The paces of ClientLimits
+// keep one address from taking the hashing workers or filling the database.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "password_hash.h"
+#include "rate_limits.h"
 #include "score_store.h"
+#include "serve_loop.h"
 
 namespace ku_score_server {
 
@@ -22,13 +30,38 @@ inline constexpr size_t kMaxRecordNameLength = 64;
 // An online table holds at most this many records, as the game reads at most that many.
 inline constexpr int kMaxTableRecords = 30;
 
+// Paces per client address; 0 in a count means no limit.
+struct ClientLimits {
+  // Password checks (logins, registrations and uploads) per address: this many per window,
+  // refilled evenly over it.
+  size_t checks = 10;
+  std::chrono::milliseconds checks_window{10'000};
+  // Failed logins or uploads for one name from one address: this many, then one attempt per
+  // failure_every until a check succeeds. Only that address is slowed, so nobody can lock a
+  // name for its owner.
+  size_t failures = 5;
+  std::chrono::milliseconds failure_every{30'000};
+  // New accounts per address per window, so one place cannot fill the database.
+  size_t registrations = 20;
+  std::chrono::milliseconds registrations_window{3'600'000};
+};
+
+// No paces at all: for tests that make many requests from one address.
+inline ClientLimits NoClientLimits() {
+  ClientLimits none;
+  none.checks = none.failures = none.registrations = 0;
+  return none;
+}
+
 class ScoreServer {
  public:
   ScoreServer();
+  ScoreServer(const ScoreServer&) = delete;
+  ScoreServer& operator=(const ScoreServer&) = delete;
 
   // Opens the database at path (":memory:" for a private one); false with *error set.
   bool Open(const std::string& path, std::string* error);
-  void Close() { store_.Close(); }
+  void Close();
 
   // An account known from the start, for tests and for seeding a server.
   bool AddAccount(const std::string& name, const std::string& password);
@@ -37,6 +70,11 @@ class ScoreServer {
   void SetMessageOfTheDay(const std::string& lines) { motd_ = lines; }
   // The work factor of the password hashes made from now on (see password_hash.h).
   void SetHashCost(int cost) { hash_cost_ = cost; }
+  // Set before serving: the limits are read from the hashing workers too.
+  void SetLimits(const ClientLimits& limits);
+  // Where the operator's lines go (refused writes, storage errors); stderr by default. Lines
+  // never hold a password, a token or a query.
+  void SetLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
   // Keeps every request target in paths(), for tests; off by default, so a long-running server
   // does not grow.
   void RecordPaths(bool on) { record_paths_ = on; }
@@ -44,18 +82,35 @@ class ScoreServer {
   // Well-formed uploads of a logged-in player, whether or not they beat the stored best.
   int uploads() const { return uploads_; }
 
-  // The whole reply to one complete request head.
-  std::string Answer(const std::string& head);
+  // The reply to one complete request head from peer, or the job that makes it. The job may
+  // run on any thread, and several at once.
+  Routed Route(const std::string& head, const std::string& peer);
+  // The whole reply, any job run on the calling thread.
+  std::string Answer(const std::string& head, const std::string& peer = "127.0.0.1");
 
  private:
   struct Credentials {
     std::string name, password, rest;
   };
   bool ReadCredentials(const std::string& input, Credentials* out) const;
-  std::string Login(const std::string& input);
-  std::string Upload(const std::string& input);
+  Routed Login(const std::string& input, const std::string& peer);
+  Routed Upload(const std::string& input, const std::string& peer);
   std::string TableReply(const std::string& id_text);
+  // An empty text when peer may check a password for name now, else the refusal.
+  std::string CheckPace(const std::string& peer, const std::string& name);
+  // Whether password is name's, in the store; a failure slows the next attempts from peer.
+  bool Verified(const std::string& peer, const std::string& name, const std::string& password,
+                const std::string& stored_hash);
+  std::string LoginJob(const std::string& peer, const Credentials& c);
+  void Log(const std::string& line) const;
+  // The refusal after a failed store call (the store's lock held), logged with its cause.
+  std::string StorageFailed(const std::string& doing);
+  // name's stored hash into *hash and whether it exists into *known; the refusal when the store
+  // cannot be read, else the empty text.
+  std::string LookUp(const std::string& name, std::string* hash, bool* known);
 
+  // The store is used from the serve loop and the workers; one connection, so one at a time.
+  std::mutex store_mutex_;
   ScoreStore store_;
   std::string default_key_;
   std::map<int, std::string> raw_tables_;
@@ -63,7 +118,12 @@ class ScoreServer {
   int hash_cost_ = kDefaultHashCost;
   bool record_paths_ = false;
   std::vector<std::string> paths_;
-  int uploads_ = 0;
+  std::atomic<int> uploads_{0};
+  std::function<void(const std::string&)> log_;
+  ClientLimits limits_;
+  RateLimit checks_{0, {}};
+  RateLimit failures_{0, {}};
+  RateLimit registrations_{0, {}};
 };
 
 }  // namespace ku_score_server

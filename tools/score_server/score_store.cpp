@@ -3,7 +3,9 @@
 // the new one.
 #include "score_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -76,6 +78,12 @@ ScoreStore::~ScoreStore() { Close(); }
 
 bool ScoreStore::Open(const std::string& path, std::string* error) {
   Close();
+  // The file holds password hashes: readable by its owner only, like the game's score file.
+  // SQLite gives its journal and WAL files the mode of the database file.
+  if (path != ":memory:" && !path.empty() && path.rfind("file:", 0) != 0) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) close(fd);
+  }
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     *error = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -92,14 +100,20 @@ bool ScoreStore::Open(const std::string& path, std::string* error) {
   return true;
 }
 
+std::string ScoreStore::LastError() const {
+  return db_ != nullptr ? sqlite3_errmsg(db_) : "the database is not open";
+}
+
 void ScoreStore::Close() {
   if (db_ != nullptr) sqlite3_close(db_);
   db_ = nullptr;
 }
 
-bool ScoreStore::FindAccount(const std::string& name, std::string* hash) {
+bool ScoreStore::FindAccount(const std::string& name, std::string* hash, bool* failed) {
   Statement find(db_, "SELECT password_hash FROM accounts WHERE name = ?1");
-  if (find.Bind(1, name).Step() != SQLITE_ROW) return false;
+  const int rc = find.Bind(1, name).Step();
+  if (failed != nullptr) *failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+  if (rc != SQLITE_ROW) return false;
   *hash = find.Text(0);
   return true;
 }

@@ -31,9 +31,12 @@ class ScoreStore {
   bool Open(const std::string& path, std::string* error);
   void Close();
   bool is_open() const { return db_ != nullptr; }
+  // SQLite's message for the last failed call, for the operator's log.
+  std::string LastError() const;
 
-  // The stored password hash of name into *hash; false when no such account exists.
-  bool FindAccount(const std::string& name, std::string* hash);
+  // The stored password hash of name into *hash; false when no such account exists, or when
+  // the database cannot be read (then *failed is set, when given).
+  bool FindAccount(const std::string& name, std::string* hash, bool* failed = nullptr);
   // Done when the account was created, Unchanged when the name is taken already.
   StoreResult AddAccount(const std::string& name, const std::string& password_hash);
 

@@ -1,7 +1,9 @@
 // Serving connections on a listening socket from one thread: many clients at once, each with
 // its own deadlines, so a silent or slow client never holds up the others. Every request is read
 // whole (up to the empty line ending its head, bounded in size), answered, and the connection is
-// closed only after the client's own close has been read, so no reply is cut by a reset.
+// closed only after the client's own close has been read, so no reply is cut by a reset. Work
+// that costs real CPU (a password hash) goes to a WorkerPool; the loop serves everyone else
+// meanwhile.
 #pragma once
 
 #include <atomic>
@@ -10,26 +12,45 @@
 #include <string>
 
 #include "listener.h"
+#include "worker_pool.h"
 
 namespace ku_score_server {
 
 struct ServeLimits {
   // A head longer than this is refused; the game's longest upload is well under 2 KiB.
   size_t max_head_bytes = 8192;
-  // How long a client may take to send its head, and to take the reply.
-  int head_ms = 5000;
+  // How long a client may take to send its head (the game sends it in one write), and to take
+  // the reply.
+  int head_ms = 2000;
   int send_ms = 5000;
   // How long, and how much, is read after the reply while waiting for the client's close.
   int drain_ms = 2000;
   size_t max_drain_bytes = 64 * 1024;
   // Connections served at once; more wait in the listen queue.
-  size_t max_connections = 64;
+  size_t max_connections = 1024;
+  // Connections of one address served at once; more are refused (429), so that one address
+  // cannot take the slots everyone else needs. 0: no limit.
+  size_t max_per_address = 16;
 };
 
-// Turns one complete request head into the whole reply.
+// What to do with one request: a reply now, or a job that makes it on a worker. A refusal of a
+// client over a limit is sent only after a pause (kRefusalPauseMs), so that clients retrying at
+// once cannot keep the loop busy with refusals.
+struct Routed {
+  std::string reply;
+  WorkerPool::Job job;
+  bool refusal = false;
+};
+inline constexpr int kRefusalPauseMs = 250;
+// Routes one complete request head from the client at peer (a numeric IPv4 address).
+using Router = std::function<Routed(const std::string& head, const std::string& peer)>;
+// Turns one complete request head into the whole reply, on the loop's own thread.
 using Answerer = std::function<std::string(const std::string& head)>;
 
 // Serves until stop turns true (checked at least every 100 ms), then closes every connection.
+// Jobs run on pool, or inline when pool is null; a job refused by a full queue is answered 503.
+void Serve(const Listener& listener, const Router& route, WorkerPool* pool,
+           const std::atomic<bool>& stop, const ServeLimits& limits = ServeLimits());
 void Serve(const Listener& listener, const Answerer& answer, const std::atomic<bool>& stop,
            const ServeLimits& limits = ServeLimits());
 

@@ -56,6 +56,10 @@ bool HasControlCharacter(const std::string& text) {
   return false;
 }
 
+bool HasMarkupOrSeparator(const std::string& text) {
+  return text.find_first_of("<|\r\n") != std::string::npos;
+}
+
 bool ParseUploadRecord(const std::string& text, UploadedRecord* out, std::string* why) {
   const std::vector<std::string> f = SplitAtBars(text);
   if (f.size() != kUploadFields) {
@@ -76,6 +80,10 @@ bool ParseUploadRecord(const std::string& text, UploadedRecord* out, std::string
   if (name.size() > kMaxRecordNameLength || HasControlCharacter(name)) {
     *why = "Bad record: the name must be at most " + std::to_string(kMaxRecordNameLength) +
            " printable characters";
+    return false;
+  }
+  if (HasMarkupOrSeparator(name)) {
+    *why = "Bad record: the name must not hold '<', '|' or a line break";
     return false;
   }
   const int64_t table = numbers[5] + 100 * numbers[4] + 1000 * numbers[6];

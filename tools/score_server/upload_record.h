@@ -19,4 +19,9 @@ bool ParseUploadRecord(const std::string& text, UploadedRecord* out, std::string
 // Whether text has a byte below 32 or DEL, which no name or line of the protocol may hold.
 bool HasControlCharacter(const std::string& text);
 
+// Whether text has a character that the game's reading of a table could take for markup or a
+// separator: "<" (a reply holding "<head>" in any case is read as no table at all), "|" (the
+// field separator) or a line break.
+bool HasMarkupOrSeparator(const std::string& text);
+
 }  // namespace ku_score_server
