@@ -3,16 +3,15 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/glyph_bitmap.h"
 #include "platform/load_failure.h"
 #include "platform/render_internal.h"
 
@@ -153,37 +152,6 @@ AtlasPage& Reserve(FontFace& font, int w, int h, int& x, int& y) {
   return *page;
 }
 
-// The bytes one row of a bitmap of this width takes in its pixel mode; 0 for a mode read nowhere
-// here (the LCD modes, which the normal render target never asks for).
-size_t RowBytes(const FT_Bitmap& bitmap, int w) {
-  const auto width = static_cast<size_t>(w);
-  switch (bitmap.pixel_mode) {
-    case FT_PIXEL_MODE_MONO: return (width + 7) / 8;
-    case FT_PIXEL_MODE_GRAY2: return (width + 3) / 4;
-    case FT_PIXEL_MODE_GRAY4: return (width + 1) / 2;
-    case FT_PIXEL_MODE_GRAY: return width;
-    case FT_PIXEL_MODE_BGRA: return width * 4;
-    default: return 0;
-  }
-}
-
-// The coverage (0 to 255) of pixel col of a row, whatever the mode: bitmap strikes come as one bit
-// a pixel, some as two or four, colour glyphs as BGRA (whose alpha is their coverage).
-uint8_t Coverage(const FT_Bitmap& bitmap, const unsigned char* row, int col) {
-  const auto c = static_cast<size_t>(col);
-  switch (bitmap.pixel_mode) {
-    case FT_PIXEL_MODE_MONO: return (row[c / 8] >> (7 - c % 8) & 1) != 0 ? 255 : 0;
-    case FT_PIXEL_MODE_GRAY2: return static_cast<uint8_t>((row[c / 4] >> (6 - 2 * (c % 4)) & 3) * 85);
-    case FT_PIXEL_MODE_GRAY4: return static_cast<uint8_t>((row[c / 2] >> (c % 2 == 0 ? 4 : 0) & 15) * 17);
-    case FT_PIXEL_MODE_BGRA: return row[c * 4 + 3];
-    default: break;
-  }
-  // 8-bit grey, in as many levels as the face gives (256 but for a few strikes).
-  const int levels = bitmap.num_grays;
-  if (levels <= 1 || levels == 256) return row[c];
-  return static_cast<uint8_t>(std::min(255, row[c] * 255 / (levels - 1)));
-}
-
 const Glyph& GetGlyph(FontFace& font, unsigned char code) {
   Glyph& glyph = font.glyphs[code];
   if (glyph.ready) return glyph;
@@ -195,20 +163,16 @@ const Glyph& GetGlyph(FontFace& font, unsigned char code) {
   const int w = static_cast<int>(bitmap.width), h = static_cast<int>(bitmap.rows);
   if (w <= 0 || h <= 0 || w + 2 * kPad > kAtlasSize || h + 2 * kPad > kAtlasSize) return glyph;
   // A glyph whose rows cannot be read whole keeps its advance and is left undrawn.
-  const size_t stride = static_cast<size_t>(bitmap.pitch < 0 ? -static_cast<long>(bitmap.pitch) : bitmap.pitch);
-  const size_t row_bytes = RowBytes(bitmap, w);
-  if (bitmap.buffer == nullptr || row_bytes == 0 || stride < row_bytes) return glyph;
-  // The buffer starts with the lowest row when the pitch is negative (the bitmap flows upward).
-  const unsigned char* top = bitmap.buffer;
-  if (bitmap.pitch < 0) top += stride * static_cast<size_t>(h - 1);
+  std::vector<uint8_t> coverage;
+  if (!GlyphCoverage(bitmap, coverage)) return glyph;
   int x = 0, y = 0;
   AtlasPage& page = Reserve(font, w, h, x, y);
   for (int row = 0; row < h; ++row) {
-    const unsigned char* src = top + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+    const uint8_t* src = &coverage[static_cast<size_t>(row) * static_cast<size_t>(w)];
     uint8_t* dst = &page.pixels[(static_cast<size_t>(y + row) * kAtlasSize + static_cast<size_t>(x)) * 4];
     for (int col = 0; col < w; ++col, dst += 4) {
       dst[0] = dst[1] = dst[2] = 255;
-      dst[3] = Coverage(bitmap, src, col);
+      dst[3] = src[col];
     }
   }
   page.dirty = true;
