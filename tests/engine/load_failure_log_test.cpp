@@ -97,6 +97,24 @@ TEST_F(LoadFailureLog, EachBrokenFileGetsOneLineBeneathItsStep) {
   EXPECT_EQ(Log().back(), "Finished Loading");
 }
 
+// A face of bitmap strikes (Terminus, as players drop it in) loads at the sizes it holds; the
+// line names the others, once for the whole face.
+TEST_F(LoadFailureLog, ABitmapFaceNamesTheSizesItLacks) {
+  const std::string terminus = GameFolder::ReadFile("/usr/share/fonts/opentype/terminus/terminus-normal.otb");
+  ASSERT_FALSE(terminus.empty()) << "setup.sh installs fonts-terminus-otb";
+  GameFolder::WriteFile(folder_.common() + "SVBasicManual.ttf", terminus);
+  StartUp();
+  EXPECT_EQ(FailureLines(), (std::vector<std::string>{
+                                "\t\tSVBasicManual.ttf not loaded at 9, 21, 38, 48, 62, 76, 115 px: "
+                                "a bitmap face without that size",
+                            }));
+  // The 800-wide display asks for 14 and 28 px (grid indices 1 and 3, slot 1): strikes of it.
+  EXPECT_NE(Fontb[1], 0);
+  EXPECT_NE(Fontb[3], 0);
+  EXPECT_NE(Font[1], 0);
+  EXPECT_EQ(Fontb[2], 0);  // 21 px
+}
+
 TEST_F(LoadFailureLog, AbsentFilesAreNoFailure) {
   for (const std::string& file : {folder_.game() + "003.wav", folder_.game() + "grass.png",
                                   folder_.game() + "music/d1-1.wav", folder_.game() + "music/bass01.wav",
