@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libcrypt-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-paratype
+  fonts-terminus-otb sox
   xvfb xauth xdotool x11-apps python3 strace
   clang libclang-rt-14-dev
 )

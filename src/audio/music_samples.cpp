@@ -1,9 +1,10 @@
 // Loading the music samples from "music/" in the game folder: the drum kits without a test (a
 // missing file leaves its slot empty), the tonal samples only when their files exist, so a part
-// knows the highest sample number it may pick.
+// knows the highest sample number it may pick. A sample that is there but cannot be read is logged.
 #include <string>
 
 #include "audio/music_generator.h"
+#include "engine/load_report.h"
 #include "platform/audio.h"
 #include "platform/files.h"
 
@@ -26,13 +27,14 @@ int VXLM_Load() {
   static constexpr const char* kTonalNames[] = {"bass", "lead", "accompany"};
   for (int n = 1; n <= 8; ++n) {
     const std::string number = std::to_string(n);
-    VXLM_PutSample(n, plat::LoadSound("music/d1-" + number + ".wav", 0));
-    VXLM_PutSample(10 + n, plat::LoadSound("music/d3-" + number + ".wav", 0));
+    const std::string kit1 = "music/d1-" + number + ".wav", kit3 = "music/d3-" + number + ".wav";
+    VXLM_PutSample(n, ReportLoad(plat::LoadSound(kit1, 0), kit1));
+    VXLM_PutSample(10 + n, ReportLoad(plat::LoadSound(kit3, 0), kit3));
     for (int t = 1; t <= 3; ++t) {
       const std::string path = std::string("music/") + kTonalNames[t - 1] + TwoDigits(n) + ".wav";
       if (plat::FileType(path) != 1) continue;
       VXLM_PatternHave[static_cast<size_t>(t)] = n;
-      VXLM_PutSample(10 * (t + 1) + n, plat::LoadSound(path, 0));
+      VXLM_PutSample(10 * (t + 1) + n, ReportLoad(plat::LoadSound(path, 0), path));
     }
   }
   return 0;

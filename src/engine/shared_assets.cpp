@@ -1,6 +1,7 @@
 // The shared assets: fonts, the icon sheet, the logos and the badge sound from the common folder;
 // the badge icons and the numbered sound effects from the game folder; and the local scores.
-// Every display-mode change loads them all again; what a reload replaces is released after it.
+// Every display-mode change loads them all again; what a reload replaces is released after it. A
+// file that is there and fails to load gets a line of its own in the log (load_report.h).
 #include "engine/shared_assets.h"
 
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/display_mode.h"
 #include "engine/drawing.h"
 #include "engine/game_identity.h"
+#include "engine/load_report.h"
 #include "engine/settings_file.h"
 #include "engine/utilities.h"
 #include "platform/audio.h"
@@ -77,20 +79,28 @@ struct Previous {
   std::vector<int> fonts, images, sounds;
 };
 
+int LoadFace(Face face, int size, FontLoadReport& report) {
+  const std::string file = FaceFile(face);
+  const int font = plat::LoadFont(file, size, plat::kFontSmooth);
+  NoteFontLoad(report, file, size, font);
+  return font;
+}
+
 void LoadFonts(Previous& old) {
+  FontLoadReport report;
   for (int slot = 1; slot <= 13; ++slot) {
     const FontSlot& s = kFontSlots[slot - 1];
     old.fonts.push_back(Font[static_cast<size_t>(slot)]);
-    Font[static_cast<size_t>(slot)] =
-        plat::LoadFont(FaceFile(s.face), Scaled(s.base, s.factor, MyScrw), plat::kFontSmooth);
+    Font[static_cast<size_t>(slot)] = LoadFace(s.face, Scaled(s.base, s.factor, MyScrw), report);
   }
   for (const Face face : {kMain, kSecond, kThird}) {
     for (int size = 0; size <= 8; ++size) {
       const auto index = static_cast<size_t>((face - 1) * 10 + size);
       old.fonts.push_back(Fontb[index]);
-      Fontb[index] = plat::LoadFont(FaceFile(face), FontGridSize(size, MyScrw), plat::kFontSmooth);
+      Fontb[index] = LoadFace(face, FontGridSize(size, MyScrw), report);
     }
   }
+  LogFontLoads(report);
 }
 
 void Replace(int& slot, int value, std::vector<int>& old) {
@@ -166,16 +176,22 @@ int LoadCommon() {
   LoadFonts(old);
 
   Debug("\tDefault Icons");
-  Replace(CommonIconsF, plat::LoadAnimImage("icons.png", 16, 16, 0, 64, plat::kImageMasked | plat::kImageFiltered),
+  Replace(CommonIconsF,
+          ReportLoad(plat::LoadAnimImage("icons.png", 16, 16, 0, 64, plat::kImageMasked | plat::kImageFiltered),
+                     "icons.png"),
           old.images);
-  Replace(CommonIcons, plat::LoadAnimImage("icons.png", 16, 16, 0, 64, plat::kImageMasked), old.images);
+  Replace(CommonIcons, ReportLoad(plat::LoadAnimImage("icons.png", 16, 16, 0, 64, plat::kImageMasked), "icons.png"),
+          old.images);
 
   Debug("\tLogos");
-  Replace(logo, plat::LoadImage(LogoFile(), plat::kImageMasked | plat::kImageFiltered), old.images);
-  Replace(VrelLogo, plat::LoadImage("Tessaly.png", plat::kImageMasked | plat::kImageFiltered), old.images);
+  Replace(logo, ReportLoad(plat::LoadImage(LogoFile(), plat::kImageMasked | plat::kImageFiltered), LogoFile()),
+          old.images);
+  Replace(VrelLogo,
+          ReportLoad(plat::LoadImage("Tessaly.png", plat::kImageMasked | plat::kImageFiltered), "Tessaly.png"),
+          old.images);
 
   Debug("\tBadgeGet");
-  Replace(BadgeGet, plat::LoadSound("badgeget.wav", 0), old.sounds);
+  Replace(BadgeGet, ReportLoad(plat::LoadSound("badgeget.wav", 0), "badgeget.wav"), old.sounds);
 
   if (FirstRun == 0) PlayFirstStartJingle();
 
@@ -185,7 +201,8 @@ int LoadCommon() {
   plat::ChangeDir(GameFolderName());
 
   Replace(BadgeIcons,
-          plat::LoadAnimImage("badges.png", 64, 64, 0, 16, plat::kImageMasked | plat::kImageFiltered),
+          ReportLoad(plat::LoadAnimImage("badges.png", 64, 64, 0, 16, plat::kImageMasked | plat::kImageFiltered),
+                     "badges.png"),
           old.images);
 
   Debug("");
@@ -194,7 +211,7 @@ int LoadCommon() {
     const std::string name = EffectFileName(n);
     if (plat::FileType(name) == 0) continue;
     Debug("\tSFX(" + std::to_string(n) + ")");
-    Replace(sfx[static_cast<size_t>(n)], plat::LoadSound(name, 0), old.sounds);
+    Replace(sfx[static_cast<size_t>(n)], ReportLoad(plat::LoadSound(name, 0), name), old.sounds);
   }
   Debug("Sounds loaded");
   Debug("");

@@ -2,6 +2,7 @@
 // display-mode change.
 #include "audio/music_generator.h"
 #include "engine/engine_test.h"
+#include "engine/load_report.h"
 #include "game/game_state.h"
 #include "platform/draw.h"
 
@@ -24,11 +25,11 @@ int LoadGame() {
   AimFor(60, 2);
   VXLM_Load();
   constexpr int kMaskedFiltered = plat::kImageMasked | plat::kImageFiltered;
-  Reload(gamelogo, plat::LoadImage("logo.png", kMaskedFiltered));
-  Reload(menuimg, plat::LoadAnimImage("menu.png", 64, 64, 0, 4, kMaskedFiltered));
-  Reload(menuimgb, plat::LoadAnimImage("menu.png", 64, 64, 0, 4, plat::kImageMasked));
-  Reload(gfx, plat::LoadAnimImage("gfx.png", 64, 64, 0, 16, kMaskedFiltered));
-  Reload(grass, plat::LoadImage("grass.png", plat::kImageMasked));
+  Reload(gamelogo, ReportLoad(plat::LoadImage("logo.png", kMaskedFiltered), "logo.png"));
+  Reload(menuimg, ReportLoad(plat::LoadAnimImage("menu.png", 64, 64, 0, 4, kMaskedFiltered), "menu.png"));
+  Reload(menuimgb, ReportLoad(plat::LoadAnimImage("menu.png", 64, 64, 0, 4, plat::kImageMasked), "menu.png"));
+  Reload(gfx, ReportLoad(plat::LoadAnimImage("gfx.png", 64, 64, 0, 16, kMaskedFiltered), "gfx.png"));
+  Reload(grass, ReportLoad(plat::LoadImage("grass.png", plat::kImageMasked), "grass.png"));
   return 0;
 }
 

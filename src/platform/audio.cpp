@@ -16,7 +16,9 @@
 #include <numbers>
 #include <thread>
 
+#include "platform/load_failure.h"
 #include "platform/wav_file.h"
+#include "platform/worker_thread.h"
 
 namespace cv::plat {
 
@@ -321,8 +323,9 @@ void StartAudioDriver(const std::string& name) {
   AwaitDeviceOpen();
   if (ChooseDriver(name) != DriverChoice::kToOpen) return;
   // OpenAL Soft takes tens of milliseconds to set up a context's mixer; nothing else of the
-  // layer's state is touched meanwhile, since every other call waits for the thread first.
-  g_opening.thread = std::thread([name] { OpenDriver(name); });
+  // layer's state is touched meanwhile, since every other call waits for the thread first. Without
+  // a thread to be had the device is opened here, as SetAudioDriver would.
+  StartWorker(&g_opening.thread, [name] { OpenDriver(name); });
 }
 
 std::string CurrentAudioDriver() {
@@ -333,7 +336,12 @@ std::string CurrentAudioDriver() {
 int LoadSound(const std::string& path, int flags) {
   AwaitDeviceOpen();
   WavSound wav;
-  if (!ReadWavFile(path, &wav)) return 0;
+  std::string why;
+  if (!ReadWavFile(path, &wav, &why)) {
+    SetLoadFailure(std::move(why));
+    return 0;
+  }
+  SetLoadFailure("the sound device refused it");
   if (g_next_sound == INT_MAX) return 0;
   EnsureDevice();
   DeleteFinishedSounds();
@@ -352,6 +360,7 @@ int LoadSound(const std::string& path, int flags) {
   }
   const int handle = g_next_sound++;
   g_layer.sounds.emplace(handle, sound);
+  SetLoadFailure("");
   return handle;
 }
 

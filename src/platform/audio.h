@@ -36,8 +36,9 @@ void StartAudioDriver(const std::string& name);
 std::string CurrentAudioDriver();
 
 inline constexpr int kSoundLoop = 1;
-// Loads a WAV file (PCM, 8 or 16 bits, mono or stereo, any rate). 0 when the file is missing,
-// malformed or holds no samples, or the device cannot hold it.
+// Loads a WAV file (mono or stereo, any rate; integer PCM of 8, 16, 24 or 32 bits or 32-bit float,
+// plain or extensible; see wav_file.h). 0 when the file is missing, malformed, of another format
+// or holds no samples, or the device cannot hold it; LastLoadFailure then says which.
 int LoadSound(const std::string& path, int flags);
 // Frees the sound: its handle is unknown from then on. A channel that plays it goes on to the
 // sound's end (or until it is stopped or cued again), and the data is released after that.

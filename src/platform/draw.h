@@ -18,7 +18,8 @@ inline constexpr int kImageMasked = 1;    // pure black (0, 0, 0) pixels are tra
 inline constexpr int kImageFiltered = 2;  // smooth scaling
 inline constexpr int kImageMipmapped = 4;
 
-// Images are int handles; 0 is no image and draws nothing.
+// Images are int handles; 0 is no image and draws nothing. A load that gives 0 leaves its reason
+// in LastLoadFailure (load_failure.h), as LoadFont does.
 int LoadImage(const std::string& path, int flags);
 // An image cut into count cells of cell_w by cell_h, read left to right, top to bottom from first.
 int LoadAnimImage(const std::string& path, int cell_w, int cell_h, int first, int count, int flags);
@@ -59,7 +60,8 @@ void SetVirtualResolution(int width, int height);
 int VirtualWidth();
 int VirtualHeight();
 
-// Fonts: int handles; 0 is the built-in default font.
+// Fonts: int handles; 0 is the built-in default font. Any face FreeType reads; a face of bitmap
+// strikes only loads at the pixel sizes it holds.
 inline constexpr int kFontSmooth = 1;
 int LoadFont(const std::string& path, int pixel_size, int style);
 void FreeFont(int font);

@@ -88,14 +88,18 @@ bool EncodeInto(WriteJob* job) {
 
 }  // namespace
 
-bool LoadPng(const std::string& path, RgbaImage& out) {
+bool LoadPng(const std::string& path, RgbaImage& out, std::string* why) {
   ReadJob job;
   job.file = std::fopen(path.c_str(), "rb");
-  if (job.file == nullptr) return false;
+  if (job.file == nullptr) {
+    if (why != nullptr) *why = "the file cannot be read";
+    return false;
+  }
 
   png_byte signature[8] = {};
-  bool ok = std::fread(signature, 1, sizeof signature, job.file) == sizeof signature &&
-            png_sig_cmp(signature, 0, sizeof signature) == 0;
+  const bool signed_png = std::fread(signature, 1, sizeof signature, job.file) == sizeof signature &&
+                          png_sig_cmp(signature, 0, sizeof signature) == 0;
+  bool ok = signed_png;
   if (ok) {
     job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
     if (job.png != nullptr) job.info = png_create_info_struct(job.png);
@@ -106,6 +110,7 @@ bool LoadPng(const std::string& path, RgbaImage& out) {
   std::fclose(job.file);
   // The caller's image is touched only by a complete decode.
   if (ok) out = std::move(job.image);
+  if (!ok && why != nullptr) *why = signed_png ? "a damaged or oversized PNG file" : "not a PNG file";
   return ok;
 }
 

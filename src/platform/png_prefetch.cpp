@@ -6,6 +6,8 @@
 #include <map>
 #include <thread>
 
+#include "platform/worker_thread.h"
+
 namespace cv::plat {
 namespace {
 
@@ -39,7 +41,9 @@ void StartPngPrefetch(const std::vector<std::string>& paths) {
     std::string key = AbsoluteKey(path);
     if (!key.empty()) keys.push_back(std::move(key));
   }
-  g_prefetch.thread = std::thread([keys = std::move(keys)] {
+  // Without a thread to be had the pictures are decoded here and now, and the loads take them as
+  // they would from the thread.
+  StartWorker(&g_prefetch.thread, [keys = std::move(keys)] {
     for (const std::string& key : keys) {
       RgbaImage image;
       if (LoadPng(key, image)) g_prefetch.decoded[key] = std::move(image);
@@ -47,7 +51,7 @@ void StartPngPrefetch(const std::vector<std::string>& paths) {
   });
 }
 
-bool LoadPngPrefetched(const std::string& path, RgbaImage& out) {
+bool LoadPngPrefetched(const std::string& path, RgbaImage& out, std::string* why) {
   Join();
   if (!g_prefetch.decoded.empty()) {
     const auto it = g_prefetch.decoded.find(AbsoluteKey(path));
@@ -57,7 +61,7 @@ bool LoadPngPrefetched(const std::string& path, RgbaImage& out) {
       return true;
     }
   }
-  return LoadPng(path, out);
+  return LoadPng(path, out, why);
 }
 
 void EndPngPrefetch() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/cell_trim.h"
+#include "platform/load_failure.h"
 #include "platform/png_io.h"
 #include "platform/png_prefetch.h"
 #include "platform/render_internal.h"
@@ -578,17 +579,45 @@ void DeleteTexture(GLuint& texture) {
 
 }  // namespace render
 
-int LoadImage(const std::string& path, int flags) {
+namespace {
+
+// An image file cut into cells (the whole picture as one when cell_w is 0), with LastLoadFailure
+// set to say why when there is none.
+int LoadCells(const std::string& path, int cell_w, int cell_h, int first, int count, int flags) {
   RgbaImage pixels;
-  if (!LoadPngPrefetched(path, pixels)) return 0;
-  const int w = pixels.width, h = pixels.height;
-  return MakeImage(std::move(pixels), w, h, 0, 1, flags);
+  std::string why;
+  if (!LoadPngPrefetched(path, pixels, &why)) {
+    SetLoadFailure(std::move(why));
+    return 0;
+  }
+  if (cell_w == 0) {
+    cell_w = pixels.width;
+    cell_h = pixels.height;
+  }
+  const std::string size = std::to_string(pixels.width) + " by " + std::to_string(pixels.height);
+  const int image = MakeImage(std::move(pixels), cell_w, cell_h, first, count, flags);
+  if (image != 0) {
+    SetLoadFailure("");
+  } else if (!render::Ready()) {
+    SetLoadFailure("no display to hold it");
+  } else {
+    SetLoadFailure(size + " is too small for cells of " + std::to_string(cell_w) + " by " +
+                   std::to_string(cell_h));
+  }
+  return image;
 }
 
+}  // namespace
+
+int LoadImage(const std::string& path, int flags) { return LoadCells(path, 0, 0, 0, 1, flags); }
+
 int LoadAnimImage(const std::string& path, int cell_w, int cell_h, int first, int count, int flags) {
-  RgbaImage pixels;
-  if (!LoadPngPrefetched(path, pixels)) return 0;
-  return MakeImage(std::move(pixels), cell_w, cell_h, first, count, flags);
+  // A cell size of 0 is no cell at all here, not the whole picture.
+  if (cell_w <= 0 || cell_h <= 0) {
+    SetLoadFailure("no cell size");
+    return 0;
+  }
+  return LoadCells(path, cell_w, cell_h, first, count, flags);
 }
 
 int CreateImageFromPixels(const RgbaImage& pixels, int cell_w, int cell_h, int count, int flags) {

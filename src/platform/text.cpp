@@ -4,12 +4,15 @@
 #include FT_FREETYPE_H
 
 #include <array>
-#include <map>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/glyph_bitmap.h"
+#include "platform/load_failure.h"
 #include "platform/render_internal.h"
 
 extern "C" {
@@ -63,19 +66,28 @@ bool StartFreeType() {
   return g_library != nullptr;
 }
 
+// The face at a pixel size; nullptr, with LastLoadFailure saying why, when there is none.
 std::unique_ptr<FontFace> OpenFace(FontBytes data, int pixel_size, bool smooth) {
-  if (!StartFreeType() || !data || data->empty() || pixel_size <= 0) return nullptr;
+  if (!StartFreeType()) return SetLoadFailure("FreeType does not start"), nullptr;
+  if (!data) return SetLoadFailure("the file cannot be read"), nullptr;
+  if (data->empty()) return SetLoadFailure("the file is empty"), nullptr;
+  if (pixel_size <= 0) return SetLoadFailure("no size to render at"), nullptr;
   auto font = std::make_unique<FontFace>();
   font->data = std::move(data);
   if (FT_New_Memory_Face(g_library, font->data->data(), static_cast<FT_Long>(font->data->size()), 0,
                          &font->face) != 0) {
+    SetLoadFailure("not a font FreeType reads");
     return nullptr;
   }
   FT_Select_Charmap(font->face, FT_ENCODING_UNICODE);
   if (FT_Set_Pixel_Sizes(font->face, 0, static_cast<FT_UInt>(pixel_size)) != 0) {
+    // A face of bitmap strikes only has the sizes it was drawn at.
+    SetLoadFailure(FT_IS_SCALABLE(font->face) ? "FreeType cannot size it"
+                                              : "a bitmap face without that size");
     FT_Done_Face(font->face);
     return nullptr;
   }
+  SetLoadFailure("");
   font->smooth = smooth;
   font->ascender = static_cast<int>((font->face->size->metrics.ascender + 63) >> 6);
   font->line_height = static_cast<int>((font->face->size->metrics.height + 63) >> 6);
@@ -150,10 +162,13 @@ const Glyph& GetGlyph(FontFace& font, unsigned char code) {
   const FT_Bitmap& bitmap = slot->bitmap;
   const int w = static_cast<int>(bitmap.width), h = static_cast<int>(bitmap.rows);
   if (w <= 0 || h <= 0 || w + 2 * kPad > kAtlasSize || h + 2 * kPad > kAtlasSize) return glyph;
+  // A glyph whose rows cannot be read whole keeps its advance and is left undrawn.
+  std::vector<uint8_t> coverage;
+  if (!GlyphCoverage(bitmap, coverage)) return glyph;
   int x = 0, y = 0;
   AtlasPage& page = Reserve(font, w, h, x, y);
   for (int row = 0; row < h; ++row) {
-    const unsigned char* src = bitmap.buffer + row * bitmap.pitch;
+    const uint8_t* src = &coverage[static_cast<size_t>(row) * static_cast<size_t>(w)];
     uint8_t* dst = &page.pixels[(static_cast<size_t>(y + row) * kAtlasSize + static_cast<size_t>(x)) * 4];
     for (int col = 0; col < w; ++col, dst += 4) {
       dst[0] = dst[1] = dst[2] = 255;
@@ -187,7 +202,10 @@ FontBytes ReadFontFile(const std::string& path) {
   unsigned char buffer[65536];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.insert(data.end(), buffer, buffer + n);
+  // A folder opens, and fails only at the read.
+  const bool failed = std::ferror(file) != 0;
   std::fclose(file);
+  if (failed) return nullptr;
   auto bytes = std::make_shared<const std::vector<unsigned char>>(std::move(data));
   cache[key] = bytes;
   return bytes;

@@ -4,7 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +17,12 @@ namespace cv::plat {
 namespace {
 
 constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatFloat = 3;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+// The extensible format's subformat is a GUID whose first two bytes are the plain format tag and
+// whose other fourteen are these.
+constexpr uint8_t kSubformatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 uint32_t Le32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -41,17 +51,106 @@ bool FormatSupported(int channels, int bits, int rate) {
          rate <= kMaxWavRate;
 }
 
+bool Refuse(std::string* why, std::string text) {
+  if (why != nullptr) *why = std::move(text);
+  return false;
+}
+
+// What the fmt chunk says, with the extensible wrapper taken off.
+struct Format {
+  uint16_t tag = 0;
+  int channels = 0, bits = 0, rate = 0, block = 0;
+};
+
+bool ReadFormat(const uint8_t* f, size_t chunk, Format* format, std::string* why) {
+  if (chunk < 16) return Refuse(why, "a damaged format chunk");
+  format->tag = Le16(f);
+  format->channels = Le16(f + 2);
+  const uint32_t rate = Le32(f + 4);
+  format->block = Le16(f + 12);
+  format->bits = Le16(f + 14);
+  if (format->tag == kFormatExtensible) {
+    // 2 bytes of extension size, valid bits, the speaker mask, then the subformat at offset 24.
+    if (chunk < 40 || Le16(f + 16) < 22) return Refuse(why, "a damaged format chunk");
+    if (std::memcmp(f + 26, kSubformatTail, sizeof kSubformatTail) != 0) {
+      return Refuse(why, "an unknown sample format");
+    }
+    format->tag = Le16(f + 24);
+  }
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%04X", format->tag);
+  if (format->tag != kFormatPcm && format->tag != kFormatFloat) {
+    return Refuse(why, std::string("sample format ") + hex + " is not played");
+  }
+  if (format->channels < 1 || format->channels > 2) {
+    return Refuse(why, std::to_string(format->channels) + " channels are not played");
+  }
+  const bool integer_bits = format->bits == 8 || format->bits == 16 || format->bits == 24 ||
+                            format->bits == 32;
+  if (format->tag == kFormatPcm ? !integer_bits : format->bits != 32) {
+    return Refuse(why, std::to_string(format->bits) +
+                           (format->tag == kFormatPcm ? "-bit samples" : "-bit float samples") +
+                           " are not played");
+  }
+  if (rate == 0 || rate > static_cast<uint32_t>(kMaxWavRate)) {
+    return Refuse(why, "a rate of " + std::to_string(rate) + " Hz is not played");
+  }
+  format->rate = static_cast<int>(rate);
+  if (format->block != format->channels * format->bits / 8) return Refuse(why, "a bad block size");
+  return true;
+}
+
+int16_t Clip16(int64_t v) {
+  return static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : (v < INT16_MIN ? INT16_MIN : v));
+}
+
+// One sample of 24 or 32 bits, or of float, as the nearest 16-bit value.
+int16_t To16(const uint8_t* p, const Format& format) {
+  if (format.tag == kFormatFloat) {
+    const float v = std::bit_cast<float>(Le32(p));
+    if (std::isnan(v)) return 0;
+    // Full scale as the integer formats have it: 1.0 is one step above the largest sample.
+    return Clip16(std::lround(std::clamp(v, -1.0f, 1.0f) * 32768.0f));
+  }
+  const int shift = format.bits - 16;
+  int64_t v = 0;
+  if (format.bits == 24) {
+    v = static_cast<int32_t>(uint32_t{p[0]} << 8 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 24) >> 8;
+  } else {
+    v = static_cast<int32_t>(Le32(p));
+  }
+  // Round half up: add half of what the shift drops.
+  return Clip16((v + (int64_t{1} << (shift - 1))) >> shift);
+}
+
+void Convert(const uint8_t* pcm, size_t frames, const Format& format, WavSound* out) {
+  const size_t count = frames * static_cast<size_t>(format.channels);
+  if (format.bits <= 16) {
+    out->bits = format.bits;
+    out->samples.assign(pcm, pcm + count * static_cast<size_t>(format.bits / 8));
+    SwapSamplesIfBigEndian(out->samples, format.bits);
+    return;
+  }
+  out->bits = 16;
+  out->samples.resize(count * 2);
+  const size_t step = static_cast<size_t>(format.bits / 8);
+  for (size_t i = 0; i < count; ++i) {
+    const int16_t v = To16(pcm + i * step, format);
+    std::memcpy(out->samples.data() + i * 2, &v, 2);
+  }
+}
+
 }  // namespace
 
-bool ParseWav(std::span<const uint8_t> bytes, WavSound* out) {
+bool ParseWav(std::span<const uint8_t> bytes, WavSound* out, std::string* why) {
   const size_t size = bytes.size();
   const uint8_t* data = bytes.data();
   if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
-    return false;
+    return Refuse(why, "not a WAV file");
   }
   // The RIFF size field is often wrong in the wild; the chunks are bounded by the real size.
   bool have_format = false;
-  int channels = 0, bits = 0, rate = 0, block = 0;
+  Format format;
   const uint8_t* pcm = nullptr;
   size_t pcm_size = 0;
   size_t pos = 12;
@@ -59,18 +158,9 @@ bool ParseWav(std::span<const uint8_t> bytes, WavSound* out) {
     const uint8_t* head = data + pos;
     const size_t body = pos + 8;
     const size_t chunk = Le32(head + 4);
-    if (chunk > size - body) return false;
+    if (chunk > size - body) return Refuse(why, "a chunk runs past the end of the file");
     if (std::memcmp(head, "fmt ", 4) == 0 && !have_format) {
-      if (chunk < 16) return false;
-      const uint8_t* f = data + body;
-      if (Le16(f) != kFormatPcm) return false;
-      channels = Le16(f + 2);
-      const uint32_t file_rate = Le32(f + 4);
-      block = Le16(f + 12);
-      bits = Le16(f + 14);
-      if (file_rate > static_cast<uint32_t>(kMaxWavRate)) return false;
-      rate = static_cast<int>(file_rate);
-      if (!FormatSupported(channels, bits, rate) || block != channels * bits / 8) return false;
+      if (!ReadFormat(data + body, chunk, &format, why)) return false;
       have_format = true;
     } else if (std::memcmp(head, "data", 4) == 0 && pcm == nullptr) {
       pcm = data + body;
@@ -80,23 +170,25 @@ bool ParseWav(std::span<const uint8_t> bytes, WavSound* out) {
     pos = body + chunk + (chunk & 1);
     if (pos > size) break;
   }
-  if (!have_format || pcm == nullptr) return false;
-  const size_t frames = pcm_size / static_cast<size_t>(block);
-  if (frames == 0) return false;
-  out->channels = channels;
-  out->bits = bits;
-  out->rate = rate;
-  out->samples.assign(pcm, pcm + frames * static_cast<size_t>(block));
-  SwapSamplesIfBigEndian(out->samples, bits);
+  if (!have_format) return Refuse(why, "no format chunk");
+  if (pcm == nullptr) return Refuse(why, "no data chunk");
+  const size_t frames = pcm_size / static_cast<size_t>(format.block);
+  if (frames == 0) return Refuse(why, "no samples");
+  out->channels = format.channels;
+  out->rate = format.rate;
+  Convert(pcm, frames, format, out);
   return true;
 }
 
-bool ReadWavFile(const std::string& path, WavSound* out) {
+bool ReadWavFile(const std::string& path, WavSound* out, std::string* why) {
   struct stat st{};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (static_cast<unsigned long long>(st.st_size) > kMaxWavFileBytes) return false;
+  if (stat(path.c_str(), &st) != 0) return Refuse(why, "no such file");
+  if (!S_ISREG(st.st_mode)) return Refuse(why, "not a regular file");
+  if (static_cast<unsigned long long>(st.st_size) > kMaxWavFileBytes) {
+    return Refuse(why, "larger than 128 MB");
+  }
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
+  if (file == nullptr) return Refuse(why, "the file cannot be read");
   // Read to the end rather than trusting the size seen above: the file may change meanwhile.
   std::vector<uint8_t> bytes;
   bool fits = true;
@@ -112,7 +204,9 @@ bool ReadWavFile(const std::string& path, WavSound* out) {
   }
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
-  return fits && !failed && ParseWav(bytes, out);
+  if (!fits) return Refuse(why, "larger than 128 MB");
+  if (failed) return Refuse(why, "the file cannot be read");
+  return ParseWav(bytes, out, why);
 }
 
 bool WriteWavFile(const std::string& path, const WavSound& sound) {

@@ -1,6 +1,8 @@
-// WAV files (RIFF, uncompressed PCM, 8 or 16 bits, mono or stereo) read into memory and written.
-// Sound files come from outside the program, so the reader bounds every size it takes from them;
-// the writer serves the sound generator in tools/.
+// WAV files read into memory and written. The reader takes what sound tools write: mono or
+// stereo, integer PCM of 8, 16, 24 or 32 bits or 32-bit float, in the plain format or the
+// extensible one; what is not 8 or 16 bits comes back as 16-bit samples, which every device
+// plays. Sound files come from outside the program, so the reader bounds every size it takes from
+// them; the writer (plain PCM, 8 or 16 bits) serves the sound generator in tools/.
 #pragma once
 
 #include <cstddef>
@@ -26,12 +28,13 @@ struct WavSound {
   size_t Frames() const { return FrameBytes() > 0 ? samples.size() / FrameBytes() : 0; }
 };
 
-// Parses a file's bytes. False, with *out untouched, for anything but a well-formed PCM file of
-// the kinds above with at least one frame: a chunk that runs past the end, a missing "fmt " or
-// "data" chunk, a format other than PCM, an odd sample size, a block size that does not fit.
-bool ParseWav(std::span<const uint8_t> bytes, WavSound* out);
+// Parses a file's bytes. False, with *out untouched, for anything but a well-formed file of the
+// kinds above with at least one frame: a chunk that runs past the end, a missing "fmt " or "data"
+// chunk, a compressed format, another sample size, more than two channels, a block size that does
+// not fit. Then *why (when given) says in a few words what was wrong, for the log.
+bool ParseWav(std::span<const uint8_t> bytes, WavSound* out, std::string* why = nullptr);
 // Reads and parses a regular file of at most kMaxWavFileBytes.
-bool ReadWavFile(const std::string& path, WavSound* out);
+bool ReadWavFile(const std::string& path, WavSound* out, std::string* why = nullptr);
 
 // Writes a canonical 44-byte-header file through a temporary file renamed over path, so an
 // interrupted run never leaves half a file. False on a bad format or a failed write.

@@ -19,42 +19,12 @@
 #include "platform/audio.h"
 #include "game_config.h"
 #include "platform/wav_file.h"
+#include "platform/wav_bytes.h"
 
 namespace cv::plat {
 namespace {
 
 constexpr int kRate = 44100;
-
-// Bytes of a WAV file, assembled chunk by chunk so tests can break any part of it.
-struct WavBytes {
-  std::vector<uint8_t> bytes;
-
-  WavBytes& Tag(const char* t) {
-    bytes.insert(bytes.end(), t, t + 4);
-    return *this;
-  }
-  WavBytes& U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  WavBytes& U16(uint32_t v) {
-    bytes.push_back(static_cast<uint8_t>(v));
-    bytes.push_back(static_cast<uint8_t>(v >> 8));
-    return *this;
-  }
-  WavBytes& Raw(size_t n, uint8_t value = 0) {
-    bytes.insert(bytes.end(), n, value);
-    return *this;
-  }
-  WavBytes& Header() { return Tag("RIFF").U32(0).Tag("WAVE"); }
-  WavBytes& Fmt(int format, int channels, int rate, int bits, int block = -1, uint32_t size = 16) {
-    if (block < 0) block = channels * bits / 8;
-    Tag("fmt ").U32(size).U16(format).U16(channels).U32(rate).U32(rate * block).U16(block);
-    U16(bits);
-    return Raw(size - 16);
-  }
-  WavBytes& Data(uint32_t declared, size_t actual) { return Tag("data").U32(declared).Raw(actual); }
-};
 
 std::vector<int16_t> Sine(double seconds, double hz, double amplitude) {
   std::vector<int16_t> out(static_cast<size_t>(seconds * kRate));
@@ -265,9 +235,10 @@ TEST_F(AudioTest, MalformedWavFilesAreRejected) {
       {"no data", WavBytes().Header().Fmt(1, 1, 8000, 8).bytes},
       {"fmt too short", WavBytes().Header().Tag("fmt ").U32(14).U16(1).U16(1).U32(8000).U32(8000)
                             .U16(1).Data(4, 4).bytes},
-      {"float samples", WavBytes().Header().Fmt(3, 1, 8000, 32).Data(8, 8).bytes},
-      {"extensible format", WavBytes().Header().Fmt(0xFFFE, 1, 8000, 16, -1, 40).Data(8, 8).bytes},
-      {"24-bit", WavBytes().Header().Fmt(1, 1, 8000, 24).Data(6, 6).bytes},
+      {"64-bit float samples", WavBytes().Header().Fmt(3, 1, 8000, 64).Data(16, 16).bytes},
+      {"compressed (ADPCM)", WavBytes().Header().Fmt(2, 1, 8000, 4, 256).Data(256, 256).bytes},
+      {"extensible format without its extension", WavBytes().Header().Fmt(0xFFFE, 1, 8000, 16, -1, 40).Data(8, 8).bytes},
+      {"12-bit", WavBytes().Header().Fmt(1, 1, 8000, 12, 2).Data(6, 6).bytes},
       {"three channels", WavBytes().Header().Fmt(1, 3, 8000, 16).Data(12, 12).bytes},
       {"no channels", WavBytes().Header().Fmt(1, 0, 8000, 16, 2).Data(4, 4).bytes},
       {"rate 0", WavBytes().Header().Fmt(1, 1, 0, 16).Data(4, 4).bytes},

@@ -1,0 +1,33 @@
+// The log's word on asset files that are there but could not be loaded: a missing file is normal
+// (a gap in the sound effects, an optional sample) and says nothing, but a file the player put in
+// place and that the platform refused gets one line, indented under the step that loaded it, with
+// its name and the reason, e.g. "\t\t002.wav not loaded: 4 channels are not played".
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cv {
+
+// Called right after a load of file gave handle; logs the line when the handle is 0 and the file
+// exists. Returns the handle.
+int ReportLoad(int handle, const std::string& file);
+
+// The fonts load one face file at many sizes: their failures are gathered and logged together,
+// one line a face file and reason, so a broken face is one line and not dozens.
+struct FontLoadReport {
+  struct Failure {
+    std::string file, why;
+    std::vector<int> sizes;  // each once
+    int loads = 0;           // that failed so
+  };
+  std::vector<Failure> failures;
+  std::vector<std::pair<std::string, int>> loads;  // loads per face file, in first-load order
+};
+// Called right after a load of file at size gave handle.
+void NoteFontLoad(FontLoadReport& report, const std::string& file, int size, int handle);
+// A face that failed at every size is "not loaded: why"; one that failed at some sizes names them.
+void LogFontLoads(const FontLoadReport& report);
+
+}  // namespace cv

@@ -1,0 +1,149 @@
+// Start-up with asset files that are there but broken: each gets one log line of its own under the
+// step that loaded it, and files that are simply absent get none. And start-up when no background
+// thread can be had: the work is done in place and the log is the same.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "audio/sound_effects.h"
+#include "engine/shared_assets.h"
+#include "engine/startup.h"
+#include "platform/audio.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/worker_thread.h"
+#include "support/harness.h"
+
+namespace cv {
+namespace {
+
+using test::GameFolder;
+using test::Harness;
+
+// A WAV file of four channels, which the game does not play.
+std::string FourChannelWav() {
+  std::string wav = "RIFF";
+  const auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav += static_cast<char>(v >> (8 * i));
+  };
+  const auto u16 = [&](uint32_t v) {
+    wav += static_cast<char>(v);
+    wav += static_cast<char>(v >> 8);
+  };
+  u32(36 + 16);
+  wav += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(4);
+  u32(8000);
+  u32(8000 * 8);
+  u16(8);
+  u16(16);
+  wav += "data";
+  u32(16);
+  return wav + std::string(16, '\0');
+}
+
+class LoadFailureLog : public ::testing::Test {
+ protected:
+  void SetUp() override { plat::SetDisplayModesForTesting({}); }
+  void TearDown() override {
+    plat::RefuseWorkerThreadsForTesting(false);
+    plat::SetDisplayModesForTesting({});
+  }
+
+  std::vector<std::string> Log() { return GameFolder::ReadLines(folder_.files() + "Debug.txt"); }
+  std::vector<std::string> FailureLines() {
+    std::vector<std::string> lines;
+    for (const std::string& line : Log()) {
+      if (line.find(" not loaded") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  }
+  // The line logged right after the first line equal to step.
+  std::string LineAfter(const std::string& step) {
+    const auto log = Log();
+    const auto it = std::find(log.begin(), log.end(), step);
+    return it == log.end() || it + 1 == log.end() ? "" : *(it + 1);
+  }
+
+  Harness harness_;
+  GameFolder folder_;
+};
+
+TEST_F(LoadFailureLog, EachBrokenFileGetsOneLineBeneathItsStep) {
+  GameFolder::WriteFile(folder_.common() + "Blue Highway.ttf", "this is no font");
+  GameFolder::WriteFile(folder_.common() + "Tessaly.png", "GIF89a and not a PNG");
+  GameFolder::WriteFile(folder_.game() + "002.wav", FourChannelWav());
+  StartUp();
+  EXPECT_EQ(FailureLines(), (std::vector<std::string>{
+                                "\t\tBlue Highway.ttf not loaded: not a font FreeType reads",
+                                "\t\tTessaly.png not loaded: not a PNG file",
+                                "\t\t002.wav not loaded: 4 channels are not played",
+                            }));
+  EXPECT_EQ(LineAfter("\tDefault Fonts"), "\t\tBlue Highway.ttf not loaded: not a font FreeType reads");
+  EXPECT_EQ(LineAfter("\tLogos"), "\t\tTessaly.png not loaded: not a PNG file");
+  EXPECT_EQ(LineAfter("\tSFX(2)"), "\t\t002.wav not loaded: 4 channels are not played");
+  EXPECT_EQ(LineAfter("\t\t002.wav not loaded: 4 channels are not played"), "\tSFX(3)");
+  // What loaded still loaded; what failed fell back as before.
+  EXPECT_EQ(sfx[2], 0);
+  EXPECT_NE(sfx[3], 0);
+  EXPECT_EQ(VrelLogo, 0);
+  EXPECT_NE(logo, 0);
+  EXPECT_EQ(Fontb[10], 0);
+  EXPECT_NE(Fontb[0], 0);
+  EXPECT_EQ(Log().back(), "Finished Loading");
+}
+
+// A face of bitmap strikes (Terminus, as players drop it in) loads at the sizes it holds; the
+// line names the others, once for the whole face.
+TEST_F(LoadFailureLog, ABitmapFaceNamesTheSizesItLacks) {
+  const std::string terminus = GameFolder::ReadFile("/usr/share/fonts/opentype/terminus/terminus-normal.otb");
+  ASSERT_FALSE(terminus.empty()) << "setup.sh installs fonts-terminus-otb";
+  GameFolder::WriteFile(folder_.common() + "SVBasicManual.ttf", terminus);
+  StartUp();
+  EXPECT_EQ(FailureLines(), (std::vector<std::string>{
+                                "\t\tSVBasicManual.ttf not loaded at 9, 21, 38, 48, 62, 76, 115 px: "
+                                "a bitmap face without that size",
+                            }));
+  // The 800-wide display asks for 14 and 28 px (grid indices 1 and 3, slot 1): strikes of it.
+  EXPECT_NE(Fontb[1], 0);
+  EXPECT_NE(Fontb[3], 0);
+  EXPECT_NE(Font[1], 0);
+  EXPECT_EQ(Fontb[2], 0);  // 21 px
+}
+
+TEST_F(LoadFailureLog, AbsentFilesAreNoFailure) {
+  for (const std::string& file : {folder_.game() + "003.wav", folder_.game() + "grass.png",
+                                  folder_.game() + "music/d1-1.wav", folder_.game() + "music/bass01.wav",
+                                  folder_.common() + "November.ttf", folder_.common() + "Tessaly.png",
+                                  folder_.common() + "badgeget.wav"}) {
+    plat::DeleteFile(file);
+  }
+  StartUp();
+  EXPECT_EQ(FailureLines(), std::vector<std::string>{});
+  EXPECT_EQ(Log().back(), "Finished Loading");
+}
+
+TEST_F(LoadFailureLog, StartUpWithoutThreadsEndsWithTheSameLog) {
+  // Each run opens its audio device afresh, which start-up hands to a thread of its own.
+  plat::ShutdownAudio();
+  StartUp();
+  const std::vector<std::string> threaded = Log();
+  const std::string driver = plat::CurrentAudioDriver();
+
+  plat::ShutdownAudio();
+  plat::RefuseWorkerThreadsForTesting(true);
+  StartUp();
+  EXPECT_EQ(Log(), threaded);
+  EXPECT_EQ(plat::CurrentAudioDriver(), driver);
+  EXPECT_FALSE(driver.empty());
+  EXPECT_NE(CommonIconsF, 0);
+  EXPECT_NE(BadgeIcons, 0);
+  EXPECT_NE(VrelLogo, 0);
+}
+
+}  // namespace
+}  // namespace cv
