@@ -201,6 +201,33 @@ TEST_F(FrameServiceTest, EscapeOpensThePauseOnlyDuringAGame) {
   EXPECT_EQ(Frame(0), 0);
 }
 
+TEST_F(FrameServiceTest, EscapeTappedAfterADrawnFramesLookStillPausesInSlowSystemMode) {
+  Options[OptESS] = 1;
+  InGame = 1;
+  GameStart = 1000;
+  // The tap comes at the drawn frame's present, after its look for Escape; the next frame is
+  // skipped. The pause then ends on Escape held on its first drawn frame, let go while it waits.
+  bool tapped = false, paused = false;
+  plat::SetSleepHook([&](int) {
+    if (paused) plat::InjectKey(kEscape, false);
+  });
+  harness_.OnFrame([&](long) {
+    if (InGame == 1 && !tapped) {
+      tapped = true;
+      test::TapKey(kEscape);
+    }
+    if (InGame == 2) {
+      paused = true;
+      plat::InjectKey(kEscape, true);
+    }
+  });
+  std::vector<int> results;
+  for (int i = 0; i < 4; ++i) results.push_back(Frame(0));
+  EXPECT_TRUE(paused);
+  EXPECT_EQ(results, (std::vector<int>{0, 0, 1, 0})) << "the pause opens on the next drawn frame";
+  EXPECT_EQ(InGame, 1);
+}
+
 TEST_F(FrameServiceTest, SlowSystemPresentsEverySecondFrame) {
   Options[OptESS] = 1;
   const long before = plat::PresentCount();
