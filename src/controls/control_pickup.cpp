@@ -42,18 +42,22 @@ int StickPickUp(int s) {
 
 }  // namespace
 
-int GetKey() {
-  // The frame service owns F11 and F12; nothing held together with them counts.
-  if (plat::KeyDown(kF11) || plat::KeyDown(kF12)) return 0;
-  for (int code = 1; code <= 255; ++code) {
-    if (plat::KeyDown(code)) return code;
-  }
+int GetStickKey() {
   const int sticks = std::clamp(StickCount, 0, 4);
   for (int s = 1; s <= sticks; ++s) {
     if (StickOn[static_cast<size_t>(s)] == 0 || !plat::JoyPresent(s - 1)) continue;
     if (const int code = StickPickUp(s); code != 0) return code;
   }
   return 0;
+}
+
+int GetKey() {
+  // The frame service owns F11 and F12; nothing held together with them counts.
+  if (plat::KeyDown(kF11) || plat::KeyDown(kF12)) return 0;
+  for (int code = 1; code <= 255; ++code) {
+    if (plat::KeyDown(code)) return code;
+  }
+  return GetStickKey();
 }
 
 }  // namespace cv

@@ -43,6 +43,9 @@ int PlayKey(int slot, int player);
 // first axis side, hat direction or button 0 to 18 of the enabled sticks in order; 0 when
 // nothing is held and whenever F11 or F12 is held, so the hot keys are never picked up.
 int GetKey();
+// GetKey's joystick part alone, with no regard to F11 and F12: the first axis side, hat direction
+// or button held on the enabled sticks, 0 when none is.
+int GetStickKey();
 // The short name a screen shows for a control code; never empty. Joystick names do not say
 // which stick they belong to.
 std::string KeyName(int code);

@@ -1,6 +1,9 @@
-// Finish: saves the settings and the scores, shows the closing screen once, waits for the hands to
-// leave the keys and then for any key, and ends the process.
+// Finish: saves the settings and the scores, shows the closing screen once, waits for whatever was
+// held as it opened to be let go or for a new press, and ends the process.
 #include "engine/closing_screen.h"
+
+#include <algorithm>
+#include <array>
 
 #include "controls/controls.h"
 #include "engine/debug_log.h"
@@ -19,12 +22,83 @@ namespace cv {
 
 namespace {
 
-bool AnythingPressed() {
-  constexpr int kF4 = 115, kLeftAlt = 164, kRightAlt = 165;
-  if (GetKey() > 0) return true;
-  if (plat::MouseDown(1) || plat::MouseDown(2)) return true;
-  if (plat::KeyDown(kF4) && (plat::KeyDown(kLeftAlt) || plat::KeyDown(kRightAlt))) return true;
+constexpr int kF4 = 115, kF11 = 122, kF12 = 123, kLeftAlt = 164, kRightAlt = 165;
+constexpr int kReleasePasses = 120;
+
+// What is down as the closing screen opens: the keys that ended the program, and taps the input
+// layer still holds for the frame that never comes. They end nothing until they are let go;
+// a press made after the opening ends the screen, even a second tap of the same key.
+struct Holds {
+  std::array<bool, 256> keys{};
+  std::array<bool, 3> buttons{};  // mouse buttons 1 and 2
+  bool stick = false;
+
+  bool Any() const {
+    return stick || buttons[1] || buttons[2] ||
+           std::find(keys.begin(), keys.end(), true) != keys.end();
+  }
+};
+
+Holds HeldAtOpening() {
+  Holds holds;
+  // The hit counts start here, so that a count later on is a press made after the opening.
+  for (int vk = 1; vk <= 255; ++vk) {
+    plat::KeyHit(vk);
+    holds.keys[static_cast<size_t>(vk)] = plat::KeyDown(vk);
+  }
+  for (int button = 1; button <= 2; ++button) {
+    plat::MouseHit(button);
+    holds.buttons[static_cast<size_t>(button)] = plat::MouseDown(button);
+  }
+  holds.stick = GetStickKey() > 0;
+  return holds;
+}
+
+// Forgets the holds that were let go, and those of keys and buttons pressed again since the
+// opening (a press still held by the input layer reads down all the same).
+void DropLetGo(Holds& holds) {
+  for (int vk = 1; vk <= 255; ++vk) {
+    bool& held = holds.keys[static_cast<size_t>(vk)];
+    if (held && (plat::KeyHit(vk) > 0 || !plat::KeyDown(vk))) held = false;
+  }
+  for (int button = 1; button <= 2; ++button) {
+    bool& held = holds.buttons[static_cast<size_t>(button)];
+    if (held && (plat::MouseHit(button) > 0 || !plat::MouseDown(button))) held = false;
+  }
+  if (holds.stick && GetStickKey() == 0) holds.stick = false;
+}
+
+// Any key or joystick control (none while F11 or F12 is held, as GetKey has it), mouse button 1
+// or 2, Alt+F4 or a close request, leaving out what is still held from the opening.
+bool AnythingPressed(const Holds& holds) {
+  if (!plat::KeyDown(kF11) && !plat::KeyDown(kF12)) {
+    for (int vk = 1; vk <= 255; ++vk) {
+      if (!holds.keys[static_cast<size_t>(vk)] && plat::KeyDown(vk)) return true;
+    }
+    if (!holds.stick && GetStickKey() > 0) return true;
+  }
+  for (int button = 1; button <= 2; ++button) {
+    if (!holds.buttons[static_cast<size_t>(button)] && plat::MouseDown(button)) return true;
+  }
+  if (!holds.keys[kF4] && plat::KeyDown(kF4) &&
+      (plat::KeyDown(kLeftAlt) || plat::KeyDown(kRightAlt))) {
+    return true;
+  }
   return plat::CloseRequested();
+}
+
+// Waits, in passes of 16 ms, for what was held at the opening to be let go; gives up after 120
+// passes, so a chord held on ends the program without a further key. True when a new press came
+// meanwhile.
+bool PressedWhileReleasing(Holds& holds) {
+  for (int pass = 1; pass <= kReleasePasses; ++pass) {
+    DropLetGo(holds);
+    if (AnythingPressed(holds)) return true;
+    const bool held = holds.Any();
+    plat::Delay(16);
+    if (!held) return false;
+  }
+  return false;
 }
 
 void DrawClosingScreen() {
@@ -67,6 +141,8 @@ void Finish() {
   plat::ShowPointer();
   SaveIni();
   SaveScores();
+  // The screen opens as its first line reaches the log: a press after that line is a new one.
+  Holds holds = HeldAtOpening();
   Debug("Closing Up");
   Debug("");
   Debug("Bye!");
@@ -75,13 +151,11 @@ void Finish() {
 
   DrawClosingScreen();
 
-  // Let go of whatever ended the program (for at most 120 passes), then wait for a new press.
-  for (int pass = 1; pass <= 120; ++pass) {
-    const bool held = AnythingPressed();
-    plat::Delay(16);
-    if (!held) break;
+  if (!PressedWhileReleasing(holds)) {
+    // Past the release wait whatever is down counts, what was held at the opening included.
+    const Holds none;
+    while (!AnythingPressed(none)) plat::Delay(1);
   }
-  while (!AnythingPressed()) plat::Delay(1);
 
   plat::CloseDisplay();
   CloseDebugLog();

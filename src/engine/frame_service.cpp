@@ -1,6 +1,7 @@
 // fps: the end of every frame of every screen. The pause screen and the engine test run inside one
 // call and call it again for their own frames, so nothing here may assume it is not running already:
-// the only per-call state is the result and the clock noted around a pause.
+// the only per-call state is the result and the clock noted around a pause, and the only state
+// kept between calls besides the frame figures is a tap of Escape waiting for a drawn frame.
 #include "engine/frame_service.h"
 
 #include "audio/music_generator.h"
@@ -38,6 +39,11 @@ constexpr double kFrameTime = 1000.0 / 60.0 - 2.0;
 
 int32_t ElapsedSince(int32_t then) { return ClockSince(MMillisecs(), then); }
 
+// In slow-system mode the pause is looked for on drawn frames only, while a tap of Escape holds
+// for the frame after the one it came in: one made after a drawn frame's look would be gone by
+// the next drawn frame. A skipped frame that sees it keeps it for the drawn one that follows.
+bool escape_pending = false;
+
 void DrawDebugOverlay() {
   SetCol(255, 255, 255, 1);
   SetSize(1.5f, 1.5f);
@@ -67,15 +73,20 @@ int fps(int rate, int flag, int showPointer) {
 
   if (SkipDraw == 1) CollectionFigure = plat::CollectStep();
 
+  const bool escape = InGame == 1 && plat::KeyDown(kEscape);
+  if (InGame != 1) escape_pending = false;
   if (SkipDraw == 0 || Options[OptESS] == 0) {
     if (plat::KeyHit(kF11) != 0) SaveScreenshot();
-    if (plat::KeyDown(kEscape) && InGame == 1) {
+    if (escape || (escape_pending && InGame == 1)) {
+      escape_pending = false;
       InGame = 2;
       const int32_t paused_at = MMillisecs();
       result = PauseMe();
       InGame = 1;
       GameStart = ClockPlus(GameStart, ElapsedSince(paused_at));
     }
+  } else if (escape) {
+    escape_pending = true;
   }
 
   Option();

@@ -8,30 +8,14 @@
 # KU_SCORE_SERVER name the test build and the server (default: their places in the build dir).
 set -euo pipefail
 build=$2
-online=${KU_ONLINE_BINARY:-$build/tests/e2e/kestrow_up_online}
+binary=${KU_ONLINE_BINARY:-$build/tests/e2e/kestrow_up_online}
 server=${KU_SCORE_SERVER:-$build/tools/score_server}
-work=$(mktemp -d /tmp/kestrow-online-XXXXXX)
-server_pid=""
-game_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib/taps.bash"
 
-fail() {
-  echo "FAIL: $*"
+fail_details() {
   [ -f "$work/texts.txt" ] && { echo "--- last texts on screen:"; cat "$work/texts.txt"; }
   [ -f "$work/server.err" ] && { echo "--- server:"; tail -20 "$work/server.err"; }
-  exit 1
-}
-
-wait_for() {  # seconds, command...
-  local limit=$1; shift
-  for _ in $(seq 1 $((limit * 10))); do "$@" && return 0; sleep 0.1; done
-  return 1
+  return 0
 }
 
 texts() { tr -d '\r' 2>/dev/null < "$work/texts.txt"; }  # its lines end with CR LF
@@ -42,6 +26,20 @@ shows_part() { texts | grep -q -- "$1"; }
 box_of() {
   texts | awk -v t="$1" '{ s = $0; sub(/^[-0-9]+ [-0-9]+ [-0-9]+ [-0-9]+ /, "", s) }
                          s == t && NF >= 5 { print $1, $2, $3, $4; exit }'
+}
+
+# A file's time and size as they stand, to wait for the next write of it.
+file_state() { stat -c "%y %s" "$1" 2>/dev/null || echo none; }
+changed() { [ "$(file_state "$1")" != "$2" ]; }  # file, its state before
+
+# The text has stood in one place over two writes of the texts file: the panels slide in.
+settled() {  # text
+  local box written
+  box=$(box_of "$1")
+  written=$(file_state "$work/texts.txt")
+  [ -n "$box" ] || return 1
+  wait_for 10 changed "$work/texts.txt" "$written" || return 1
+  [ "$(box_of "$1")" = "$box" ]
 }
 
 # Presses mouse button 1 for a moment at a canvas point; the window may be scaled.
@@ -64,42 +62,28 @@ click_text() {  # text, offset x, offset y from the text's top-left corner (defa
   click_canvas $(( x + ${2:-$(( w / 2 ))} )) $(( y + ${3:-$(( h / 2 ))} ))
 }
 
-tap() {  # key: held for a moment, as a hand would
-  xdotool keydown "$1"
-  sleep 0.15
-  xdotool keyup "$1"
-}
-
-cp "$online" "$work/kestrow_up_online"
-cp -r "$build/Files" "$work/Files"
-rm -f "$work/Files/Debug.txt" "$work/Files/Setup.ini" "$work"/Files/*.png "$work"/Files/*/nuscores.dat
-
 printf 'News of the day\nMind the border\n' > "$work/motd.txt"
 "$server" --port 0 --db "$work/scores.db" --motd "$work/motd.txt" > "$work/server.out" 2> "$work/server.err" &
-server_pid=$!
+helpers+=($!)
 wait_for 20 grep -q "^score_server: listening on " "$work/server.out" || fail "the score server did not start"
 port=$(sed -n 's/^score_server: listening on .*:\([0-9][0-9]*\)$/\1/p' "$work/server.out")
 [ -n "$port" ] || fail "no port in: $(cat "$work/server.out")"
 
-(cd /tmp && SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null \
-  "$work/kestrow_up_online" --server "127.0.0.1:$port" --texts "$work/texts.txt") &
-game_pid=$!
+program_args=(--server "127.0.0.1:$port" --texts "$work/texts.txt")
+start
 wait_for 60 shows "2.Online" || fail "the title screen shows no online tab"
-window=$(xdotool search --name "Kestrow Up" | head -n 1)
-[ -n "$window" ] || fail "no window titled Kestrow Up"
-sleep 1  # the tab panel slides in
+wait_for 20 settled "2.Online" || fail "the tab titles did not come to rest"
 
 click_text "2.Online"
 wait_for 10 shows "Username" || fail "clicking \"2.Online\" did not open the login panel"
-sleep 1
+wait_for 20 settled "Username" || fail "the login panel did not come to rest"
 
 # The fields' click boxes start 10 right of and 30 below their labels, 200 by 30.
 click_text "Username" 110 45
 xdotool type --delay 120 "Kestrel"
 click_text "Password" 110 45
 xdotool type --delay 120 "tailwind"
-sleep 0.5
-shows_part " Kestrel" || fail "the user name field does not show the typed name"
+wait_for 10 shows_part " Kestrel" || fail "the user name field does not show the typed name"
 click_text "Login" 30 15
 wait_for 15 shows "Refresh Scores" || fail "the login was not accepted"
 wait_for 5 shows "News of the day" || fail "no message of the day"
@@ -109,27 +93,21 @@ shows "If you're new.." && fail "the login panel is still shown after the login"
 # One game: Return starts it, the arrow keys set the head off (a turn towards a wall is refused,
 # so all four are tried) and it runs into the border or its trail by itself, and Return ends the
 # name prompt.
-sleep 1
 tap Return
 wait_for 20 shows "Target" || fail "Return did not start a game"
-sleep 1
 for key in Up Left Down Right; do tap "$key"; sleep 0.2; done
 wait_for 120 shows "Enter Your Name" || fail "the game did not end in the name prompt"
-sleep 0.5
 tap Return
 wait_for 20 shows "Refresh Scores" || fail "no way back to the online tab after the game"
-sleep 1.5
+wait_for 20 settled "Refresh Scores" || fail "the online tab did not come to rest"
 
-# The first refresh downloads the table and uploads the new best, the second shows it.
+# The first refresh downloads the table and uploads the new best, which the server stores; the
+# second shows it.
+stored=$(file_state "$work/scores.db")
 click_text "Refresh Scores"
-sleep 2
+wait_for 20 changed "$work/scores.db" "$stored" || fail "the first refresh uploaded nothing"
 click_text "Refresh Scores"
 wait_for 10 shows "Player" || fail "the played game is not in the online table"
 
-tap Escape
-sleep 1
-tap space
-wait_for 20 sh -c "! kill -0 $game_pid 2>/dev/null" || fail "the program did not end"
-wait "$game_pid" || fail "the program ended with an error"
-game_pid=""
+quit_through_closing_screen Escape
 echo "e2e: login, message of the day, a game and its upload all show on the online tab"

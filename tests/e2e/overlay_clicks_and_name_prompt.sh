@@ -11,7 +11,7 @@ source "$(dirname "$0")/lib/taps.bash"
 start
 # The overlay opens on a tap of Tab, which also saves the settings; each later Tab saves again.
 tab_and_save
-sleep 1  # ten frames of sliding in
+overlay_in
 [ "$(setting Fullscreen)" = "Fullscreen = False" ] || fail "the first save is not windowed"
 for n in $(seq 1 30); do
   click_at 30 66  # the "Windowed" / "Fullscreen" choice, 20 + 38 + text wide at optin + 30
@@ -20,31 +20,27 @@ for n in $(seq 1 30); do
   want="Fullscreen = False"; [ $((n % 2)) -eq 1 ] && want="Fullscreen = True"
   [ "$(setting Fullscreen)" = "$want" ] || fail "overlay click $n of 30 did nothing"
   tab_and_save  # opens again
-  sleep 1
+  overlay_in
 done
 echo "30 overlay clicks all acted"
 
 # A game, quit from the pause screen, leads to the name prompt.
 tab_and_save  # closes the overlay
-sleep 1
+wait_for 20 title_shows || fail "the title screen did not show again"
 key z
-sleep 1
-key Escape
-sleep 1
-key Down
-sleep 0.3
-key space
-sleep 1.5
-before=$(png green "$(shoot)")
+wait_for 20 window_is dark || fail "z did not start a game"
+quit_from_pause_screen
+wait_for 60 name_prompt_shows || fail "Quit on the pause screen did not lead to the name prompt"
+before=$(picture green "$(shoot)")
 [ "$before" -gt 50 ] || fail "the name prompt shows no name ($before green pixels)"
 xdotool keydown BackSpace
 sleep 2
 xdotool keyup BackSpace
-after=$(png green "$(shoot)")
+after=$(picture green "$(shoot)")
 echo "name line: $before green pixels before holding Backspace, $after after"
 [ "$after" -lt $((before / 3)) ] || fail "holding Backspace did not erase the name"
 key Return
-sleep 1.5
+wait_for 20 title_shows || fail "Return did not end the name prompt"
 
 quit_through_closing_screen Escape
 [ "$(wc -l < "$game_dir/nuscores.dat")" -eq 2 ] || fail "the score file does not hold the one game played"

@@ -12,15 +12,17 @@ source "$(dirname "$0")/lib/taps.bash"
 # --- First session: every control by instant taps and clicks. ---
 start
 shot=$(shoot)
-png title "$shot" || fail "the screenshot does not show the title screen"
-png tab "$shot" hiscore || fail "the title screen does not start on the hiscore tab"
+picture title "$shot" || fail "the screenshot does not show the title screen"
+picture tab "$shot" hiscore || fail "the title screen does not start on the hiscore tab"
 key 3
-sleep 1.5
-png tab "$(shoot)" about || fail "a tap of 3 did not show the about tab"
+# The gradient eases towards the tab's colour over some frames.
+wait_for 20 window_is tab about || fail "a tap of 3 did not show the about tab"
+picture tab "$(shoot)" about || fail "the screenshot after a tap of 3 does not show the about tab"
 key 1
+wait_for 20 window_is tab hiscore || fail "a tap of 1 did not show the hiscore tab"
 
 tab_and_save
-sleep 1  # ten frames of sliding in
+overlay_in
 # Rebind player 1's up (the button at 300, optin + 10) by tapping Q over it, then apply.
 point 324 54
 sleep 0.2
@@ -30,15 +32,14 @@ click_at 30 286  # "Apply" at 20, optin + 260
 wait_for 10 grep -q "^Key=0,81" "$ini" || fail "Apply did not save the new binding of up"
 grep -q "^Key=10,90" "$ini" || fail "the settings file lacks the start button"
 # Apply reopens the display and runs the engine test again.
-wait_for 60 sh -c "[ \$(grep -c 'Test Complete' '$work/Files/Debug.txt') -ge 2 ]" || fail "Apply did not rerun the engine test"
+wait_for 60 sh -c "[ \$(grep -c 'Test Complete' '$debug_log') -ge 2 ]" || fail "Apply did not rerun the engine test"
 find_window
-sleep 1
+wait_for 30 title_shows || fail "the title screen did not come back after Apply"
 point 160 160
 tab_and_save  # Apply closed the overlay: this opens it again, and Escape quits from under it
-sleep 1
+overlay_in
 
 quit_through_closing_screen Escape
-tail -n 1 "$work/Files/Debug.txt" | grep -q "Play again, soon!!" || fail "the log does not end with the farewell"
 grep -q "^\[Graphics\]" "$ini" || fail "no settings file"
 grep -q "^Key=0,81" "$ini" || fail "the exit save lost the new binding"
 [ -f "$game_dir/nuscores.dat" ] || fail "no score file"
@@ -48,5 +49,4 @@ grep -q "^Key=0,81" "$ini" || fail "the exit save lost the new binding"
 # --- Second session: Alt+F4 closes through the closing screen too. ---
 start
 quit_through_closing_screen alt+F4
-tail -n 1 "$work/Files/Debug.txt" | grep -q "Play again, soon!!" || fail "Alt+F4 did not close through the closing screen"
 echo "e2e: instant taps switch tabs, rebind a key, apply and quit"

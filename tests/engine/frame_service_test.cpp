@@ -35,12 +35,7 @@ constexpr int kTab = 9, kEscape = 27, kF4 = 115, kF11 = 122, kF12 = 123, kLeftAl
 class FrameServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(plat::OpenDisplay(640, 480, 0, 60));
-    VScrw = 1280;
-    VScrh = 960;
-    MyScrw = 640;
-    MyScrh = 480;
-    plat::SetVirtualResolution(VScrw, VScrh);
+    OpenTheDisplay();
     plat::SetAutoMidHandle(true);
     plat::RgbaImage sheet;
     sheet.width = sheet.height = 128;
@@ -63,6 +58,16 @@ class FrameServiceTest : public ::testing::Test {
     plat::ChangeDir(folder_.game());
     LastFrame = MMillisecs();
     harness_.OnFrame([this](long) { last_log_ = plat::FrameDrawLog(); });
+  }
+
+  // Also after a closing screen, which closes it.
+  void OpenTheDisplay() {
+    ASSERT_TRUE(plat::OpenDisplay(640, 480, 0, 60));
+    VScrw = 1280;
+    VScrh = 960;
+    MyScrw = 640;
+    MyScrh = 480;
+    plat::SetVirtualResolution(VScrw, VScrh);
   }
 
   std::vector<DrawRecord> Texts() { return test::TextsIn(last_log_); }
@@ -196,6 +201,33 @@ TEST_F(FrameServiceTest, EscapeOpensThePauseOnlyDuringAGame) {
   EXPECT_EQ(Frame(0), 0);
 }
 
+TEST_F(FrameServiceTest, EscapeTappedAfterADrawnFramesLookStillPausesInSlowSystemMode) {
+  Options[OptESS] = 1;
+  InGame = 1;
+  GameStart = 1000;
+  // The tap comes at the drawn frame's present, after its look for Escape; the next frame is
+  // skipped. The pause then ends on Escape held on its first drawn frame, let go while it waits.
+  bool tapped = false, paused = false;
+  plat::SetSleepHook([&](int) {
+    if (paused) plat::InjectKey(kEscape, false);
+  });
+  harness_.OnFrame([&](long) {
+    if (InGame == 1 && !tapped) {
+      tapped = true;
+      test::TapKey(kEscape);
+    }
+    if (InGame == 2) {
+      paused = true;
+      plat::InjectKey(kEscape, true);
+    }
+  });
+  std::vector<int> results;
+  for (int i = 0; i < 4; ++i) results.push_back(Frame(0));
+  EXPECT_TRUE(paused);
+  EXPECT_EQ(results, (std::vector<int>{0, 0, 1, 0})) << "the pause opens on the next drawn frame";
+  EXPECT_EQ(InGame, 1);
+}
+
 TEST_F(FrameServiceTest, SlowSystemPresentsEverySecondFrame) {
   Options[OptESS] = 1;
   const long before = plat::PresentCount();
@@ -321,6 +353,60 @@ TEST_F(FrameServiceTest, CloseRequestEndsAfterASecondRequest) {
   });
   EXPECT_THROW(Frame(0), ProcessEnded);
   EXPECT_EQ(sleeps, 1);
+}
+
+TEST_F(FrameServiceTest, ClosingScreenEndsOnAPressMadeAfterItOpens) {
+  constexpr int kSpace = 32, kNever = -1, kCloseAtMs = 3000;
+  struct Case {
+    const char* what;
+    bool chord_held;  // Alt+F4 stays down from before the screen until release_ms
+    int release_ms;   // on the sleep clock from the screen's present
+    int tap_ms;       // then a tap of tap_vk (or a click of button 1 for vk 0)
+    int tap_vk;
+    int ends_at_ms;   // the sleep clock when the process ends: the next pass after the tap
+  } cases[] = {
+      // The chord's tap still holds while Space is tapped: Space is a new press all the same.
+      {"Space tapped 150 ms after the chord was", false, kNever, 150, kSpace, 160},
+      {"F4 tapped again 150 ms after the chord", false, kNever, 150, kF4, 160},
+      {"a click 150 ms after the chord", false, kNever, 150, 0, 160},
+      {"Space tapped while the chord is still held", true, kNever, 150, kSpace, 160},
+      // A held chord ends nothing until it is let go and pressed again.
+      {"the held chord let go and F4 tapped again", true, 500, 800, kF4, 800},
+      {"a tapped chord and no further key", false, kNever, kNever, 0, kCloseAtMs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!plat::DisplayOpen()) OpenTheDisplay();
+    plat::FlushKeys();
+    plat::InjectKey(kLeftAlt, true);
+    plat::InjectKey(kF4, true);
+    if (!c.chord_held) {
+      plat::InjectKey(kF4, false);
+      plat::InjectKey(kLeftAlt, false);
+    }
+    bool opened = false;
+    harness_.OnFrame([&](long) {
+      if (test::FindText(plat::FrameDrawLog(), "Thanks for Playing") != nullptr) opened = true;
+    });
+    int slept = 0;
+    plat::SetSleepHook([&](int ms) {
+      if (!opened) return;
+      const int before = slept;
+      slept += ms;
+      const auto reached = [&](int at) { return at != kNever && before < at && slept >= at; };
+      if (reached(c.release_ms)) {
+        plat::InjectKey(kF4, false);
+        plat::InjectKey(kLeftAlt, false);
+      }
+      if (reached(c.tap_ms)) c.tap_vk == 0 ? test::TapMouse(1) : test::TapKey(c.tap_vk);
+      if (reached(kCloseAtMs)) plat::InjectCloseRequest();
+    });
+    EXPECT_THROW(Frame(0), ProcessEnded);
+    EXPECT_TRUE(opened);
+    EXPECT_GE(slept, c.ends_at_ms);
+    EXPECT_LT(slept, c.ends_at_ms + 20);
+    plat::SetSleepHook(nullptr);
+  }
 }
 
 }  // namespace

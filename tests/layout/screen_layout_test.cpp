@@ -66,8 +66,8 @@ Box RegionBox(Region region) {
       return {x, y, x + static_cast<float>(VScrw / 6), y + static_cast<float>(VScrh / 4)};
     }
     case Region::Overlay: return {0, 0, w, static_cast<float>(optin + 300)};
-    // The comments' bars stand at the canvas's foot: the Part puts the bottom one's top 16 units
-    // above it for a font of 16 pixels or more, so only their width is held to the canvas.
+    // The comments' bars stand at the canvas's foot: the bottom one's top sits 16 units above it
+    // and a font of 16 pixels or more reaches below, so only their width is held to the canvas.
     case Region::CanvasWidth: return {0, -h, w, 2 * h};
     case Region::Canvas: break;
   }
@@ -223,7 +223,7 @@ struct Block {
   Region region;
 };
 
-// Pairs whose places and sizes the Parts fix so close that they meet with any face at that size:
+// Pairs whose fixed places and sizes stand so close that they meet with any face at that size:
 // on displays narrower than `below_width`, in the given screen; an empty text stands for any.
 struct Exempt {
   const char* screen;

@@ -156,6 +156,11 @@ TEST(HostLookupTest, EndsByTheDeadlineAndSkipsNumericHosts) {
   const Clock::time_point start = Clock::now();
   EXPECT_FALSE(plat::LookupIPv4("scores.example", &address, plat::DeadlineAfter(300)));
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+  // The wait gave up on a lookup thread that a loaded machine may not even have started yet.
+  const Clock::time_point asked_by = Clock::now() + std::chrono::seconds(20);
+  while (*lookups == 0 && Clock::now() < asked_by) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_EQ(*lookups, 1);
   EXPECT_TRUE(plat::LookupIPv4("127.0.0.1", &address, plat::DeadlineAfter(300)));
   EXPECT_EQ(address, plat::LoopbackIPv4());

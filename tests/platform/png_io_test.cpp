@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -29,7 +28,6 @@ class PngIoTest : public ::testing::Test {
   }
   void TearDown() override {
     std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(dir_, ec);
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -242,24 +240,40 @@ TEST_F(PngIoTest, SaveFailsWhereNoFileCanBeWritten) {
   EXPECT_FALSE(fs::exists(Path("empty.png")) || fs::exists(Path("short.png")));
 }
 
-TEST_F(PngIoTest, SaveFailsInAReadOnlyFolderAndKeepsTheOldFile) {
+// Failures that hold for root too, who may write in any folder: a full disk (the temporary file
+// is made a link to /dev/full), once at the closing flush and once in the middle of the writing,
+// and a folder that is a regular file.
+TEST_F(PngIoTest, SaveFailsOnAFullDiskOrAFileForAFolderAndKeepsTheOldFile) {
+  ASSERT_TRUE(fs::is_character_file("/dev/full"));
   const std::string path = Path("shot.png");
   ASSERT_TRUE(SavePng(path, TestPicture(5, 5), 9));
-  ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
-  const std::string probe = Path("probe");
-  if (std::FILE* f = std::fopen(probe.c_str(), "wb")) {  // root ignores folder permissions
-    std::fclose(f);
-    std::remove(probe.c_str());
-    GTEST_SKIP() << "folder permissions are not enforced for this user";
+  struct Case {
+    const char* what;
+    int side, level;  // level 0 of 64 by 64 is many times a stdio buffer
+  } cases[] = {{"small, the error at the flush", 9, 9}, {"large, the error mid-write", 64, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_symlink("/dev/full", path + ".tmp");
+    EXPECT_FALSE(SavePng(path, TestPicture(c.side, c.side), c.level));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".tmp"))) << "the temporary file is left";
+    RgbaImage back;
+    ASSERT_TRUE(LoadPng(path, back));
+    EXPECT_EQ(back.width, 5) << "the old file was touched";
   }
-  EXPECT_FALSE(SavePng(path, TestPicture(9, 9), 9));
-  RgbaImage back;
-  ASSERT_TRUE(LoadPng(path, back));
-  EXPECT_EQ(back.width, 5);
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+
+  WriteBytes(Path("plain"), {'k', 'e', 'e', 'p'});
+  EXPECT_FALSE(SavePng(Path("plain/shot.png"), TestPicture(5, 5), 9));
+  ASSERT_TRUE(fs::is_regular_file(Path("plain")));
+  EXPECT_EQ(fs::file_size(Path("plain")), 4u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
+      << "only shot.png and plain may be there";
 }
 
 // The prefetch decodes in one folder and is asked from another, as start-up does; nothing it
-// holds may outlive its end, and a file it could not decode answers as LoadPng does.
+// holds may outlive its end, and a file it could not decode answers as LoadPng does. The files
+// change once the first load has waited for the decode, so only pictures the prefetch really
+// decoded can answer as they were.
 TEST_F(PngIoTest, PrefetchedPicturesMatchTheFilesAndAreDroppedAtTheEnd) {
   const fs::path before = fs::current_path();
   fs::create_directories(dir_ / "game");
@@ -269,24 +283,28 @@ TEST_F(PngIoTest, PrefetchedPicturesMatchTheFilesAndAreDroppedAtTheEnd) {
   WriteBytes(Path("common/broken.png"), {'\x89', 'P', 'N', 'G'});
 
   fs::current_path(dir_ / "game");
-  StartPngPrefetch({"../common/a.png", "../common/broken.png", "../common/missing.png"});
+  StartPngPrefetch({"../common/a.png", "../common/broken.png", "../common/late.png"});
   fs::current_path(dir_ / "common");
-  RgbaImage first, second, broken{1, 1, {1, 2, 3, 4}};
-  EXPECT_TRUE(LoadPngPrefetched("a.png", first));
+  RgbaImage broken{1, 1, {1, 2, 3, 4}};
+  EXPECT_FALSE(LoadPngPrefetched("broken.png", broken));
+  EXPECT_EQ(broken.pixels, (std::vector<uint8_t>{1, 2, 3, 4})) << "a refused file leaves the image alone";
+
+  fs::remove("a.png");
+  const RgbaImage late_picture = TestPicture(4, 6);
+  ASSERT_TRUE(SavePng("late.png", late_picture, 6));
+  RgbaImage first, second, late;
+  EXPECT_TRUE(LoadPngPrefetched("a.png", first)) << "a.png was not decoded ahead";
   EXPECT_TRUE(LoadPngPrefetched("../common/./a.png", second)) << "a second load of one file";
   EXPECT_EQ(first.pixels, picture.pixels);
   EXPECT_EQ(second.pixels, picture.pixels);
   EXPECT_EQ(first.width, 9);
-  EXPECT_FALSE(LoadPngPrefetched("broken.png", broken));
-  EXPECT_EQ(broken.pixels, (std::vector<uint8_t>{1, 2, 3, 4})) << "a refused file leaves the image alone";
+  EXPECT_TRUE(LoadPngPrefetched("late.png", late)) << "a file missing at the decode is read now";
+  EXPECT_EQ(late.pixels, late_picture.pixels);
   EXPECT_FALSE(LoadPngPrefetched("missing.png", broken));
 
   EndPngPrefetch();
-  const RgbaImage changed = TestPicture(3, 3);
-  ASSERT_TRUE(SavePng("a.png", changed, 6));
   RgbaImage after;
-  EXPECT_TRUE(LoadPngPrefetched("a.png", after));
-  EXPECT_EQ(after.pixels, changed.pixels) << "the ended prefetch must not serve the old picture";
+  EXPECT_FALSE(LoadPngPrefetched("a.png", after)) << "the ended prefetch served the old picture";
   fs::current_path(before);
 }
 
