@@ -41,7 +41,7 @@ int32_t ElapsedSince(int32_t then) { return ClockSince(MMillisecs(), then); }
 
 // In slow-system mode the pause is looked for on drawn frames only, while a tap of Escape holds
 // for the frame after the one it came in: one made after a drawn frame's look would be gone by
-// the next drawn frame. A skipped frame that sees it keeps it for the drawn one that follows.
+// the next drawn frame. So Escape seen during a game is kept until a drawn frame takes it.
 bool escape_pending = false;
 
 void DrawDebugOverlay() {
@@ -73,11 +73,10 @@ int fps(int rate, int flag, int showPointer) {
 
   if (SkipDraw == 1) CollectionFigure = plat::CollectStep();
 
-  const bool escape = InGame == 1 && plat::KeyDown(kEscape);
-  if (InGame != 1) escape_pending = false;
+  escape_pending = InGame == 1 && (escape_pending || plat::KeyDown(kEscape));
   if (SkipDraw == 0 || Options[OptESS] == 0) {
     if (plat::KeyHit(kF11) != 0) SaveScreenshot();
-    if (escape || (escape_pending && InGame == 1)) {
+    if (escape_pending) {
       escape_pending = false;
       InGame = 2;
       const int32_t paused_at = MMillisecs();
@@ -85,8 +84,6 @@ int fps(int rate, int flag, int showPointer) {
       InGame = 1;
       GameStart = ClockPlus(GameStart, ElapsedSince(paused_at));
     }
-  } else if (escape) {
-    escape_pending = true;
   }
 
   Option();

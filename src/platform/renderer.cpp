@@ -594,15 +594,15 @@ int LoadCells(const std::string& path, int cell_w, int cell_h, int first, int co
     cell_w = pixels.width;
     cell_h = pixels.height;
   }
-  const std::string size = std::to_string(pixels.width) + " by " + std::to_string(pixels.height);
+  const int w = pixels.width, h = pixels.height;
   const int image = MakeImage(std::move(pixels), cell_w, cell_h, first, count, flags);
   if (image != 0) {
     SetLoadFailure("");
   } else if (!render::Ready()) {
     SetLoadFailure("no display to hold it");
   } else {
-    SetLoadFailure(size + " is too small for cells of " + std::to_string(cell_w) + " by " +
-                   std::to_string(cell_h));
+    SetLoadFailure(std::to_string(w) + " by " + std::to_string(h) + " is too small for cells of " +
+                   std::to_string(cell_w) + " by " + std::to_string(cell_h));
   }
   return image;
 }

@@ -77,9 +77,9 @@ bool ReadFormat(const uint8_t* f, size_t chunk, Format* format, std::string* why
     }
     format->tag = Le16(f + 24);
   }
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "0x%04X", format->tag);
   if (format->tag != kFormatPcm && format->tag != kFormatFloat) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%04X", format->tag);
     return Refuse(why, std::string("sample format ") + hex + " is not played");
   }
   if (format->channels < 1 || format->channels > 2) {

@@ -31,7 +31,6 @@ class RateLimit {
   bool HasRoom(const std::string& key, Clock::time_point now = Clock::now());
   // Forgets key: its room is whole again.
   void Forget(const std::string& key);
-  size_t burst() const { return burst_; }
 
  private:
   struct Bucket {

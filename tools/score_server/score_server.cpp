@@ -98,6 +98,12 @@ void ScoreServer::Log(const std::string& line) const {
   if (log_) log_(line);
 }
 
+void ScoreServer::LogOverLimit(const std::string& what, const std::string& peer, size_t count,
+                               std::chrono::milliseconds window) const {
+  Log(what + " from " + peer + " over the limit of " + std::to_string(count) + " per " +
+      std::to_string(window.count() / 1000) + " s: refused with 429");
+}
+
 std::string ScoreServer::StorageFailed(const std::string& doing) {
   Log("storage error while " + doing + ": " + store_.LastError());
   return Reply(503, "Scores cannot be stored now");
@@ -163,11 +169,7 @@ std::string ScoreServer::CheckPace(const std::string& peer, const std::string& n
   }
   const RateLimit::Taken taken = checks_.Take(peer);
   if (taken.ok) return std::string();
-  if (taken.first_refusal) {
-    Log("password checks from " + peer + " over the limit of " + std::to_string(limits_.checks) +
-        " per " + std::to_string(limits_.checks_window.count() / 1000) +
-        " s: refused with 429");
-  }
+  if (taken.first_refusal) LogOverLimit("password checks", peer, limits_.checks, limits_.checks_window);
   return Reply(429, "Too many logins from your address; try again later");
 }
 
@@ -213,9 +215,7 @@ std::string ScoreServer::LoginJob(const std::string& peer, const Credentials& c)
     const RateLimit::Taken taken = registrations_.Take(peer);
     if (!taken.ok) {
       if (taken.first_refusal) {
-        Log("registrations from " + peer + " over the limit of " +
-            std::to_string(limits_.registrations) + " per " +
-            std::to_string(limits_.registrations_window.count() / 1000) + " s: refused with 429");
+        LogOverLimit("registrations", peer, limits_.registrations, limits_.registrations_window);
       }
       return Reply(429, "Too many new accounts from your address; try again later");
     }

@@ -103,6 +103,9 @@ class ScoreServer {
                 const std::string& stored_hash);
   std::string LoginJob(const std::string& peer, const Credentials& c);
   void Log(const std::string& line) const;
+  // The line for the first refusal of a run of them, when peer goes over count per window.
+  void LogOverLimit(const std::string& what, const std::string& peer, size_t count,
+                    std::chrono::milliseconds window) const;
   // The refusal after a failed store call (the store's lock held), logged with its cause.
   std::string StorageFailed(const std::string& doing);
   // name's stored hash into *hash and whether it exists into *known; the refusal when the store

@@ -37,7 +37,6 @@ class WorkerPool {
   std::vector<Done> TakeDone();
   // Readable while finished replies wait: the serve loop polls it beside its sockets.
   int wake_fd() const { return wake_fd_; }
-  size_t workers() const { return threads_.size(); }
   size_t queue_limit() const { return queue_limit_; }
 
  private:
