@@ -281,7 +281,14 @@ TEST(ScoreServerProgramTest, SlowClientsAndALoginFloodDelayNobodyElse) {
   const int port = server.ListeningPort();
   ASSERT_NE(port, 0);
   const std::string owner = "127.0.0.2";
-  ASSERT_EQ(BodyOf(Fetch(port, test::LoginPath("Kestrel", "secret"), owner).e.reply).rfind("Welcome!|", 0), 0u);
+  // The flood spreads over four names seen in tables: their 4 x 5 failures before each name is
+  // slowed are more password checks than one address may make in 10 s, however the hashes and
+  // the flood's requests interleave.
+  const std::vector<std::string> names = {"Kestrel", "Wren", "Merlin", "Hobby"};
+  for (const std::string& name : names) {
+    ASSERT_EQ(BodyOf(Fetch(port, test::LoginPath(name, "secret"), owner).e.reply).rfind("Welcome!|", 0),
+              0u);
+  }
   ASSERT_EQ(BodyOf(Fetch(port, test::UploadPath("Kestrel", "secret", test::LocalRecord(70, "Kes")),
                          owner).e.reply),
             "Score received");
@@ -325,7 +332,9 @@ TEST(ScoreServerProgramTest, SlowClientsAndALoginFloodDelayNobodyElse) {
   for (int i = 0; i < 64; ++i) {
     flood.emplace_back([&, i] {
       while (!stop) {
-        Fetch(port, test::LoginPath("Kestrel", "guess" + std::to_string(i)), "127.0.0.1");
+        Fetch(port, test::LoginPath(names[static_cast<size_t>(i) % names.size()],
+                                    "guess" + std::to_string(i)),
+              "127.0.0.1");
         ++flood_logins;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
@@ -365,6 +374,12 @@ TEST(ScoreServerProgramTest, SlowClientsAndALoginFloodDelayNobodyElse) {
   EXPECT_NE(log.find("16 per address"), std::string::npos) << log;
   EXPECT_NE(log.find("connections over the limit of 16 from 127.0.0."), std::string::npos) << log;
   EXPECT_NE(log.find("password checks from 127.0.0.1 over the limit"), std::string::npos) << log;
+  // One line for each name slowed, however many of its failures were hashed at once.
+  for (const std::string& name : names) {
+    const std::string slowed = "failed logins for \"" + name + "\" from 127.0.0.1";
+    const size_t at = log.find(slowed);
+    EXPECT_EQ(log.find(slowed, at == std::string::npos ? at : at + 1), std::string::npos) << log;
+  }
   EXPECT_NE(log.find("\nscore_server: stopped\n"), std::string::npos) << log;
   for (const std::string& secret : std::vector<std::string>{"guess", "secret", "input=", "Input=",
                                    test::Token("Kestrel", "secret")}) {

@@ -180,9 +180,9 @@ bool ScoreServer::Verified(const std::string& peer, const std::string& name,
     failures_.Forget(key);
     return true;
   }
-  failures_.Take(key);
-  // The failure that used the last of the pair's room starts the slow pace: worth a line.
-  if (!failures_.HasRoom(key)) {
+  // The failure that used the last of the pair's room starts the slow pace: worth a line. Those
+  // hashed at the same time that find no room left write nothing more.
+  if (failures_.Take(key).ok && !failures_.HasRoom(key)) {
     Log("failed logins for \"" + name + "\" from " + peer + " over the limit of " +
         std::to_string(limits_.failures) + ": slowed to one per " +
         std::to_string(limits_.failure_every.count() / 1000) + " s");
