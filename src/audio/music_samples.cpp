@@ -27,14 +27,13 @@ int VXLM_Load() {
   static constexpr const char* kTonalNames[] = {"bass", "lead", "accompany"};
   for (int n = 1; n <= 8; ++n) {
     const std::string number = std::to_string(n);
-    const std::string kit1 = "music/d1-" + number + ".wav", kit3 = "music/d3-" + number + ".wav";
-    VXLM_PutSample(n, ReportLoad(plat::LoadSound(kit1, 0), kit1));
-    VXLM_PutSample(10 + n, ReportLoad(plat::LoadSound(kit3, 0), kit3));
+    VXLM_PutSample(n, LoadSoundReported("music/d1-" + number + ".wav", 0));
+    VXLM_PutSample(10 + n, LoadSoundReported("music/d3-" + number + ".wav", 0));
     for (int t = 1; t <= 3; ++t) {
       const std::string path = std::string("music/") + kTonalNames[t - 1] + TwoDigits(n) + ".wav";
       if (plat::FileType(path) != 1) continue;
       VXLM_PatternHave[static_cast<size_t>(t)] = n;
-      VXLM_PutSample(10 * (t + 1) + n, ReportLoad(plat::LoadSound(path, 0), path));
+      VXLM_PutSample(10 * (t + 1) + n, LoadSoundReported(path, 0));
     }
   }
   return 0;

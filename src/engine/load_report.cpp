@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "engine/debug_log.h"
+#include "platform/audio.h"
+#include "platform/draw.h"
 #include "platform/files.h"
 #include "platform/load_failure.h"
 
@@ -16,11 +18,24 @@ void LogFailure(const std::string& file, const std::string& where, const std::st
   Debug("\t\t" + file + " not loaded" + where + ": " + (why.empty() ? "unknown reason" : why));
 }
 
-}  // namespace
-
 int ReportLoad(int handle, const std::string& file) {
   if (handle == 0 && plat::FileType(file) != 0) LogFailure(file, "", plat::LastLoadFailure());
   return handle;
+}
+
+}  // namespace
+
+int LoadImageReported(const std::string& file, int flags) {
+  return ReportLoad(plat::LoadImage(file, flags), file);
+}
+
+int LoadAnimImageReported(const std::string& file, int cell_w, int cell_h, int first, int count,
+                          int flags) {
+  return ReportLoad(plat::LoadAnimImage(file, cell_w, cell_h, first, count, flags), file);
+}
+
+int LoadSoundReported(const std::string& file, int flags) {
+  return ReportLoad(plat::LoadSound(file, flags), file);
 }
 
 void NoteFontLoad(FontLoadReport& report, const std::string& file, int size, int handle) {

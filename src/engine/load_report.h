@@ -10,9 +10,12 @@
 
 namespace cv {
 
-// Called right after a load of file gave handle; logs the line when the handle is 0 and the file
-// exists. Returns the handle.
-int ReportLoad(int handle, const std::string& file);
+// The platform's loads of an asset file (plat::LoadImage, LoadAnimImage, LoadSound), each
+// followed by the line when it gave 0 and the file exists. They return the platform's handle.
+int LoadImageReported(const std::string& file, int flags);
+int LoadAnimImageReported(const std::string& file, int cell_w, int cell_h, int first, int count,
+                          int flags);
+int LoadSoundReported(const std::string& file, int flags);
 
 // The fonts load one face file at many sizes: their failures are gathered and logged together,
 // one line a face file and reason, so a broken face is one line and not dozens.

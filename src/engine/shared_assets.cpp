@@ -177,21 +177,16 @@ int LoadCommon() {
 
   Debug("\tDefault Icons");
   Replace(CommonIconsF,
-          ReportLoad(plat::LoadAnimImage("icons.png", 16, 16, 0, 64, plat::kImageMasked | plat::kImageFiltered),
-                     "icons.png"),
+          LoadAnimImageReported("icons.png", 16, 16, 0, 64, plat::kImageMasked | plat::kImageFiltered),
           old.images);
-  Replace(CommonIcons, ReportLoad(plat::LoadAnimImage("icons.png", 16, 16, 0, 64, plat::kImageMasked), "icons.png"),
-          old.images);
+  Replace(CommonIcons, LoadAnimImageReported("icons.png", 16, 16, 0, 64, plat::kImageMasked), old.images);
 
   Debug("\tLogos");
-  Replace(logo, ReportLoad(plat::LoadImage(LogoFile(), plat::kImageMasked | plat::kImageFiltered), LogoFile()),
-          old.images);
-  Replace(VrelLogo,
-          ReportLoad(plat::LoadImage("Tessaly.png", plat::kImageMasked | plat::kImageFiltered), "Tessaly.png"),
-          old.images);
+  Replace(logo, LoadImageReported(LogoFile(), plat::kImageMasked | plat::kImageFiltered), old.images);
+  Replace(VrelLogo, LoadImageReported("Tessaly.png", plat::kImageMasked | plat::kImageFiltered), old.images);
 
   Debug("\tBadgeGet");
-  Replace(BadgeGet, ReportLoad(plat::LoadSound("badgeget.wav", 0), "badgeget.wav"), old.sounds);
+  Replace(BadgeGet, LoadSoundReported("badgeget.wav", 0), old.sounds);
 
   if (FirstRun == 0) PlayFirstStartJingle();
 
@@ -201,8 +196,7 @@ int LoadCommon() {
   plat::ChangeDir(GameFolderName());
 
   Replace(BadgeIcons,
-          ReportLoad(plat::LoadAnimImage("badges.png", 64, 64, 0, 16, plat::kImageMasked | plat::kImageFiltered),
-                     "badges.png"),
+          LoadAnimImageReported("badges.png", 64, 64, 0, 16, plat::kImageMasked | plat::kImageFiltered),
           old.images);
 
   Debug("");
@@ -211,7 +205,7 @@ int LoadCommon() {
     const std::string name = EffectFileName(n);
     if (plat::FileType(name) == 0) continue;
     Debug("\tSFX(" + std::to_string(n) + ")");
-    Replace(sfx[static_cast<size_t>(n)], ReportLoad(plat::LoadSound(name, 0), name), old.sounds);
+    Replace(sfx[static_cast<size_t>(n)], LoadSoundReported(name, 0), old.sounds);
   }
   Debug("Sounds loaded");
   Debug("");

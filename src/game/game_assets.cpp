@@ -25,11 +25,11 @@ int LoadGame() {
   AimFor(60, 2);
   VXLM_Load();
   constexpr int kMaskedFiltered = plat::kImageMasked | plat::kImageFiltered;
-  Reload(gamelogo, ReportLoad(plat::LoadImage("logo.png", kMaskedFiltered), "logo.png"));
-  Reload(menuimg, ReportLoad(plat::LoadAnimImage("menu.png", 64, 64, 0, 4, kMaskedFiltered), "menu.png"));
-  Reload(menuimgb, ReportLoad(plat::LoadAnimImage("menu.png", 64, 64, 0, 4, plat::kImageMasked), "menu.png"));
-  Reload(gfx, ReportLoad(plat::LoadAnimImage("gfx.png", 64, 64, 0, 16, kMaskedFiltered), "gfx.png"));
-  Reload(grass, ReportLoad(plat::LoadImage("grass.png", plat::kImageMasked), "grass.png"));
+  Reload(gamelogo, LoadImageReported("logo.png", kMaskedFiltered));
+  Reload(menuimg, LoadAnimImageReported("menu.png", 64, 64, 0, 4, kMaskedFiltered));
+  Reload(menuimgb, LoadAnimImageReported("menu.png", 64, 64, 0, 4, plat::kImageMasked));
+  Reload(gfx, LoadAnimImageReported("gfx.png", 64, 64, 0, 16, kMaskedFiltered));
+  Reload(grass, LoadImageReported("grass.png", plat::kImageMasked));
   return 0;
 }
 

@@ -56,6 +56,10 @@ bool Refuse(std::string* why, std::string text) {
   return false;
 }
 
+bool RefuseTooLarge(std::string* why) {
+  return Refuse(why, "larger than " + std::to_string(kMaxWavFileBytes >> 20) + " MB");
+}
+
 // What the fmt chunk says, with the extensible wrapper taken off.
 struct Format {
   uint16_t tag = 0;
@@ -184,9 +188,7 @@ bool ReadWavFile(const std::string& path, WavSound* out, std::string* why) {
   struct stat st{};
   if (stat(path.c_str(), &st) != 0) return Refuse(why, "no such file");
   if (!S_ISREG(st.st_mode)) return Refuse(why, "not a regular file");
-  if (static_cast<unsigned long long>(st.st_size) > kMaxWavFileBytes) {
-    return Refuse(why, "larger than 128 MB");
-  }
+  if (static_cast<unsigned long long>(st.st_size) > kMaxWavFileBytes) return RefuseTooLarge(why);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return Refuse(why, "the file cannot be read");
   // Read to the end rather than trusting the size seen above: the file may change meanwhile.
@@ -204,7 +206,7 @@ bool ReadWavFile(const std::string& path, WavSound* out, std::string* why) {
   }
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
-  if (!fits) return Refuse(why, "larger than 128 MB");
+  if (!fits) return RefuseTooLarge(why);
   if (failed) return Refuse(why, "the file cannot be read");
   return ParseWav(bytes, out, why);
 }

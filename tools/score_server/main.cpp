@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "listener.h"
 #include "score_server.h"
@@ -83,6 +84,21 @@ bool ReadNumber(const std::string& text, int low, int high, int* value) {
   return *value >= low && *value <= high;
 }
 
+// The figure a count option sets, or nullptr when option is none of them.
+size_t* CountOption(const std::string& option, Options* o) {
+  const std::pair<const char*, size_t*> counts[] = {
+      {"--connections", &o->serve.max_connections},
+      {"--address-connections", &o->serve.max_per_address},
+      {"--logins", &o->clients.checks},
+      {"--name-failures", &o->clients.failures},
+      {"--registrations", &o->clients.registrations},
+  };
+  for (const auto& [name, figure] : counts) {
+    if (option == name) return figure;
+  }
+  return nullptr;
+}
+
 // 0 when the options were read, else the exit code.
 int ReadOptions(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
@@ -114,21 +130,14 @@ int ReadOptions(int argc, char** argv, Options* o) {
         std::fprintf(stderr, "score_server: the workers are 1 to 256\n");
         return 2;
       }
-    } else if (option == "--connections" || option == "--address-connections" ||
-               option == "--logins" || option == "--name-failures" ||
-               option == "--registrations") {
+    } else if (size_t* const limit = CountOption(option, o)) {
       int count = 0;
       const int low = option == "--connections" ? 1 : 0;
       if (!ReadNumber(value, low, 99999, &count)) {
         std::fprintf(stderr, "score_server: %s takes a count, %d to 99999\n", option.c_str(), low);
         return 2;
       }
-      const auto n = static_cast<size_t>(count);
-      if (option == "--connections") o->serve.max_connections = n;
-      if (option == "--address-connections") o->serve.max_per_address = n;
-      if (option == "--logins") o->clients.checks = n;
-      if (option == "--name-failures") o->clients.failures = n;
-      if (option == "--registrations") o->clients.registrations = n;
+      *limit = static_cast<size_t>(count);
     } else if (option == "--db") {
       o->db = value;
     } else if (option == "--motd") {

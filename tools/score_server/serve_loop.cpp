@@ -68,13 +68,18 @@ Clock::time_point After(int ms) { return Clock::now() + std::chrono::millisecond
 
 std::string Refusal() { return Reply(429, "Too many connections from your address; try again later"); }
 
+// The reply to a request whose routing or job threw; the operator's line says why.
+std::string Failed(const std::exception& e) {
+  std::fprintf(stderr, "score_server: request failed: %s\n", e.what());
+  return Reply(500, "The server could not answer this request");
+}
+
 WorkerPool::Job Guarded(WorkerPool::Job job) {
   return [job = std::move(job)]() -> std::string {
     try {
       return job();
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "score_server: request failed: %s\n", e.what());
-      return Reply(500, "The server could not answer this request");
+      return Failed(e);
     }
   };
 }
@@ -130,8 +135,7 @@ void Loop::Answer(Connection& c) {
   try {
     routed = route_(c.received, c.peer);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "score_server: request failed: %s\n", e.what());
-    routed = {Reply(500, "The server could not answer this request"), {}};
+    routed = {Failed(e), {}};
   }
   if (routed.refusal) return PauseThenReply(c, std::move(routed.reply), After(kRefusalPauseMs));
   if (!routed.job) return StartReply(c, std::move(routed.reply));
