@@ -141,7 +141,7 @@ void Loop::Answer(Connection& c) {
   if (!routed.job) return StartReply(c, std::move(routed.reply));
   WorkerPool::Job job = Guarded(std::move(routed.job));
   if (pool_ == nullptr) return StartReply(c, job());
-  if (!pool_->TrySubmit(c.id, std::move(job))) {
+  if (!pool_->TrySubmit(c.id, {c.peer, routed.recent_failures}, std::move(job))) {
     busy_line_.Write("hashing queue full (" + std::to_string(pool_->queue_limit()) +
                      " waiting): logins and uploads refused with 503 for now");
     return PauseThenReply(c, Reply(503, "The server is busy; try again in a moment"),

@@ -40,6 +40,8 @@ struct Routed {
   std::string reply;
   WorkerPool::Job job;
   bool refusal = false;
+  // For a job: how many of the address's recent password checks failed (see WorkerPool::Ticket).
+  size_t recent_failures = 0;
 };
 inline constexpr int kRefusalPauseMs = 250;
 // Routes one complete request head from the client at peer (a numeric IPv4 address).

@@ -34,7 +34,7 @@ WorkerPool::~WorkerPool() {
   if (wake_fd_ >= 0) close(wake_fd_);
 }
 
-bool WorkerPool::TrySubmit(uint64_t id, Job job) {
+bool WorkerPool::TrySubmit(uint64_t id, const Ticket&, Job job) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (queue_.size() >= queue_limit_) return false;
@@ -42,6 +42,11 @@ bool WorkerPool::TrySubmit(uint64_t id, Job job) {
   }
   wanted_.notify_one();
   return true;
+}
+
+void WorkerPool::Cancel(uint64_t id) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(queue_, [id](const std::pair<uint64_t, Job>& queued) { return queued.first == id; });
 }
 
 std::vector<WorkerPool::Done> WorkerPool::TakeDone() {

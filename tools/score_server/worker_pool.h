@@ -20,9 +20,18 @@ namespace ku_score_server {
 class WorkerPool {
  public:
   using Job = std::function<std::string()>;
+  // How a job waits for a worker: the client's address, and how many of that address's recent
+  // password checks failed.
+  struct Ticket {
+    std::string address;
+    size_t recent_failures = 0;
+  };
   struct Done {
     uint64_t id;
     std::string reply;
+    // Dropped from the queue unrun to make room for another job: the client is told the server
+    // is busy.
+    bool dropped = false;
   };
 
   // workers threads (at least 1) and room for queue_limit jobs waiting beside those running.
@@ -32,7 +41,9 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   // Queues job under id; false when the queue is full (the job is dropped).
-  bool TrySubmit(uint64_t id, Job job);
+  bool TrySubmit(uint64_t id, const Ticket& ticket, Job job);
+  // Drops id's job when it still waits (its client has gone); a running job finishes.
+  void Cancel(uint64_t id);
   // The replies finished since the last call, in the order they finished.
   std::vector<Done> TakeDone();
   // Readable while finished replies wait: the serve loop polls it beside its sockets.

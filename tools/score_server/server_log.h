@@ -1,0 +1,47 @@
+// The operator's log of the score server: every line on standard error, stamped with the UTC
+// time, and names from clients written so that no byte of theirs can forge or break a line.
+// Floods write one line per address and kind a minute, with the count of what it stands for.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace ku_score_server {
+
+// Where the server's lines go; each call is one line, without its line end.
+using LogSink = std::function<void(const std::string& line)>;
+
+// "2026-12-16T13:20:05Z score_server: " and line, to standard error.
+void WriteLogLine(const std::string& line);
+// text inside double quotes, with \" and \\, and \xNN for every byte outside printable ASCII.
+std::string Quoted(const std::string& text);
+
+// Lets through one line per key (an address and a kind of event) a window; the ones held back
+// are counted and the next line let through says how many it stands for.
+class LogThrottle {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit LogThrottle(Clock::duration window = std::chrono::minutes(1)) : window_(window) {}
+  // Whether a line for key is written now; *held_back is set to the lines held back for key
+  // since the last one written.
+  bool Admit(const std::string& key, size_t* held_back, Clock::time_point now = Clock::now());
+
+ private:
+  struct Seen {
+    Clock::time_point written;
+    size_t held_back = 0;
+  };
+  void ForgetQuiet(Clock::time_point now);
+
+  const Clock::duration window_;
+  std::mutex mutex_;
+  std::map<std::string, Seen> seen_;
+  size_t forget_at_ = 4096;
+};
+
+}  // namespace ku_score_server
