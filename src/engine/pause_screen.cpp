@@ -13,6 +13,7 @@
 #include "engine/game_identity.h"
 #include "engine/shared_assets.h"
 #include "engine/utilities.h"
+#include "engine/written_files.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/draw.h"
@@ -61,7 +62,7 @@ int SaveScreenshot() {
   const std::string date = plat::CurrentDate();
   const std::string name = SFW(GameName1 + " " + GameName2 + " (Screenshot_" + date + "_" + time + ")") + ".png";
   Debug("\tSaving Screenshot : " + name);
-  const int saved = plat::SavePng(name, picture, 9) ? 1 : 0;
+  const int saved = plat::SavePng(SettingsFilePath(name), picture, 9) ? 1 : 0;
   Debug("\tSaved Screenshot " + std::to_string(saved));
   Debug("");
   plat::ChangeDir(GameFolderName());

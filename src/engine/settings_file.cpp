@@ -5,6 +5,7 @@
 #include "controls/controls.h"
 #include "engine/debug_log.h"
 #include "engine/utilities.h"
+#include "engine/written_files.h"
 #include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
@@ -28,8 +29,9 @@ bool DriverIndexValid(int index) {
 }  // namespace
 
 int LoadIni() {
-  if (plat::FileType(kSettingsFileName) != 1) return 0;
-  plat::TextReader file(kSettingsFileName);
+  const std::string path = SettingsFilePath(kSettingsFileName);
+  if (plat::FileType(path) != 1) return 0;
+  plat::TextReader file(path);
   if (!file.IsOpen()) return 0;
   Debug("\tReading Setup File");
 
@@ -149,7 +151,7 @@ std::vector<std::string> SettingsFileLines() {
 
 int SaveIni() {
   plat::ChangeDir("..");
-  if (!plat::WriteLinesAtomically(kSettingsFileName, SettingsFileLines())) {
+  if (!plat::WriteLinesAtomically(SettingsFilePath(kSettingsFileName), SettingsFileLines())) {
     Debug("\tCould not write the settings file; the previous one is kept.");
   }
   plat::ChangeDir(GameFolderName());

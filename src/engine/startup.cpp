@@ -17,6 +17,7 @@
 #include "online/online_state.h"
 #include "frontend/title_screen.h"
 #include "engine/utilities.h"
+#include "engine/written_files.h"
 #include "game/game_state.h"
 #include "platform/audio.h"
 #include "platform/display.h"
@@ -134,7 +135,8 @@ int32_t StartUp() {
 
   plat::ChangeDir(plat::ProgramDir());
   plat::ChangeDir(kSettingsFolder);
-  OpenDebugLog("Debug.txt");
+  ChooseWrittenFolder();
+  OpenDebugLog(SettingsFilePath("Debug.txt"));
   const std::string rule(28, '-');
   Debug("Brosvane's Corvassa Engine");
   Debug(rule);

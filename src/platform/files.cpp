@@ -1,6 +1,7 @@
 // Files and folders over POSIX, and the 8-bit CR LF text streams.
 #include "platform/files.h"
 
+#include <SDL2/SDL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,28 @@ bool CreateEmptyFile(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
   return std::fclose(f) == 0;
+}
+
+bool FolderWritable(const std::string& folder) {
+  const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  // A name of this process's own, so two programs sharing the folder never meet on the probe.
+  const std::string probe = base + ".write-probe-" + std::to_string(getpid());
+  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return unlink(probe.c_str()) == 0;
+}
+
+bool MakeFolder(const std::string& path) {
+  return mkdir(path.c_str(), 0777) == 0 || FileType(path) == 2;
+}
+
+std::string PlayerFolder(const std::string& maker, const std::string& program) {
+  char* path = SDL_GetPrefPath(maker.c_str(), program.c_str());
+  if (path == nullptr) return "";
+  std::string folder(path);
+  SDL_free(path);
+  return folder;
 }
 
 TextReader::TextReader(const std::string& path) {

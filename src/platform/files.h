@@ -20,6 +20,14 @@ void SetProgramDirForTesting(const std::string& path);
 bool DeleteFile(const std::string& path);
 // Creates (or empties) a file.
 bool CreateEmptyFile(const std::string& path);
+// Whether a new file can be made in the folder (a trailing "/" optional): found by making and
+// removing one, since permission bits say nothing for root, a read-only mount or an immutable folder.
+bool FolderWritable(const std::string& folder);
+// Creates a folder unless it exists; true when a folder of that name is there afterwards.
+bool MakeFolder(const std::string& path);
+// The folder this user keeps the program's own files in (made when missing), with a trailing "/";
+// empty when there is none.
+std::string PlayerFolder(const std::string& maker, const std::string& program);
 
 // Reads lines: the bytes up to the next LF, a NUL byte or the end of the file; CR bytes are dropped.
 class TextReader {

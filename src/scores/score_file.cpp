@@ -7,6 +7,7 @@
 
 #include "engine/debug_log.h"
 #include "engine/utilities.h"
+#include "engine/written_files.h"
 #include "platform/files.h"
 #include "scores/score_record.h"
 #include "scores/scrambler.h"
@@ -43,7 +44,7 @@ int ReadScoreFile(const std::string& path, size_t max_line_length) {
   return 0;
 }
 
-int LoadScores() { return ReadScoreFile(kScoreFileName, kMaxScoreLineLength); }
+int LoadScores() { return ReadScoreFile(GameFilePath(kScoreFileName), kMaxScoreLineLength); }
 
 int SaveScores() {
   std::vector<std::string> lines;
@@ -57,7 +58,7 @@ int SaveScores() {
     if (record->GameMode >= 0) lines.push_back(Scramble(ScoreRecordText(*record), ""));
   }
   // The first line is the account's token: the file is the owner's alone.
-  if (!plat::WritePrivateLinesAtomically(kScoreFileName, lines)) Debug("\tCould not save scores");
+  if (!plat::WritePrivateLinesAtomically(GameFilePath(kScoreFileName), lines)) Debug("\tCould not save scores");
   return 0;
 }
 

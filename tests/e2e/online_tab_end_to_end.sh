@@ -42,18 +42,29 @@ settled() {  # text
   [ "$(box_of "$1")" = "$box" ]
 }
 
-# Presses mouse button 1 for a moment at a canvas point; the window may be scaled.
+# The program has run frames since the call: the texts file is written every 10 frames, so two
+# more writes mean that the input sent before them has been read and acted on.
+frames_passed() {
+  local n written
+  for n in 1 2; do
+    written=$(file_state "$work/texts.txt")
+    wait_for 10 changed "$work/texts.txt" "$written" || fail "the program stopped drawing"
+  done
+}
+
+# Presses mouse button 1 for a moment at a canvas point; the window may be scaled. Each step
+# waits for the program to have seen the one before.
 click_canvas() {  # canvas x, canvas y
   local canvas_w canvas_h
   read -r _ canvas_w canvas_h < <(texts | head -n 1)
   eval "$(xdotool getwindowgeometry --shell "$window")"
   local wx=$(( $1 * WIDTH / canvas_w )) wy=$(( $2 * HEIGHT / canvas_h ))
   xdotool mousemove --window "$window" "$wx" "$wy"
-  sleep 0.2
+  frames_passed
   xdotool mousedown 1
-  sleep 0.25
+  frames_passed
   xdotool mouseup 1
-  sleep 0.2
+  frames_passed
 }
 
 click_text() {  # text, offset x, offset y from the text's top-left corner (default: its middle)

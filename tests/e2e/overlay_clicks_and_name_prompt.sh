@@ -15,7 +15,8 @@ overlay_in
 [ "$(setting Fullscreen)" = "Fullscreen = False" ] || fail "the first save is not windowed"
 for n in $(seq 1 30); do
   click_at 30 66  # the "Windowed" / "Fullscreen" choice, 20 + 38 + text wide at optin + 30
-  sleep 0.4
+  # The choice shows its new name before Tab may close the overlay, which saves.
+  wait_for 10 window_differs clicked 0 25 300 60 || fail "overlay click $n of 30 changed nothing on the screen"
   tab_and_save  # closes
   want="Fullscreen = False"; [ $((n % 2)) -eq 1 ] && want="Fullscreen = True"
   [ "$(setting Fullscreen)" = "$want" ] || fail "overlay click $n of 30 did nothing"

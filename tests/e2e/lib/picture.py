@@ -88,6 +88,13 @@ elif mode == "count":
     t, (x0, y0, x1, y1) = colour(args[0]), map(int, args[1:5])
     print(sum(1 for y in range(y0, min(y1, height)) for x in range(x0, min(x1, width))
               if near(px(x, y), t)))
+elif mode == "differs":
+    # Whether a box differs from the same box of another picture: differs OTHER X0 Y0 X1 Y1.
+    other = open(args[0], "rb").read()
+    _, _, opx = load_png(other) if other[:8] == b"\x89PNG\r\n\x1a\n" else load_xwd(other)
+    x0, y0, x1, y1 = (max(0, int(v)) for v in args[1:5])
+    assert any(px(x, y) != opx(x, y) for y in range(y0, min(y1, height)) for x in range(x0, min(x1, width))), \
+        "the box is unchanged"
 elif mode == "edge":
     # Texts whose colours (R,G,B ...) must stay off the right edge, with the screen's name.
     screen, targets = args[0], [colour(c) for c in args[1:]]

@@ -1,8 +1,10 @@
 # Shared by every end-to-end script: a copy of the built program in a scratch folder, the X helpers
 # that tap keys and click as xdotool does, bounded waits on the log, on files and on the window's
 # picture, and the start and the quit of a session. Sourced after the script has set binary (the
-# program to copy) and build. A loaded machine outruns any fixed sleep, so every step that needs
-# the program to have got somewhere waits for a sign of it, with a bound and a message.
+# program to copy) and build, or program_dir (a program laid out already, used where it is) and
+# written_dir (the folder its log, settings, score file and screenshots go to; its Files/ by
+# default). A loaded machine outruns any fixed sleep, so every step that needs the program to have
+# got somewhere waits for a sign of it, with a bound and a message.
 work=$(mktemp -d /tmp/kestrow-e2e-XXXXXX)
 pid=""
 # Programs the script starts beside the game (a score server) are added here, to be stopped at
@@ -12,17 +14,22 @@ cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
   for helper in "${helpers[@]}"; do kill "$helper" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  [ -n "${KEEP_PICTURES:-}" ] && cp "$work"/*.xwd "$work"/Files/*.png "$KEEP_PICTURES"/ 2>/dev/null
+  [ -n "${KEEP_PICTURES:-}" ] && cp "$work"/*.xwd "$files_dir"/*.png "$KEEP_PICTURES"/ 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-cp "$binary" "$work/kestrow_up"
-cp -r "$build/Files" "$work/Files"
-rm -f "$work/Files/Debug.txt" "$work/Files/Setup.ini" "$work"/Files/*.png "$work"/Files/*/nuscores.dat
-game_dir=$(find "$work/Files" -mindepth 1 -maxdepth 1 -type d -name '[0-9][0-9][0-9]')
-ini="$work/Files/Setup.ini"
-debug_log="$work/Files/Debug.txt"
+if [ -z "${program_dir:-}" ]; then
+  program_dir=$work
+  cp "$binary" "$work/kestrow_up"
+  cp -r "$build/Files" "$work/Files"
+  rm -f "$work/Files/Debug.txt" "$work/Files/Setup.ini" "$work"/Files/*.png "$work"/Files/*/nuscores.dat
+fi
+program="$program_dir/kestrow_up"
+files_dir=${written_dir:-$program_dir/Files}
+game_dir="$files_dir/$(basename "$(find "$program_dir/Files" -mindepth 1 -maxdepth 1 -type d -name '[0-9][0-9][0-9]')")"
+ini="$files_dir/Setup.ini"
+debug_log="$files_dir/Debug.txt"
 helper_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # A script may define fail_details to print what else it knows (a server's log, say).
@@ -58,8 +65,11 @@ key() { xdotool key "$@"; }
 # A key held for a moment, as a hand would.
 tap() { xdotool keydown "$1"; sleep 0.15; xdotool keyup "$1"; }
 # The pointer at a point of the 1280 by 960 canvas, in the 800 by 600 window of the defaults.
-point() { xdotool mousemove --window "$window" $(($1 * 800 / 1280 + 1)) $(($2 * 600 / 960 + 1)); }
-click_at() { point "$1" "$2"; sleep 0.1; xdotool click 1; }
+point() { point_window $(($1 * 800 / 1280 + 1)) $(($2 * 600 / 960 + 1)); }
+# A click the program takes where the pointer now is, for it has drawn its pointer there; the
+# window as it was just before the click is kept as the grab "clicked", for the caller to wait on
+# what the click changes.
+click_at() { point "$1" "$2"; grab clicked; xdotool click 1; }
 
 # Questions about a picture of the window: picture.py MODE FILE ARGS (see there).
 picture() { python3 "$helper_dir/picture.py" "$@"; }
@@ -70,6 +80,31 @@ grab() {  # name
 window_is() {  # mode, args...: the window's picture answers the question now
   grab now && picture "$1" "$work/now.xwd" "${@:2}" > /dev/null 2>&1
 }
+# The window differs from an earlier grab in a box of window pixels.
+window_differs() {  # earlier grab's name, x0, y0, x1, y1
+  grab now && picture differs "$work/now.xwd" "$work/$1.xwd" "$2" "$3" "$4" "$5" > /dev/null 2>&1
+}
+# The box stays the same over two grabs: the program has stopped changing it.
+box_settled() {  # x0, y0, x1, y1
+  grab settling && window_differs settling "$@" && return 1
+  return 0
+}
+# Moves the pointer to a point of the window and waits until the program has seen it there: it
+# draws its own pointer (on the screens that show one and under the overlay) 12 canvas units below
+# and right of the mouse, and a button under it lights up a frame later, so the box around the
+# point first changes and then settles. A pointer already there has been seen.
+point_window() {  # x, y in window pixels
+  local pointer_X pointer_Y window_X window_Y
+  eval "$(xdotool getmouselocation --shell | sed -n 's/^\([XY]\)=/pointer_\1=/p')"
+  eval "$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^\([XY]\)=/window_\1=/p')"
+  [ $((pointer_X - window_X)) -eq "$1" ] && [ $((pointer_Y - window_Y)) -eq "$2" ] && return 0
+  grab unmoved
+  xdotool mousemove --window "$window" "$1" "$2"
+  local box=("$(($1 - 30))" "$(($2 - 30))" "$(($1 + 30))" "$(($2 + 30))")
+  wait_for 10 window_differs unmoved "${box[@]}" || fail "the program drew no pointer at $1,$2"
+  wait_for 10 box_settled "${box[@]}" || fail "the window under the pointer at $1,$2 did not settle"
+}
+
 # At least min pixels near the colour in a box of the window, in window pixels.
 window_has() {  # R,G,B, x0, y0, x1, y1, min
   grab now || return 1
@@ -81,7 +116,7 @@ title_shows() { window_has 180,255,180 0 20 200 62 100; }
 # The name prompt: "Enter Your Name" in pure green, over a gradient.
 name_prompt_shows() { window_is title && window_has 0,255,0 250 215 550 260 100; }
 
-screenshots() { ls -t "$work/Files/" | grep 'Screenshot_.*\.png$' || true; }
+screenshots() { ls -t "$files_dir/" 2>/dev/null | grep 'Screenshot_.*\.png$' || true; }
 # Takes a screenshot with F11 and prints its path; screenshots are named to the second.
 shoot() {
   local before
@@ -89,10 +124,10 @@ shoot() {
   sleep 1.1
   key F11
   # Saving at the highest compression takes a while on a busy machine.
-  wait_for 90 sh -c "[ \$(ls '$work/Files/' | grep -c 'Screenshot_.*\.png$') -gt $before ]" ||
+  wait_for 90 sh -c "[ \$(ls '$files_dir/' | grep -c 'Screenshot_.*\.png$') -gt $before ]" ||
     fail "F11 wrote no screenshot"
   # Written to a temporary name and renamed, so a listed screenshot is whole.
-  echo "$work/Files/$(screenshots | head -n 1)"
+  echo "$files_dir/$(screenshots | head -n 1)"
 }
 
 # The value that the last save of the settings file wrote for a key.
@@ -126,7 +161,7 @@ run_with=()
 program_args=()
 start() {
   rm -f "$debug_log"
-  (cd /tmp && SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null exec "${run_with[@]}" "$work/kestrow_up" "${program_args[@]}") &
+  (cd /tmp && SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null exec "${run_with[@]}" "$program" "${program_args[@]}") &
   pid=$!
   wait_for 90 logged "Finished Loading" || fail "start-up did not finish"
   find_window
