@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays the build tree as the program does (its log, settings, score file, crash marker, a
-# screenshot and the temporary files of its writes, under their real names), installs from it to a
-# scratch prefix, and checks that the prefix holds exactly the program and the shipped assets.
+# screenshot and the temporary files of its writes, under their real names, and a file of the
+# player's own), installs from it to a scratch prefix, and checks that the prefix holds exactly
+# the program and the shipped assets.
 # Files a real run already left in the tree stay as they were; only those added here are removed.
 set -euo pipefail
 export LC_ALL=C
@@ -13,6 +14,7 @@ written=(
   "Debug.txt" "Setup.ini" "Setup.ini.tmp"
   "Kestrow Up (Screenshot_16 Dec 2026_091300).png"
   "$game_folder/nuscores.dat" "$game_folder/nuscores.dat.tmp" "$game_folder/crash.dat"
+  "notes of a player.txt"
 )
 prefix=$(mktemp -d /tmp/kestrow-install-XXXXXX)
 added=()
@@ -35,12 +37,14 @@ status=0
 for name in "${written[@]}"; do
   if [ -e "$prefix/Files/$name" ]; then echo "FAIL: the install holds Files/$name" >&2; status=1; fi
 done
-# Every file the build laid out is shipped, and nothing else is installed.
-laid_out=$(cd "$build" && find Files -type f | sort)
-for name in "${written[@]}"; do laid_out=$(grep -vxF "Files/$name" <<< "$laid_out" || true); done
-if ! missing=$(comm -23 <(echo "$laid_out") <(sort "$shipped_list")) || [ -n "$missing" ]; then
-  echo "FAIL: the build tree holds files the install does not ship:" >&2; echo "$missing" >&2; status=1
-fi
+# The install is checked against the build's list of what it ships, never against whatever else
+# the build tree holds (a player's screenshots, notes): each shipped asset arrives as the build
+# made it (the program itself may have its run path rewritten by the install).
+while IFS= read -r name; do
+  if [[ $name == Files/* ]] && [ -f "$prefix/$name" ] && ! cmp -s "$build/$name" "$prefix/$name"; then
+    echo "FAIL: the installed $name differs from the build's" >&2; status=1
+  fi
+done < "$shipped_list"
 installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 if ! difference=$(diff <(sort "$shipped_list") <(echo "$installed")); then
   echo "FAIL: the install differs from the shipped files (< missing, > extra):" >&2; echo "$difference" >&2; status=1
