@@ -71,8 +71,12 @@ point() { point_window $(($1 * 800 / 1280 + 1)) $(($2 * 600 / 960 + 1)); }
 # what the click changes.
 click_at() { point "$1" "$2"; grab clicked; xdotool click 1; }
 
-# Questions about a picture of the window: picture.py MODE FILE ARGS (see there).
-picture() { python3 "$helper_dir/picture.py" "$@"; }
+# Questions about a picture of the window: picture.py MODE FILE ARGS (see there). The waits ask
+# them many times over, so Debian's python3 (setup.sh installs it) is preferred to whatever other
+# python3 comes first on the path: some start ten times slower.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+picture() { "$python" "$helper_dir/picture.py" "$@"; }
 # The window as it is now, grabbed from the X server into a file of the scratch folder.
 grab() {  # name
   xwd -silent -id "$window" -out "$work/$1.xwd" 2>/dev/null
