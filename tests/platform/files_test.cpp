@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "platform/files.h"
 #include "support/harness.h"
 
@@ -87,6 +89,40 @@ TEST(FilesTest, FoldersAndTypes) {
   EXPECT_FALSE(ChangeDir("no-such-folder/"));
   EXPECT_EQ(CurrentDir(), here);
   EXPECT_EQ(ProgramDir(), folder.root());
+}
+
+// Root writes through permission bits, so the unwritable cases are ones that stop root too: a
+// file system that takes no new files, a name that is a file, a folder that is not there.
+TEST(FilesTest, FolderWritableTriesAWriteAndLeavesNothing) {
+  GameFolder folder(false);
+  const std::string dir = folder.root() + "probed/";
+  std::filesystem::create_directory(dir);
+  GameFolder::WriteFile(dir + "plain", "x");
+  const struct {
+    std::string path;
+    bool writable;
+  } cases[] = {
+      {dir, true},
+      {folder.root() + "probed", true},
+      {dir + "plain/", false},
+      {dir + "missing/", false},
+      {"/proc/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FolderWritable(c.path), c.writable) << c.path;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"plain"});
+}
+
+TEST(FilesTest, MakeFolderIsTrueOnceTheFolderIsThere) {
+  GameFolder folder(false);
+  EXPECT_TRUE(MakeFolder(folder.root() + "new/"));
+  EXPECT_EQ(FileType(folder.root() + "new"), 2);
+  EXPECT_TRUE(MakeFolder(folder.root() + "new/"));
+  GameFolder::WriteFile(folder.root() + "plain", "x");
+  EXPECT_FALSE(MakeFolder(folder.root() + "plain"));
+  EXPECT_FALSE(MakeFolder(folder.root() + "missing/new/"));
 }
 
 }  // namespace
