@@ -1,6 +1,10 @@
 // Start-up and the display-mode change, run for real in a program folder of the test's own.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -313,6 +317,69 @@ TEST_F(StartUpTest, MissingFoldersNeitherCreatedNorFatal) {
   StartUp();
   EXPECT_EQ(plat::FileType(folder_.game()), 0);
   EXPECT_EQ(Log().back(), "Finished Loading");
+}
+
+
+// Root writes whatever the permission bits say, so the run goes into a child process that, as
+// root, first becomes an ordinary user (65534, the customary "nobody"), as a player of an install
+// under /opt would be.
+TEST_F(StartUpTest, AnUnwritableFilesFolderSendsTheRunsFilesToThePlayersFolder) {
+  namespace fs = std::filesystem;
+  const std::string home = folder_.root() + "home/";
+  const std::string player = home + "Brosvane/Kestrow Up/";
+  fs::create_directories(player);
+  GameFolder::WriteFile(player + "Setup.ini", "Master = 7\r\n");
+  const bool root = geteuid() == 0;
+  constexpr uid_t kPlayer = 65534;
+  fs::permissions(folder_.root(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  for (const auto& entry : fs::recursive_directory_iterator(folder_.root())) {
+    fs::permissions(entry.path(), entry.is_directory() ? fs::perms::others_read | fs::perms::others_exec
+                                                       : fs::perms::others_read,
+                    fs::perm_options::add);
+    if (root && entry.path().string().rfind(home, 0) == 0) {
+      ASSERT_EQ(chown(entry.path().c_str(), kPlayer, kPlayer), 0);
+    }
+  }
+  if (root) ASSERT_EQ(chown(home.c_str(), kPlayer, kPlayer), 0);
+  const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(folder_.files(), write, fs::perm_options::remove);
+  fs::permissions(folder_.game(), write, fs::perm_options::remove);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    if (root && (setgroups(0, nullptr) != 0 || setgid(kPlayer) != 0 || setuid(kPlayer) != 0)) _exit(3);
+    int code = 2;
+    try {
+      StartUp();
+      SaveIni();
+      SaveScores();
+      // The shipped assets still come from the program's folder.
+      code = CommonIcons != 0 ? 0 : 1;
+    } catch (...) {
+    }
+    _exit(code);
+  }
+  ASSERT_GT(child, 0);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  fs::permissions(folder_.files(), fs::perms::owner_write, fs::perm_options::add);
+  fs::permissions(folder_.game(), fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+
+  for (const std::string& name : {folder_.files() + "Debug.txt", folder_.files() + "Setup.ini",
+                                  folder_.game() + kScoreFileName}) {
+    EXPECT_EQ(plat::FileType(name), 0) << name;
+  }
+  const auto log = GameFolder::ReadLines(player + "Debug.txt");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "Brosvane's Corvassa Engine");
+  EXPECT_EQ(log.back(), "Finished Loading");
+  // The settings were read from the player's folder and written back there.
+  const auto settings = GameFolder::ReadLines(player + "Setup.ini");
+  EXPECT_NE(std::find(settings.begin(), settings.end(), "Master = 7"), settings.end());
+  EXPECT_EQ(plat::FileType(player + GameFolderName() + kScoreFileName), 1);
 }
 
 }  // namespace
