@@ -23,12 +23,8 @@ wait_for 20 window_is tab hiscore || fail "a tap of 1 did not show the hiscore t
 
 tab_and_save
 overlay_in
-# Rebind player 1's up (the button at 300, optin + 10) by tapping Q over it, then apply.
-point 324 54
-grab unbound
-key q
-# The button shows the new binding's name before the pointer leaves it.
-wait_for 10 window_differs unbound 185 17 222 51 || fail "the up button does not show a tap of q"
+# Up rebound to Q, then applied.
+bind_up_to_q
 click_at 30 286  # "Apply" at 20, optin + 260
 wait_for 10 grep -q "^Key=0,81" "$ini" || fail "Apply did not save the new binding of up"
 grep -q "^Key=10,90" "$ini" || fail "the settings file lacks the start button"

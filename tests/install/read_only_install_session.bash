@@ -12,10 +12,7 @@ source "$(dirname "$0")/lib/taps.bash"
 start
 tab_and_save
 overlay_in
-point 324 54  # player 1's up, the button at 300, optin + 10
-grab unbound
-key q
-wait_for 10 window_differs unbound 185 17 222 51 || fail "the up button does not show a tap of q"
+bind_up_to_q
 tab_and_save
 grep -q "^Key=0,81" "$ini" || fail "Tab did not save the new binding of up"
 wait_for 20 title_shows || fail "the title screen did not show again"

@@ -148,6 +148,15 @@ tab_and_save() {
 # The overlay has slid all the way in: its light green foot line (canvas y 318) spans the window.
 overlay_in() { wait_for 20 window_has 180,255,180 0 196 800 202 600 || fail "the overlay did not slide in"; }
 
+# With the overlay in: binds player 1's up (the button at 300, optin + 10) to Q by a tap over it.
+# The button shows the new binding's name before the pointer may leave it.
+bind_up_to_q() {
+  point 324 54
+  grab unbound
+  key q
+  wait_for 10 window_differs unbound 185 17 222 51 || fail "the up button does not show a tap of q"
+}
+
 # From a game: Escape opens the pause screen, Down chooses "Quit" (the chosen row is yellow) and
 # Space takes it.
 quit_from_pause_screen() {
