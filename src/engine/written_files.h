@@ -10,10 +10,10 @@ namespace cv {
 // Decides, with the settings folder current, where this run writes; the player's folder gets a
 // game folder of its own. Called once by start-up, before the log is opened.
 void ChooseWrittenFolder();
-// The path to write a file of the settings folder to: the name itself while the settings folder
-// is current, or the file in the player's folder.
+// Where a file the program writes in the settings folder is written and read back: the name
+// itself, for use while the settings folder is current, or the file in the player's folder.
 std::string SettingsFilePath(const std::string& name);
-// The same for a file of the game folder, with the game folder current.
+// The same for a file of the game folder, for use while the game folder is current.
 std::string GameFilePath(const std::string& name);
 
 }  // namespace cv
