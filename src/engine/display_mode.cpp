@@ -6,6 +6,7 @@
 #include "engine/debug_log.h"
 #include "engine/settings_file.h"
 #include "engine/shared_assets.h"
+#include "engine/written_files.h"
 #include "game/game_state.h"
 #include "platform/display.h"
 #include "platform/draw.h"
@@ -131,7 +132,7 @@ int ChangeRes() {
   const int depth = ChooseDepth();
   Debug("\tResolution : " + std::to_string(MyScrw) + "x" + std::to_string(MyScrh) + "," +
         std::to_string(depth));
-  plat::CreateEmptyFile(kCrashMarkerName);
+  plat::CreateEmptyFile(GameFilePath(kCrashMarkerName));
   StartCommonImagePrefetch();
   OpenChosenMode(depth);
   SetCanvas();
@@ -140,7 +141,7 @@ int ChangeRes() {
   LoadGame();
 
   Debug(kFrameLine);
-  plat::DeleteFile(kCrashMarkerName);
+  plat::DeleteFile(GameFilePath(kCrashMarkerName));
   return 0;
 }
 
