@@ -5,6 +5,7 @@
 
 #include "audio/music_generator.h"
 #include "engine/load_report.h"
+#include "engine/utilities.h"
 #include "platform/audio.h"
 #include "platform/files.h"
 
@@ -25,15 +26,17 @@ void VXLM_PutSample(int slot, int sound) {
 
 int VXLM_Load() {
   static constexpr const char* kTonalNames[] = {"bass", "lead", "accompany"};
+  // The samples load with no step line of their own: a failure's line says where the file is.
+  const std::string folder = GameFolderName();
   for (int n = 1; n <= 8; ++n) {
     const std::string number = std::to_string(n);
-    VXLM_PutSample(n, LoadSoundReported("music/d1-" + number + ".wav", 0));
-    VXLM_PutSample(10 + n, LoadSoundReported("music/d3-" + number + ".wav", 0));
+    VXLM_PutSample(n, LoadSoundReported("music/d1-" + number + ".wav", 0, folder));
+    VXLM_PutSample(10 + n, LoadSoundReported("music/d3-" + number + ".wav", 0, folder));
     for (int t = 1; t <= 3; ++t) {
       const std::string path = std::string("music/") + kTonalNames[t - 1] + TwoDigits(n) + ".wav";
       if (plat::FileType(path) != 1) continue;
       VXLM_PatternHave[static_cast<size_t>(t)] = n;
-      VXLM_PutSample(10 * (t + 1) + n, LoadSoundReported(path, 0));
+      VXLM_PutSample(10 * (t + 1) + n, LoadSoundReported(path, 0, folder));
     }
   }
   return 0;

@@ -18,24 +18,35 @@ void LogFailure(const std::string& file, const std::string& where, const std::st
   Debug("\t\t" + file + " not loaded" + where + ": " + (why.empty() ? "unknown reason" : why));
 }
 
-int ReportLoad(int handle, const std::string& file) {
-  if (handle == 0 && plat::FileType(file) != 0) LogFailure(file, "", plat::LastLoadFailure());
+int ReportLoad(int handle, const std::string& file, const std::string& folder) {
+  if (handle == 0 && plat::FileType(file) != 0) LogFailure(folder + file, "", plat::LastLoadFailure());
   return handle;
 }
 
 }  // namespace
 
-int LoadImageReported(const std::string& file, int flags) {
-  return ReportLoad(plat::LoadImage(file, flags), file);
+int LoadImageReported(const std::string& file, int flags, const std::string& folder) {
+  return ReportLoad(plat::LoadImage(file, flags), file, folder);
 }
 
 int LoadAnimImageReported(const std::string& file, int cell_w, int cell_h, int first, int count,
-                          int flags) {
-  return ReportLoad(plat::LoadAnimImage(file, cell_w, cell_h, first, count, flags), file);
+                          int flags, const std::string& folder) {
+  return ReportLoad(plat::LoadAnimImage(file, cell_w, cell_h, first, count, flags), file, folder);
 }
 
-int LoadSoundReported(const std::string& file, int flags) {
-  return ReportLoad(plat::LoadSound(file, flags), file);
+int LoadSoundReported(const std::string& file, int flags, const std::string& folder) {
+  return ReportLoad(plat::LoadSound(file, flags), file, folder);
+}
+
+ImagePair LoadImagePairReported(const std::string& file, int cell_w, int cell_h, int count,
+                                const std::string& folder) {
+  ImagePair pair;
+  pair.filtered =
+      LoadAnimImageReported(file, cell_w, cell_h, 0, count, plat::kImageMasked | plat::kImageFiltered, folder);
+  if (pair.filtered != 0) {
+    pair.sharp = LoadAnimImageReported(file, cell_w, cell_h, 0, count, plat::kImageMasked, folder);
+  }
+  return pair;
 }
 
 void NoteFontLoad(FontLoadReport& report, const std::string& file, int size, int handle) {

@@ -11,11 +11,22 @@
 namespace cv {
 
 // The platform's loads of an asset file (plat::LoadImage, LoadAnimImage, LoadSound), each
-// followed by the line when it gave 0 and the file exists. They return the platform's handle.
-int LoadImageReported(const std::string& file, int flags);
+// followed by the line when it gave 0 and the file exists. They return the platform's handle. A
+// step that writes no line of its own gives the folder (ending in "/") that the line puts before
+// the file's name, e.g. "027/grass.png", so that the line still says where the file is.
+int LoadImageReported(const std::string& file, int flags, const std::string& folder = "");
 int LoadAnimImageReported(const std::string& file, int cell_w, int cell_h, int first, int count,
-                          int flags);
-int LoadSoundReported(const std::string& file, int flags);
+                          int flags, const std::string& folder = "");
+int LoadSoundReported(const std::string& file, int flags, const std::string& folder = "");
+
+// A sheet drawn both smooth and at whole pixels: two masked images of its first count cells, one
+// filtered and one not. A file that fails is tried once and has one line, since the second
+// load would fail the same way.
+struct ImagePair {
+  int filtered = 0, sharp = 0;
+};
+ImagePair LoadImagePairReported(const std::string& file, int cell_w, int cell_h, int count,
+                                const std::string& folder = "");
 
 // The fonts load one face file at many sizes: their failures are gathered and logged together,
 // one line a face file and reason, so a broken face is one line and not dozens.

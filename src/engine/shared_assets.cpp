@@ -176,10 +176,9 @@ int LoadCommon() {
   LoadFonts(old);
 
   Debug("\tDefault Icons");
-  Replace(CommonIconsF,
-          LoadAnimImageReported("icons.png", 16, 16, 0, 64, plat::kImageMasked | plat::kImageFiltered),
-          old.images);
-  Replace(CommonIcons, LoadAnimImageReported("icons.png", 16, 16, 0, 64, plat::kImageMasked), old.images);
+  const ImagePair icons = LoadImagePairReported("icons.png", 16, 16, 64);
+  Replace(CommonIconsF, icons.filtered, old.images);
+  Replace(CommonIcons, icons.sharp, old.images);
 
   Debug("\tLogos");
   Replace(logo, LoadImageReported(LogoFile(), plat::kImageMasked | plat::kImageFiltered), old.images);

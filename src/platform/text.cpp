@@ -3,11 +3,16 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/files.h"
@@ -66,24 +71,103 @@ bool StartFreeType() {
   return g_library != nullptr;
 }
 
-// The face at a pixel size; nullptr, with LastLoadFailure saying why, when there is none.
-std::unique_ptr<FontFace> OpenFace(FontBytes data, int pixel_size, bool smooth) {
-  if (!StartFreeType()) return SetLoadFailure("FreeType does not start"), nullptr;
-  if (!data) return SetLoadFailure("the file cannot be read"), nullptr;
-  if (data->empty()) return SetLoadFailure("the file is empty"), nullptr;
-  if (pixel_size <= 0) return SetLoadFailure("no size to render at"), nullptr;
+constexpr const char* kNoStrike = "a bitmap face without that size";
+
+// What the run knows of a font file, so that each file is read once: its bytes while any size of
+// it is loaded (the engine loads dozens of sizes from a handful of files), and what makes it fail
+// at every size, or at every size but its strikes. The same bytes would fail the same way, and a
+// face that fails is asked for again at every size and after every display-mode change.
+struct FontFileMemory {
+  struct stat stamp {};  // the file as it was when read: a file replaced since is read anew
+  std::weak_ptr<const std::vector<unsigned char>> bytes;
+  std::string refused;                      // why no size of it loads, once known
+  std::optional<std::vector<int>> strikes;  // a face of bitmap strikes: the only sizes that load
+};
+
+std::map<std::string, FontFileMemory> g_font_files;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The memory of the file at path, emptied when the file is not the one it was.
+FontFileMemory& RememberedFile(const std::string& path) {
+  // Relative names are read from the current folder, so the folder is part of the key.
+  const std::string key = !path.empty() && path[0] == '/' ? path : CurrentDir() + path;
+  struct stat now {};
+  if (stat(path.c_str(), &now) != 0) now = {};
+  FontFileMemory& file = g_font_files[key];
+  if (!SameFile(file.stamp, now)) {
+    file = {};
+    file.stamp = now;
+  }
+  return file;
+}
+
+// Sets the load's failure when the memory of the file already holds it for this size.
+bool RecalledFailure(const FontFileMemory& file, int pixel_size) {
+  if (!file.refused.empty()) {
+    SetLoadFailure(file.refused);
+    return true;
+  }
+  const auto& strikes = file.strikes;
+  if (strikes && std::find(strikes->begin(), strikes->end(), pixel_size) == strikes->end()) {
+    SetLoadFailure(kNoStrike);
+    return true;
+  }
+  return false;
+}
+
+// The pixel sizes a face of bitmap strikes loads at. FreeType takes a size only when it is a
+// strike's height rounded to the pixel, so these are the only candidates; each is tried, so that
+// the face itself has the last word.
+std::vector<int> StrikeSizes(FT_Face face) {
+  std::vector<int> sizes;
+  for (int i = 0; i < face->num_fixed_sizes; ++i) {
+    const int size = static_cast<int>((face->available_sizes[i].y_ppem + 32) >> 6);
+    if (size > 0 && FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) == 0) sizes.push_back(size);
+  }
+  return sizes;
+}
+
+// A failure of the file whatever the size, kept in its memory (when it has one).
+std::unique_ptr<FontFace> RefuseFile(FontFileMemory* memory, const char* why) {
+  if (memory != nullptr) memory->refused = why;
+  SetLoadFailure(why);
+  return nullptr;
+}
+
+// The face at a pixel size; nullptr, with LastLoadFailure saying why, when there is none. What
+// holds for every size of the file goes into its memory, when it has one.
+std::unique_ptr<FontFace> OpenFace(FontBytes data, int pixel_size, bool smooth, FontFileMemory* memory) {
+  if (!StartFreeType()) {
+    SetLoadFailure("FreeType does not start");
+    return nullptr;
+  }
+  if (!data) {
+    SetLoadFailure("the file cannot be read");
+    return nullptr;
+  }
+  if (data->empty()) return RefuseFile(memory, "the file is empty");
+  if (pixel_size <= 0) {
+    SetLoadFailure("no size to render at");
+    return nullptr;
+  }
   auto font = std::make_unique<FontFace>();
   font->data = std::move(data);
   if (FT_New_Memory_Face(g_library, font->data->data(), static_cast<FT_Long>(font->data->size()), 0,
                          &font->face) != 0) {
-    SetLoadFailure("not a font FreeType reads");
-    return nullptr;
+    return RefuseFile(memory, "not a font FreeType reads");
   }
   FT_Select_Charmap(font->face, FT_ENCODING_UNICODE);
+  // A face of bitmap strikes only has the sizes it was drawn at.
+  const bool scalable = FT_IS_SCALABLE(font->face);
+  if (!scalable && FT_HAS_FIXED_SIZES(font->face) && memory != nullptr && !memory->strikes) {
+    memory->strikes = StrikeSizes(font->face);
+  }
   if (FT_Set_Pixel_Sizes(font->face, 0, static_cast<FT_UInt>(pixel_size)) != 0) {
-    // A face of bitmap strikes only has the sizes it was drawn at.
-    SetLoadFailure(FT_IS_SCALABLE(font->face) ? "FreeType cannot size it"
-                                              : "a bitmap face without that size");
+    SetLoadFailure(scalable ? "FreeType cannot size it" : kNoStrike);
     FT_Done_Face(font->face);
     return nullptr;
   }
@@ -99,7 +183,7 @@ FontFace* DefaultFont() {
   if (!g_fonts[0]) {
     auto data = std::make_shared<const std::vector<unsigned char>>(ku_default_font_data,
                                                                    ku_default_font_data + ku_default_font_size);
-    g_fonts[0] = OpenFace(std::move(data), kDefaultFontSize, true);
+    g_fonts[0] = OpenFace(std::move(data), kDefaultFontSize, true, nullptr);
   }
   return g_fonts[0].get();
 }
@@ -189,13 +273,9 @@ const Glyph& GetGlyph(FontFace& font, unsigned char code) {
   return glyph;
 }
 
-// The bytes of a font file, read once while any font of that file is loaded: the engine loads
-// dozens of sizes from a handful of files.
-FontBytes ReadFontFile(const std::string& path) {
-  static std::map<std::string, std::weak_ptr<const std::vector<unsigned char>>> cache;
-  // Relative names are read from the current folder, so the folder is part of the key.
-  const std::string key = !path.empty() && path[0] == '/' ? path : CurrentDir() + path;
-  if (FontBytes cached = cache[key].lock()) return cached;
+// The bytes of a font file, read once while any font of that file is loaded.
+FontBytes ReadFontFile(const std::string& path, FontFileMemory& memory) {
+  if (FontBytes cached = memory.bytes.lock()) return cached;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return nullptr;
   std::vector<unsigned char> data;
@@ -207,14 +287,17 @@ FontBytes ReadFontFile(const std::string& path) {
   std::fclose(file);
   if (failed) return nullptr;
   auto bytes = std::make_shared<const std::vector<unsigned char>>(std::move(data));
-  cache[key] = bytes;
+  memory.bytes = bytes;
   return bytes;
 }
 
 }  // namespace
 
 int LoadFont(const std::string& path, int pixel_size, int style) {
-  auto font = OpenFace(ReadFontFile(path), pixel_size, (style & kFontSmooth) != 0);
+  FontFileMemory& memory = RememberedFile(path);
+  // Only a size that can be rendered at is answered from memory: 0 or less fails as it always did.
+  if (pixel_size > 0 && RecalledFailure(memory, pixel_size)) return 0;
+  auto font = OpenFace(ReadFontFile(path, memory), pixel_size, (style & kFontSmooth) != 0, &memory);
   if (!font) return 0;
   if (g_fonts.empty()) g_fonts.resize(1);
   g_fonts.push_back(std::move(font));

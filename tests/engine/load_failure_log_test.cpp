@@ -1,5 +1,6 @@
 // Start-up with asset files that are there but broken: each gets one log line of its own under the
-// step that loaded it, and files that are simply absent get none. And start-up when no background
+// step that loaded it (or, where the step writes no line, with its folder), and files that are
+// simply absent get none; a broken face is read once for the run. And start-up when no background
 // thread can be had: the work is done in place and the log is the same.
 #include <gtest/gtest.h>
 
@@ -8,17 +9,23 @@
 #include <vector>
 
 #include "audio/sound_effects.h"
+#include "engine/display_mode.h"
+#include "engine/settings_file.h"
 #include "engine/shared_assets.h"
 #include "engine/startup.h"
+#include "engine/utilities.h"
+#include "game/game_state.h"
 #include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/worker_thread.h"
+#include "support/file_opens.h"
 #include "support/harness.h"
 
 namespace cv {
 namespace {
 
+using test::FileOpens;
 using test::GameFolder;
 using test::Harness;
 
@@ -125,6 +132,57 @@ TEST_F(LoadFailureLog, AbsentFilesAreNoFailure) {
   StartUp();
   EXPECT_EQ(FailureLines(), std::vector<std::string>{});
   EXPECT_EQ(Log().back(), "Finished Loading");
+}
+
+// The game's pictures and music samples load after the engine test's lines, under no step of their
+// own: their lines name the game folder. A sheet loaded both smooth and sharp has one line.
+TEST_F(LoadFailureLog, GameFolderFilesNameTheirFolderAndASheetHasOneLine) {
+  for (const std::string& file : {folder_.common() + "icons.png", folder_.game() + "menu.png",
+                                  folder_.game() + "grass.png", folder_.game() + "music/d1-1.wav"}) {
+    GameFolder::WriteFile(file, "not what its name says");
+  }
+  StartUp();
+  const std::string game = GameFolderName();
+  EXPECT_EQ(FailureLines(), (std::vector<std::string>{
+                                "\t\ticons.png not loaded: not a PNG file",
+                                "\t\t" + game + "music/d1-1.wav not loaded: not a WAV file",
+                                "\t\t" + game + "menu.png not loaded: not a PNG file",
+                                "\t\t" + game + "grass.png not loaded: not a PNG file",
+                            }));
+  EXPECT_EQ(LineAfter("\tDefault Icons"), "\t\ticons.png not loaded: not a PNG file");
+  EXPECT_EQ(LineAfter("\t\ticons.png not loaded: not a PNG file"), "\tLogos");
+  EXPECT_EQ(CommonIconsF, 0);
+  EXPECT_EQ(CommonIcons, 0);
+  EXPECT_EQ(menuimg, 0);
+  EXPECT_EQ(menuimgb, 0);
+  EXPECT_NE(gfx, 0);
+  EXPECT_EQ(Log().back(), "Finished Loading");
+}
+
+// A face that fails is read once in the run, however many sizes ask for it and after a display
+// change too, and its lines are what they were: one for each load of the fonts that uses it.
+TEST_F(LoadFailureLog, AFailingFaceIsReadOncePerRun) {
+  const std::string terminus = GameFolder::ReadFile("/usr/share/fonts/opentype/terminus/terminus-normal.otb");
+  ASSERT_FALSE(terminus.empty()) << "setup.sh installs fonts-terminus-otb";
+  GameFolder::WriteFile(folder_.common() + "Blue Highway.ttf", "this is no font");
+  GameFolder::WriteFile(folder_.common() + "SVBasicManual.ttf", terminus);
+  FileOpens no_font(folder_.common() + "Blue Highway.ttf");
+  FileOpens strikes(folder_.common() + "SVBasicManual.ttf");
+  plat::SetDisplayModesForTesting({{800, 600, 32, 60}, {1024, 768, 32, 60}});
+  StartUp();
+  // Wider than 800 the main face is another file, and the second face is asked at other sizes.
+  Options[OptWidth] = 1024;
+  Options[OptHeight] = 768;
+  ChangeRes();
+  ASSERT_EQ(MyScrw, 1024);
+  EXPECT_EQ(no_font.Count(), 1);
+  EXPECT_EQ(strikes.Count(), 1);
+  EXPECT_EQ(FailureLines(), (std::vector<std::string>{
+                                "\t\tSVBasicManual.ttf not loaded at 9, 21, 38, 48, 62, 76, 115 px: "
+                                "a bitmap face without that size",
+                                "\t\tBlue Highway.ttf not loaded: not a font FreeType reads",
+                                "\t\tBlue Highway.ttf not loaded: not a font FreeType reads",
+                            }));
 }
 
 TEST_F(LoadFailureLog, StartUpWithoutThreadsEndsWithTheSameLog) {

@@ -1,0 +1,117 @@
+// How often LoadFont reads a font file: once for every size while the file stays as it is, whether
+// the face loads or fails, and again once the file is replaced. Opens are counted by the kernel.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/draw.h"
+#include "platform/load_failure.h"
+#include "support/file_opens.h"
+#include "support/harness.h"
+
+namespace cv::plat {
+namespace {
+
+using test::FileOpens;
+using test::GameFolder;
+
+const char* const kTerminus = "/usr/share/fonts/opentype/terminus/terminus-normal.otb";
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class FontFileReads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/font_reads_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = std::string(pattern) + "/";
+  }
+  void TearDown() override {
+    for (const int font : loaded_) FreeFont(font);
+    std::filesystem::remove_all(dir_);
+  }
+  // A copy of the bytes under a name of its own, which no earlier load has seen.
+  std::string Place(const std::string& name, const std::string& bytes) {
+    GameFolder::WriteFile(dir_ + name, bytes);
+    return dir_ + name;
+  }
+  int Load(const std::string& path, int size) {
+    const int font = LoadFont(path, size, kFontSmooth);
+    if (font != 0) loaded_.push_back(font);
+    return font;
+  }
+
+  std::string dir_;
+  std::vector<int> loaded_;
+};
+
+// A file that fails fails again at every size, with the reason of its first read.
+TEST_F(FontFileReads, AFailingFileIsReadOnceForAllItsSizes) {
+  const std::string terminus = GameFolder::ReadFile(kTerminus);
+  ASSERT_FALSE(terminus.empty()) << "setup.sh installs fonts-terminus-otb";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<int> sizes;
+    const char* why;
+  } cases[] = {
+      {"text.ttf", "this is no font", {12, 24, 12, 96}, "not a font FreeType reads"},
+      {"empty.ttf", "", {12, 24, 12}, "the file is empty"},
+      // Terminus's strikes are 12 to 24 px in steps of 2, 28 and 32 px.
+      {"strikes.otb", terminus, {13, 15, 13, 30, 40, 9}, "a bitmap face without that size"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Place(c.name, c.bytes);
+    FileOpens opens(path);
+    for (const int size : c.sizes) {
+      EXPECT_EQ(Load(path, size), 0) << size;
+      EXPECT_EQ(LastLoadFailure(), c.why) << size;
+    }
+    EXPECT_EQ(opens.Count(), 1);
+  }
+}
+
+// What a bitmap face is known to lack must not refuse a strike it has: every size from 1 to 40 px
+// loads or fails as it does from a file never read before.
+TEST_F(FontFileReads, AKnownBitmapFaceAnswersEverySizeAsAFreshRead) {
+  const std::string terminus = GameFolder::ReadFile(kTerminus);
+  ASSERT_FALSE(terminus.empty()) << "setup.sh installs fonts-terminus-otb";
+  const std::string known = Place("known.otb", terminus);
+  ASSERT_EQ(Load(known, 13), 0);
+  std::vector<int> from_memory, fresh;
+  for (int size = 1; size <= 40; ++size) {
+    if (Load(known, size) != 0) from_memory.push_back(size);
+    if (Load(Place("fresh" + std::to_string(size) + ".otb", terminus), size) != 0) fresh.push_back(size);
+  }
+  EXPECT_EQ(from_memory, fresh);
+  EXPECT_EQ(fresh, (std::vector<int>{12, 14, 16, 18, 20, 22, 24, 28, 32}));
+}
+
+TEST_F(FontFileReads, AFileReplacedSinceItFailedIsReadAgain) {
+  const std::string path = Place("face.ttf", "this is no font");
+  ASSERT_EQ(Load(path, 16), 0);
+  // Written in place, the same inode: a new size and time tell it apart.
+  GameFolder::WriteFile(path, GameFolder::ReadFile(kDejaVu));
+  EXPECT_NE(Load(path, 16), 0) << LastLoadFailure();
+  EXPECT_EQ(LastLoadFailure(), "");
+
+  // And the other way: a face that loaded, replaced by one that cannot.
+  GameFolder::WriteFile(path, "");
+  EXPECT_EQ(Load(path, 16), 0);
+  EXPECT_EQ(LastLoadFailure(), "the file is empty");
+}
+
+// A face that loads shares one read between its sizes while any of them is held.
+TEST_F(FontFileReads, ALoadedFaceIsReadOnceForAllItsSizes) {
+  const std::string path = Place("face.ttf", GameFolder::ReadFile(kDejaVu));
+  FileOpens opens(path);
+  for (const int size : {12, 24, 96, 12}) EXPECT_NE(Load(path, size), 0) << size;
+  EXPECT_EQ(opens.Count(), 1);
+}
+
+}  // namespace
+}  // namespace cv::plat
