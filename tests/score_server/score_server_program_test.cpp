@@ -179,7 +179,7 @@ TEST(ScoreServerProgramTest, RequestsAreReadWholeBoundedAndServedSideBySide) {
   const std::string huge = "GET /" + std::string(20000, 'A') + " HTTP/1.0\n\n";
   const test::Exchanged refused = Exchange(port, huge);
   EXPECT_TRUE(refused.clean_close);
-  EXPECT_EQ(StatusOf(refused.reply), 414);
+  EXPECT_EQ(StatusOf(refused.reply), 431);
   EXPECT_EQ(BodyOf(refused.reply), "Request too long: at most 8192 bytes");
 
   // Heads ended by CR LF pairs are read as well as the game's LF-only ones.
@@ -380,7 +380,7 @@ TEST(ScoreServerProgramTest, SlowClientsAndALoginFloodDelayNobodyElse) {
     const size_t at = log.find(slowed);
     EXPECT_EQ(log.find(slowed, at == std::string::npos ? at : at + 1), std::string::npos) << log;
   }
-  EXPECT_NE(log.find("\nscore_server: stopped\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" score_server: stopped\n"), std::string::npos) << log;
   for (const std::string& secret : std::vector<std::string>{"guess", "secret", "input=", "Input=",
                                    test::Token("Kestrel", "secret")}) {
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;

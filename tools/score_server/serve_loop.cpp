@@ -117,7 +117,7 @@ class Loop {
   void Drain(Connection& c);
   void Step(Connection& c, uint32_t events);
   void Expire(Connection& c);
-  bool MakeRoom();
+  void MakeRoom();
   void AcceptAll();
   void ArmListener(bool on);
   void TakeWorkersReplies();
@@ -344,26 +344,25 @@ void Loop::Expire(Connection& c) {
   }
 }
 
-// Closes the oldest connection still sending its head; false when there is none.
-bool Loop::MakeRoom() {
-  if (reading_.empty()) {
-    Throttled("slots taken", "all " + std::to_string(limits_.max_connections) +
-                                 " connection slots taken by requests being answered: new"
-                                 " connections wait in the listen queue");
-    return false;
-  }
+// Closes the oldest connection still sending its head, to make room for a newcomer.
+void Loop::MakeRoom() {
   Throttled("slots short", "all " + std::to_string(limits_.max_connections) +
                                " connection slots taken: closing the oldest connections still"
                                " sending their request");
   Connection& oldest = connections_.at(*reading_.begin());
   SetPhase(oldest, Phase::Done);
   Settle(oldest.id);
-  return true;
 }
 
 void Loop::AcceptAll() {
   for (;;) {
-    if (connections_.size() >= limits_.max_connections && !MakeRoom()) return ArmListener(false);
+    const bool full = connections_.size() >= limits_.max_connections;
+    if (full && reading_.empty()) {
+      Throttled("slots taken", "all " + std::to_string(limits_.max_connections) +
+                                   " connection slots taken by requests being answered: new"
+                                   " connections wait in the listen queue");
+      return ArmListener(false);
+    }
     sockaddr_in from{};
     socklen_t length = sizeof from;
     const int fd = accept4(listener_.fd(), reinterpret_cast<sockaddr*>(&from), &length,
@@ -374,6 +373,8 @@ void Loop::AcceptAll() {
       }
       return;
     }
+    // Only once someone is really waiting for a slot is one taken from a slow head.
+    if (full) MakeRoom();
     char text[INET_ADDRSTRLEN] = "";
     inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
     const uint64_t id = next_id_++;
