@@ -333,6 +333,7 @@ TEST(ScoreServerProgramTest, CommandLine) {
       {{"--workers", "0"}, 2},
       {{"--connections", "0"}, 2},
       {{"--logins", "x"}, 2},
+      {{"--trusted-proxy", "localhost"}, 2},
   };
   for (const Case& c : cases) {
     ServerProcess server(c.args);

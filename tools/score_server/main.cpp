@@ -152,7 +152,10 @@ int ReadOptions(int argc, char** argv, Options* o) {
         std::fprintf(stderr, "score_server: not an IPv4 address: %s\n", value.c_str());
         return 2;
       }
-      o->serve.trusted_proxies.push_back(value);
+      // In the form the serve loop writes a peer's address, which it is compared with.
+      char canonical[INET_ADDRSTRLEN] = "";
+      inet_ntop(AF_INET, &parsed, canonical, sizeof canonical);
+      o->serve.trusted_proxies.push_back(canonical);
     } else if (option == "--db") {
       o->db = value;
     } else if (option == "--motd") {

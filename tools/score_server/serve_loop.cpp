@@ -80,6 +80,8 @@ WorkerPool::Job Guarded(WorkerPool::Job job, const LogSink& log) {
   };
 }
 
+// What a phase waits for. A reply is written as soon as it is made, so a connection is watched
+// for room to write only once its send would block (see WriteReply).
 uint32_t EventsOf(Phase phase) {
   switch (phase) {
     case Phase::Reading:
@@ -105,6 +107,7 @@ class Loop {
   bool Start();
   void Throttled(const std::string& key, const std::string& line);
   void SetPhase(Connection& c, Phase phase);
+  void Watch(Connection& c, uint32_t events);
   void SetDeadline(Connection& c, Clock::time_point at);
   void StartReply(Connection& c, std::string reply);
   void PauseThenReply(Connection& c, std::string reply, Clock::time_point at);
@@ -182,8 +185,11 @@ void Loop::Throttled(const std::string& key, const std::string& line) {
 void Loop::SetPhase(Connection& c, Phase phase) {
   if (c.phase == Phase::Reading && phase != Phase::Reading) reading_.erase(c.id);
   c.phase = phase;
-  if (phase == Phase::Done) return;
-  const uint32_t events = EventsOf(phase);
+  // Most replies go out whole in their first send: no watch for writing, and none to undo.
+  if (phase != Phase::Done && phase != Phase::Writing) Watch(c, EventsOf(phase));
+}
+
+void Loop::Watch(Connection& c, uint32_t events) {
   if (events == c.events) return;
   c.events = events;
   epoll_event change{events, {.u64 = c.id}};
@@ -288,12 +294,11 @@ void Loop::ReadHead(Connection& c) {
 
 void Loop::WriteReply(Connection& c) {
   const ssize_t n = send(c.fd, c.reply.data() + c.sent, c.reply.size() - c.sent, MSG_NOSIGNAL);
-  if (n < 0) {
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) SetPhase(c, Phase::Done);
-    return;
+  if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+    return SetPhase(c, Phase::Done);
   }
-  c.sent += static_cast<size_t>(n);
-  if (c.sent < c.reply.size()) return;
+  if (n > 0) c.sent += static_cast<size_t>(n);
+  if (c.sent < c.reply.size()) return Watch(c, EventsOf(Phase::Writing));
   // The reply is complete: the client reads to our end of the stream and then closes.
   shutdown(c.fd, SHUT_WR);
   if (c.close_after_reply) return SetPhase(c, Phase::Done);
