@@ -284,6 +284,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "score_server: %s\n", error.c_str());
     return 1;
   }
+  bool served = false;
   {
     const auto workers = static_cast<size_t>(options.workers);
     ku_score_server::WorkerPool pool(workers, workers * kQueuePerWorker);
@@ -308,11 +309,11 @@ int main(int argc, char** argv) {
                                                     const std::string& peer) {
       return server.Route(head, peer);
     };
-    ku_score_server::Serve(listener, route, &pool, stop_requested, options.serve, log);
+    served = ku_score_server::Serve(listener, route, &pool, stop_requested, options.serve, log);
     // The pool ends here, before the database closes: a hash still running finishes first.
   }
   listener.Close();
   server.Close();
   ku_score_server::WriteLogLine("stopped");
-  return 0;
+  return served ? 0 : 1;
 }

@@ -101,7 +101,7 @@ class Loop {
        const LogSink& log)
       : listener_(listener), route_(route), pool_(pool), limits_(limits), log_(log) {}
   ~Loop();
-  void Run(const std::atomic<bool>& stop);
+  bool Run(const std::atomic<bool>& stop);
 
  private:
   bool Start();
@@ -472,8 +472,8 @@ void Loop::Settle(uint64_t id) {
   ArmListener(true);
 }
 
-void Loop::Run(const std::atomic<bool>& stop) {
-  if (!Start()) return;
+bool Loop::Run(const std::atomic<bool>& stop) {
+  if (!Start()) return false;
   epoll_event events[kEventsPerRound];
   Clock::time_point finish_by = Clock::time_point::max();
   while (accepting_ || (!connections_.empty() && Clock::now() < finish_by)) {
@@ -484,7 +484,7 @@ void Loop::Run(const std::atomic<bool>& stop) {
     const int ready = epoll_wait(epoll_fd_, events, kEventsPerRound, WaitMs());
     if (ready < 0 && errno != EINTR) {
       log_(std::string("epoll_wait: ") + std::strerror(errno));
-      break;
+      return false;
     }
     for (int i = 0; i < ready; ++i) {
       const uint64_t key = events[i].data.u64;
@@ -509,21 +509,22 @@ void Loop::Run(const std::atomic<bool>& stop) {
   if (!connections_.empty()) {
     log_("stopped with " + std::to_string(connections_.size()) + " connections unanswered");
   }
+  return true;
 }
 
 }  // namespace
 
-void Serve(const Listener& listener, const Router& route, WorkerPool* pool,
+bool Serve(const Listener& listener, const Router& route, WorkerPool* pool,
            const std::atomic<bool>& stop, const ServeLimits& limits, const LogSink& log) {
-  Loop(listener, route, pool, limits, log).Run(stop);
+  return Loop(listener, route, pool, limits, log).Run(stop);
 }
 
-void Serve(const Listener& listener, const Answerer& answer, const std::atomic<bool>& stop,
+bool Serve(const Listener& listener, const Answerer& answer, const std::atomic<bool>& stop,
            const ServeLimits& limits) {
   const Router route = [&answer](const std::string& head, const std::string&) {
     return Routed{answer(head), {}};
   };
-  Serve(listener, route, nullptr, stop, limits);
+  return Serve(listener, route, nullptr, stop, limits);
 }
 
 }  // namespace ku_score_server

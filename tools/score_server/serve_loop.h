@@ -63,11 +63,12 @@ using Answerer = std::function<std::string(const std::string& head)>;
 // connections already queued are taken first, and the listener stops listening), answers every
 // request it has or is still reading, for at most limits.finish_ms, and closes what is left.
 // Jobs run on pool, or inline when pool is null; a job refused by a full queue, or dropped from
-// it for another's, is answered 503. Every line for the operator goes to log.
-void Serve(const Listener& listener, const Router& route, WorkerPool* pool,
+// it for another's, is answered 503. Every line for the operator goes to log. False when it
+// could not serve at all (the line says why).
+bool Serve(const Listener& listener, const Router& route, WorkerPool* pool,
            const std::atomic<bool>& stop, const ServeLimits& limits = ServeLimits(),
            const LogSink& log = WriteLogLine);
-void Serve(const Listener& listener, const Answerer& answer, const std::atomic<bool>& stop,
+bool Serve(const Listener& listener, const Answerer& answer, const std::atomic<bool>& stop,
            const ServeLimits& limits = ServeLimits());
 
 }  // namespace ku_score_server
