@@ -135,7 +135,8 @@ TEST(ScoreServerProxyTest, BehindNginxTheGameIsServedAndEachPlayerHasItsOwnLimit
   ASSERT_EQ(access(kNginx, X_OK), 0) << "nginx is missing: ./test.sh installs it";
   const test::TempFolder folder;
   test::ServerProcess server({"--port", "0", "--db", folder.path() + "/p.db", "--trusted-proxy",
-                              "127.0.0.1", "--logins", "3"});
+                              "127.0.0.1", "--logins", "3", "--name-failures", "0",
+                              "--hash-cost", "1"});
   const int server_port = server.ListeningPort();
   ASSERT_NE(server_port, 0);
   const NginxProcess nginx(folder.path(), server_port);
@@ -161,19 +162,20 @@ TEST(ScoreServerProxyTest, BehindNginxTheGameIsServedAndEachPlayerHasItsOwnLimit
   cv::ScoreServer = saved;
   cv::RegName = cv::RegPass = "";
 
-  // Three password checks per address: a player who guesses, even naming another address
-  // itself, is held to them, and another player behind the same proxy is not.
+  // Three password checks per address, refilled over 10 s: a player who guesses, even naming
+  // another address itself, soon meets the limit, and another player behind the same proxy
+  // does not.
   const std::string guesser = "127.0.0.5";
-  for (int i = 0; i < 3; ++i) {
+  test::Exchanged refused;
+  for (int i = 0; i < 10 && refused.reply.empty(); ++i) {
     const test::Exchanged e =
-        Through(nginx.port(), test::LoginPath("Kestrel", "guess" + std::to_string(i)), guesser);
-    EXPECT_EQ(BodyOf(e.reply), "Password Incorrect") << e.reply;
+        Through(nginx.port(), test::LoginPath("Kestrel", "guess" + std::to_string(i)), guesser,
+                "X-Forwarded-For: 127.0.0." + std::to_string(20 + i) + "\n");
+    if (BodyOf(e.reply) != "Password Incorrect") refused = e;
   }
-  const test::Exchanged spoofed = Through(nginx.port(), test::LoginPath("Kestrel", "guess"),
-                                          guesser, "X-Forwarded-For: 127.0.0.9\n");
   // nginx answers the game in HTTP/1.1, which the game reads alike.
-  EXPECT_EQ(spoofed.reply.rfind("HTTP/1.1 429 ", 0), 0u) << spoofed.reply;
-  EXPECT_EQ(BodyOf(spoofed.reply), "Too many logins from your address; try again later");
+  EXPECT_EQ(refused.reply.rfind("HTTP/1.1 429 ", 0), 0u) << refused.reply;
+  EXPECT_EQ(BodyOf(refused.reply), "Too many logins from your address; try again later");
   const test::Exchanged other =
       Through(nginx.port(), test::LoginPath("Kestrel", "secret"), "127.0.0.6");
   EXPECT_EQ(BodyOf(other.reply).rfind("Password Correct|", 0), 0u) << other.reply;

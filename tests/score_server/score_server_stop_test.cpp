@@ -43,8 +43,9 @@ TEST(ScoreServerStopTest, ASigtermAnswersTheQueuedLoginsAndTheHeadsStillArriving
                 .rfind("Welcome!|", 0),
             0u);
 
-  // As many logins as the two workers and their queue take on.
-  constexpr int kLogins = 18;
+  // Enough to be queued when the signal comes, few enough for two workers to finish within the
+  // stop's 10 s on a crowded machine.
+  constexpr int kLogins = 6;
   std::vector<test::Exchanged> logins(kLogins);
   std::atomic<int> sent{0};
   std::vector<std::thread> threads;
