@@ -1,7 +1,8 @@
 // Serving connections on a listening socket from one thread: many clients at once, each with
 // its own deadlines, so a silent or slow client never holds up the others. Every request is read
 // whole (up to the empty line ending its head, bounded in size), answered, and the connection is
-// closed only after the client's own close has been read, so no reply is cut by a reset. Work
+// closed only after the client's own close has been read, so no reply is cut by a reset (a client
+// too slow to send its head gets its 408 and the close at once). Work
 // that costs real CPU (a password hash) goes to a WorkerPool; the loop serves everyone else
 // meanwhile.
 #pragma once
