@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the game need; does nothing when all are there.
+# Installs the Debian packages the game needs to build and run; with --tests also those the tests,
+# benchmarks and sanitizer builds need. Does nothing when all are there.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libopenal-dev libopenal-data libpng-dev zlib1g-dev libfreetype-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
-  libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libcrypt-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-paratype
-  fonts-terminus-otb sox
-  xvfb xauth xdotool x11-apps python3 strace
-  clang libclang-rt-14-dev
+  fonts-terminus-otb
 )
+# nginx runs in front of the score server in a test, as a process of the test's own: the service
+# Debian's package starts where an init system runs is never used.
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  sox xvfb xauth xdotool x11-apps python3 strace
+  clang libclang-rt-14-dev
+  nginx
+)
+case "${1:-}" in
+  "") ;;
+  --tests) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: setup.sh [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,13 +2,13 @@
 # Builds everything and runs every test with ctest. SANITIZE=1 builds with ASan and UBSan in build-asan/.
 set -euo pipefail
 cd "$(dirname "$0")"
-./setup.sh
+./setup.sh --tests
 
 dir=build
-opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_TESTS=ON -DKU_BENCH=ON)
 if [ "${SANITIZE:-0}" = "1" ]; then
   dir=build-asan
-  opts=(-DCMAKE_BUILD_TYPE=Debug -DKU_SANITIZE=ON)
+  opts=(-DCMAKE_BUILD_TYPE=Debug -DKU_SANITIZE=ON -DKU_TESTS=ON -DKU_BENCH=ON)
   # Mesa's llvmpipe threads crash LeakSanitizer's exit-time scan, so leaks are not checked here;
   # every other AddressSanitizer and UBSan check stays on and aborts the test.
   export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"

@@ -5,7 +5,7 @@
 # or stops early. Crash files go to build-fuzz/crashes/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./setup.sh
+./setup.sh --tests
 
 seconds=${FUZZ_SECONDS:-30}
 # name and the flags fuzz/README.md gives it

@@ -1,6 +1,12 @@
 // HTTP/1.0 request heads and replies for the score server.
 #include "http_message.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cctype>
+
 namespace ku_score_server {
 
 namespace {
@@ -37,6 +43,50 @@ size_t HeadEnd(const std::string& received) {
     }
   }
   return std::string::npos;
+}
+
+namespace {
+
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+bool NumericAddress(const std::string& text) {
+  in6_addr parsed{};
+  return inet_pton(AF_INET, text.c_str(), &parsed) == 1 ||
+         inet_pton(AF_INET6, text.c_str(), &parsed) == 1;
+}
+
+}  // namespace
+
+std::string LastForwardedFor(const std::string& head) {
+  std::string value;
+  bool found = false;
+  // The request line is skipped: only header lines name a header.
+  for (size_t start = head.find('\n'); start != std::string::npos && start + 1 < head.size();) {
+    const size_t end = head.find('\n', start + 1);
+    const std::string line = head.substr(start + 1, end == std::string::npos ? std::string::npos
+                                                                              : end - start - 1);
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos && SameName(line.substr(0, colon), "X-Forwarded-For")) {
+      value = line.substr(colon + 1);
+      found = true;
+    }
+    start = end;
+  }
+  if (!found) return {};
+  const size_t comma = value.rfind(',');
+  const std::string last = Trimmed(comma == std::string::npos ? value : value.substr(comma + 1));
+  return NumericAddress(last) ? last : std::string();
 }
 
 RequestLine ParseRequestLine(const std::string& head) {

@@ -15,6 +15,10 @@ struct RequestLine {
   std::string method;
   std::string target;
 };
+// The last address of the last X-Forwarded-For line of head (the one the nearest proxy
+// appended), or an empty text when there is none or it is not a numeric IPv4 or IPv6 address.
+std::string LastForwardedFor(const std::string& head);
+
 // The first line of head split at its spaces; an empty method when the line has no target.
 RequestLine ParseRequestLine(const std::string& head);
 

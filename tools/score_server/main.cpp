@@ -1,9 +1,12 @@
 // score_server [--address ADDR] [--port PORT] [--db FILE] [--motd FILE] [--hash-cost N]
-// [--workers N] and the limits of PrintUsage: the online score server of the game. It keeps
-// accounts and each player's best records in an SQLite file, listens on 127.0.0.1 unless told
-// otherwise, prints one line "score_server: listening on ADDR:PORT" on standard output once it
-// listens, and serves until SIGTERM or SIGINT, then closes the database and exits 0. The
-// operator's lines (start, stop, refusals, storage errors) go to standard error.
+// [--workers N] [--trusted-proxy ADDR]... and the limits of PrintUsage: the online score server
+// of the game. It keeps accounts and each player's best records in an SQLite file, listens on
+// 127.0.0.1 unless told otherwise, prints one line "score_server: listening on ADDR:PORT" on
+// standard output once it listens, and serves until SIGTERM or SIGINT. Then it accepts no more,
+// answers what it has (for at most 10 s), closes the database and exits 0; a second signal ends
+// it at once. The operator's lines (start, stop, refusals, storage errors) go to standard error.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include "listener.h"
 #include "score_server.h"
 #include "serve_loop.h"
+#include "server_log.h"
 
 namespace {
 
@@ -32,7 +36,8 @@ constexpr size_t kMaxMotdLines = 19;
 // Logins and uploads that may wait for a hashing worker, per worker: at the default cost a full
 // queue is answered within about a second, well inside the game's wait.
 constexpr size_t kQueuePerWorker = 8;
-// Descriptors beside the connections: the listener, the database and its journal, the pool.
+// Descriptors beside the connections: the listener, the epoll set, the database and its journal,
+// the pool.
 constexpr size_t kSpareFiles = 64;
 
 std::atomic<bool> stop_requested{false};
@@ -56,7 +61,7 @@ void PrintUsage(FILE* to) {
       to,
       "usage: score_server [--address ADDR] [--port PORT] [--db FILE] [--motd FILE]"
       " [--hash-cost N] [--workers N]\n"
-      "                    [--connections N] [--address-connections N] [--logins N]"
+      "                    [--trusted-proxy ADDR]... [--connections N] [--address-connections N] [--logins N]"
       " [--name-failures N] [--registrations N]\n"
       "  --address ADDR           IPv4 address to listen on (default %s)\n"
       "  --port PORT              TCP port, 0 for a free one (default %d)\n"
@@ -64,8 +69,11 @@ void PrintUsage(FILE* to) {
       "  --motd FILE              message of the day shown after a login (at most %zu lines)\n"
       "  --hash-cost N            work factor of new password hashes, 1 to %d (default: libcrypt's)\n"
       "  --workers N              threads that hash passwords (default: one per core, here %d)\n"
+      "  --trusted-proxy ADDR     a proxy (IPv4) whose connections count as the client it names\n"
+      "                           last in X-Forwarded-For; may be given again for more proxies\n"
       "  --connections N          connections served at once (default %zu)\n"
-      "  --address-connections N  of them from one address, 0 for no limit (default %zu)\n"
+      "  --address-connections N  of them from one address (or player behind a trusted proxy),\n"
+      "                           0 for no limit (default %zu)\n"
       "  --logins N               password checks per address per 10 s, 0 for no limit (default %zu)\n"
       "  --name-failures N        failed logins for one name from one address before it is slowed\n"
       "                           to one attempt per 30 s, 0 for no limit (default %zu)\n"
@@ -138,6 +146,16 @@ int ReadOptions(int argc, char** argv, Options* o) {
         return 2;
       }
       *limit = static_cast<size_t>(count);
+    } else if (option == "--trusted-proxy") {
+      in_addr parsed{};
+      if (inet_pton(AF_INET, value.c_str(), &parsed) != 1) {
+        std::fprintf(stderr, "score_server: not an IPv4 address: %s\n", value.c_str());
+        return 2;
+      }
+      // In the form the serve loop writes a peer's address, which it is compared with.
+      char canonical[INET_ADDRSTRLEN] = "";
+      inet_ntop(AF_INET, &parsed, canonical, sizeof canonical);
+      o->serve.trusted_proxies.push_back(canonical);
     } else if (option == "--db") {
       o->db = value;
     } else if (option == "--motd") {
@@ -199,7 +217,8 @@ bool ReadMotd(const std::string& path, std::string* motd, std::string* error) {
 }
 
 // Room for every connection's descriptor: the usual soft limit of 1024 would refuse accepts
-// before the connection limit is reached. Lowers max_connections when the hard limit is smaller.
+// before the connection limit is reached. Lowers max_connections, and says so, when the hard
+// limit is smaller.
 void RaiseFileLimit(ku_score_server::ServeLimits* serve) {
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
@@ -209,9 +228,13 @@ void RaiseFileLimit(ku_score_server::ServeLimits* serve) {
     setrlimit(RLIMIT_NOFILE, &files);
     getrlimit(RLIMIT_NOFILE, &files);
   }
-  if (files.rlim_cur < wanted) {
-    serve->max_connections = files.rlim_cur > kSpareFiles ? files.rlim_cur - kSpareFiles : 1;
-  }
+  if (files.rlim_cur >= wanted) return;
+  const size_t asked = serve->max_connections;
+  serve->max_connections = files.rlim_cur > kSpareFiles ? files.rlim_cur - kSpareFiles : 1;
+  ku_score_server::WriteLogLine("the open-file limit is " + std::to_string(files.rlim_cur) +
+                                " (hard limit " + std::to_string(files.rlim_max) +
+                                "): serving " + std::to_string(serve->max_connections) +
+                                " connections at once, not " + std::to_string(asked));
 }
 
 std::string Limit(size_t count) { return count == 0 ? "no limit" : std::to_string(count); }
@@ -219,6 +242,9 @@ std::string Limit(size_t count) { return count == 0 ? "no limit" : std::to_strin
 void CatchStopSignals() {
   struct sigaction action{};
   action.sa_handler = RequestStop;
+  // The first signal asks for a stop that answers what is in flight; the handler is then gone,
+  // so a second one ends the process at once.
+  action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
@@ -234,7 +260,10 @@ int main(int argc, char** argv) {
   CatchStopSignals();
   RaiseFileLimit(&options.serve);
 
+  // One sink for the server's lines and the serve loop's, so both are stamped alike.
+  const ku_score_server::LogSink log = ku_score_server::WriteLogLine;
   ku_score_server::ScoreServer server;
+  server.SetLog(log);
   server.SetHashCost(options.hash_cost);
   server.SetLimits(options.clients);
   std::string error;
@@ -255,31 +284,36 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "score_server: %s\n", error.c_str());
     return 1;
   }
+  bool served = false;
   {
     const auto workers = static_cast<size_t>(options.workers);
     ku_score_server::WorkerPool pool(workers, workers * kQueuePerWorker);
     std::printf("score_server: listening on %s:%d\n", options.address.c_str(), listener.port());
     std::fflush(stdout);
     const ku_score_server::ClientLimits& c = options.clients;
-    std::fprintf(stderr,
-                 "score_server: serving %s:%d, database %s, %zu hashing workers (queue %zu), hash"
-                 " cost %s; limits: %zu connections, %s per address; password checks per address"
-                 " per 10 s: %s; failed logins per name and address before one per 30 s: %s; new"
-                 " accounts per address per hour: %s\n",
-                 options.address.c_str(), listener.port(), options.db.c_str(), workers,
-                 pool.queue_limit(),
-                 options.hash_cost == 0 ? "libcrypt's default" : std::to_string(options.hash_cost).c_str(),
-                 options.serve.max_connections, Limit(options.serve.max_per_address).c_str(),
-                 Limit(c.checks).c_str(), Limit(c.failures).c_str(), Limit(c.registrations).c_str());
+    std::string proxies;
+    for (const std::string& proxy : options.serve.trusted_proxies) {
+      proxies += (proxies.empty() ? "; X-Forwarded-For trusted from " : ", ") + proxy;
+    }
+    ku_score_server::WriteLogLine(
+        "serving " + options.address + ":" + std::to_string(listener.port()) + ", database " +
+        options.db + ", " + std::to_string(workers) + " hashing workers (queue " +
+        std::to_string(pool.queue_limit()) + "), hash cost " +
+        (options.hash_cost == 0 ? "libcrypt's default" : std::to_string(options.hash_cost)) +
+        "; limits: " + std::to_string(options.serve.max_connections) + " connections, " +
+        Limit(options.serve.max_per_address) + " per address; password checks per address per" +
+        " 10 s: " + Limit(c.checks) + "; failed logins per name and address before one per 30 s: " +
+        Limit(c.failures) + "; new accounts per address per hour: " + Limit(c.registrations) +
+        proxies);
     const ku_score_server::Router route = [&server](const std::string& head,
                                                     const std::string& peer) {
       return server.Route(head, peer);
     };
-    ku_score_server::Serve(listener, route, &pool, stop_requested, options.serve);
+    served = ku_score_server::Serve(listener, route, &pool, stop_requested, options.serve, log);
     // The pool ends here, before the database closes: a hash still running finishes first.
   }
   listener.Close();
   server.Close();
-  std::fprintf(stderr, "score_server: stopped\n");
-  return 0;
+  ku_score_server::WriteLogLine("stopped");
+  return served ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // Serving connections on a listening socket from one thread: many clients at once, each with
 // its own deadlines, so a silent or slow client never holds up the others. Every request is read
 // whole (up to the empty line ending its head, bounded in size), answered, and the connection is
-// closed only after the client's own close has been read, so no reply is cut by a reset. Work
+// closed only after the client's own close has been read, so no reply is cut by a reset (a client
+// too slow to send its head gets its 408 and the close at once). Work
 // that costs real CPU (a password hash) goes to a WorkerPool; the loop serves everyone else
 // meanwhile.
 #pragma once
@@ -10,8 +11,10 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "listener.h"
+#include "server_log.h"
 #include "worker_pool.h"
 
 namespace ku_score_server {
@@ -26,11 +29,18 @@ struct ServeLimits {
   // How long, and how much, is read after the reply while waiting for the client's close.
   int drain_ms = 2000;
   size_t max_drain_bytes = 64 * 1024;
-  // Connections served at once; more wait in the listen queue.
-  size_t max_connections = 1024;
+  // Connections served at once. When all are taken, the oldest of those still sending their
+  // head are closed to make room; only when none is left do newcomers wait in the listen queue.
+  size_t max_connections = 16384;
   // Connections of one address served at once; more are refused (429), so that one address
   // cannot take the slots everyone else needs. 0: no limit.
   size_t max_per_address = 16;
+  // After the stop: how long the requests already read or being read are given to be answered.
+  int finish_ms = 10000;
+  // Proxies (numeric IPv4) whose connections count as the client named last in their
+  // X-Forwarded-For header, the one the proxy itself appended; from anyone else the header is
+  // ignored, as a client can write anything there.
+  std::vector<std::string> trusted_proxies;
 };
 
 // What to do with one request: a reply now, or a job that makes it on a worker. A refusal of a
@@ -44,16 +54,22 @@ struct Routed {
   size_t recent_failures = 0;
 };
 inline constexpr int kRefusalPauseMs = 250;
-// Routes one complete request head from the client at peer (a numeric IPv4 address).
+// Routes one complete request head from the client at peer (a numeric address: the
+// connection's own, or the one its trusted proxy names).
 using Router = std::function<Routed(const std::string& head, const std::string& peer)>;
 // Turns one complete request head into the whole reply, on the loop's own thread.
 using Answerer = std::function<std::string(const std::string& head)>;
 
-// Serves until stop turns true (checked at least every 100 ms), then closes every connection.
-// Jobs run on pool, or inline when pool is null; a job refused by a full queue is answered 503.
-void Serve(const Listener& listener, const Router& route, WorkerPool* pool,
-           const std::atomic<bool>& stop, const ServeLimits& limits = ServeLimits());
-void Serve(const Listener& listener, const Answerer& answer, const std::atomic<bool>& stop,
+// Serves until stop turns true (checked at least every 100 ms). Then it accepts no more (the
+// connections already queued are taken first, and the listener stops listening), answers every
+// request it has or is still reading, for at most limits.finish_ms, and closes what is left.
+// Jobs run on pool, or inline when pool is null; a job refused by a full queue, or dropped from
+// it for another's, is answered 503. Every line for the operator goes to log. False when it
+// could not serve at all (the line says why).
+bool Serve(const Listener& listener, const Router& route, WorkerPool* pool,
+           const std::atomic<bool>& stop, const ServeLimits& limits = ServeLimits(),
+           const LogSink& log = WriteLogLine);
+bool Serve(const Listener& listener, const Answerer& answer, const std::atomic<bool>& stop,
            const ServeLimits& limits = ServeLimits());
 
 }  // namespace ku_score_server

@@ -1,0 +1,102 @@
+// The score_server program's stop: on SIGTERM the logins already queued at the real hashing
+// cost and the heads still arriving are all answered before it exits, and a second SIGTERM
+// ends it at once.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game_requests.h"
+#include "loopback_client.h"
+#include "server_process.h"
+#include "temp_folder.h"
+
+namespace ku_score_server {
+namespace {
+
+using test::BodyOf;
+using test::GameRequest;
+using test::StatusOf;
+
+// A connection that has sent the first part of a table request's head.
+int HalfSentHead(int port) {
+  const int fd = test::ConnectTo("127.0.0.1", port);
+  const std::string part = GameRequest(test::TablePath("0")).substr(0, 20);
+  if (fd >= 0) send(fd, part.data(), part.size(), MSG_NOSIGNAL);
+  return fd;
+}
+
+TEST(ScoreServerStopTest, ASigtermAnswersTheQueuedLoginsAndTheHeadsStillArriving) {
+  const test::TempFolder folder;
+  test::ServerProcess server({"--port", "0", "--db", folder.path() + "/s.db", "--workers", "2",
+                              "--address-connections", "0", "--logins", "0"});
+  const int port = server.ListeningPort();
+  ASSERT_NE(port, 0);
+  ASSERT_EQ(BodyOf(test::Exchange(port, GameRequest(test::LoginPath("Kestrel", "secret"))).reply)
+                .rfind("Welcome!|", 0),
+            0u);
+
+  // Enough to be queued when the signal comes, few enough for two workers to finish within the
+  // stop's 10 s on a crowded machine.
+  constexpr int kLogins = 6;
+  std::vector<test::Exchanged> logins(kLogins);
+  std::atomic<int> sent{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kLogins; ++i) {
+    threads.emplace_back([&, i] {
+      const int fd = test::ConnectTo("127.0.0.1", port);
+      const std::string request = GameRequest(test::LoginPath("Kestrel", "secret")) + "\r\n";
+      send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+      ++sent;
+      logins[static_cast<size_t>(i)] = test::ReadToClose(fd);
+    });
+  }
+  std::vector<int> heads;
+  for (int i = 0; i < 10; ++i) heads.push_back(HalfSentHead(port));
+  while (sent < kLogins) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  server.Signal(SIGTERM);
+  ASSERT_TRUE(server.AwaitError("stopping: no new connections"));
+  const int late = test::ConnectTo("127.0.0.1", port);
+  EXPECT_LT(late, 0);
+  if (late >= 0) close(late);
+  const std::string rest = GameRequest(test::TablePath("0")).substr(20) + "\r\n";
+  for (const int fd : heads) {
+    send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+    const test::Exchanged e = test::ReadToClose(fd);
+    EXPECT_TRUE(e.clean_close);
+    EXPECT_EQ(StatusOf(e.reply), 404) << e.reply;
+  }
+  for (std::thread& t : threads) t.join();
+  for (const test::Exchanged& e : logins) {
+    EXPECT_TRUE(e.clean_close);
+    EXPECT_EQ(BodyOf(e.reply).rfind("Password Correct|", 0), 0u) << e.reply;
+  }
+  EXPECT_EQ(server.Stop(0), 0);
+  EXPECT_NE(server.ReadErrors().find(" score_server: stopped\n"), std::string::npos);
+}
+
+// A head that never ends would hold the first stop until its deadline; the second signal does
+// not wait for it.
+TEST(ScoreServerStopTest, ASecondSigtermEndsTheProgramAtOnce) {
+  const test::TempFolder folder;
+  test::ServerProcess server({"--port", "0", "--db", folder.path() + "/s.db"});
+  const int port = server.ListeningPort();
+  ASSERT_NE(port, 0);
+  const int head = HalfSentHead(port);
+  server.Signal(SIGTERM);
+  ASSERT_TRUE(server.AwaitError("answering the 1 open"));
+  server.Signal(SIGTERM);
+  const int status = server.WaitStatus();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  close(head);
+}
+
+}  // namespace
+}  // namespace ku_score_server

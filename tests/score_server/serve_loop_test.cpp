@@ -1,0 +1,269 @@
+// The serve loop in this process with a real WorkerPool and a router of the test's own: jobs
+// held on a gate show what happens to a connection while its hash waits or runs, when slots run
+// short, when a trusted proxy names its clients, and on the stop.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "http_message.h"
+#include "listener.h"
+#include "loopback_client.h"
+#include "serve_loop.h"
+#include "worker_pool.h"
+
+namespace ku_score_server {
+namespace {
+
+using test::BodyOf;
+using test::StatusOf;
+
+// Holds the jobs that pass it until it opens.
+class Gate {
+ public:
+  void Pass() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+  }
+  void Open() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  void AwaitWaiting(int count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return waiting_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int waiting_ = 0;
+  bool open_ = false;
+};
+
+// A request for path with extra header lines, as a proxy or the game would send it.
+std::string Head(const std::string& path, const std::string& headers = "") {
+  return "GET " + path + " HTTP/1.0\nHost: 127.0.0.1\n" + headers + "\n";
+}
+
+// A connection from the loopback address from that has sent bytes (or nothing).
+int Sent(int port, const std::string& bytes, const std::string& from = "127.0.0.1") {
+  const int fd = test::ConnectTo("127.0.0.1", port, from);
+  if (fd >= 0 && !bytes.empty()) send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  return fd;
+}
+
+// Closes fd so that the server sees a reset rather than a plain close.
+void Reset(int fd) {
+  const linger abort_at_once{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_at_once, sizeof abort_at_once);
+  close(fd);
+}
+
+// Whether the server has closed fd (without waiting for it to).
+bool ClosedByServer(int fd) {
+  char byte;
+  const ssize_t n = recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// Routes "/hold" to a job held on the gate, "/queued" to a job that notes it ran, and anything
+// else to an immediate reply naming the path and the peer the loop passed on.
+class ServeLoopTest : public ::testing::Test {
+ protected:
+  ServeLoopTest() {
+    std::string error;
+    EXPECT_TRUE(listener_.Listen("127.0.0.1", 0, &error)) << error;
+    limits_.head_ms = 60'000;
+  }
+  ~ServeLoopTest() override {
+    gate_.Open();
+    Stop();
+  }
+  void Start() {
+    thread_ = std::thread([this] {
+      const Router route = [this](const std::string& head, const std::string& peer) {
+        const std::string path = ParseRequestLine(head).target;
+        ++routed_;
+        if (path == "/hold") {
+          return Routed{{}, [this] {
+                          gate_.Pass();
+                          return Reply(200, "held");
+                        }};
+        }
+        if (path == "/queued") {
+          return Routed{{}, [this] {
+                          queued_ran_ = true;
+                          return Reply(200, "queued");
+                        }};
+        }
+        return Routed{Reply(200, path + " for " + peer), {}};
+      };
+      const LogSink log = [this](const std::string& line) {
+        const std::lock_guard<std::mutex> lock(log_mutex_);
+        log_.push_back(line);
+      };
+      Serve(listener_, route, &pool_, stop_, limits_, log);
+    });
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  void AwaitRouted(int count) {
+    while (routed_ < count) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // The lines logged so far that hold part.
+  std::vector<std::string> Logged(const std::string& part) {
+    const std::lock_guard<std::mutex> lock(log_mutex_);
+    std::vector<std::string> found;
+    for (const std::string& line : log_) {
+      if (line.find(part) != std::string::npos) found.push_back(line);
+    }
+    return found;
+  }
+  void AwaitLogged(const std::string& part) {
+    while (Logged(part).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  int port() const { return listener_.port(); }
+
+  Listener listener_;
+  ServeLimits limits_;
+  Gate gate_;
+  WorkerPool pool_{1, 4};
+  std::atomic<bool> stop_{false};
+  std::atomic<int> routed_{0};
+  std::atomic<bool> queued_ran_{false};
+  std::mutex log_mutex_;
+  std::vector<std::string> log_;
+  std::thread thread_;
+};
+
+// A client that resets while its hash waits in the queue frees its slot at once, and its job is
+// dropped unrun: with two slots, a third client is served while the first hash still runs.
+TEST_F(ServeLoopTest, AClientGoneWhileItsHashIsQueuedEndsAtOnceAndItsJobNeverRuns) {
+  limits_.max_connections = 2;
+  Start();
+  const int held = Sent(port(), Head("/hold"));
+  gate_.AwaitWaiting(1);
+  const int queued = Sent(port(), Head("/queued"));
+  AwaitRouted(2);
+  Reset(queued);
+  const test::Exchanged third = test::ReadToClose(Sent(port(), Head("/table")));
+  EXPECT_EQ(BodyOf(third.reply), "/table for 127.0.0.1");
+  gate_.Open();
+  EXPECT_EQ(BodyOf(test::ReadToClose(held).reply), "held");
+  Stop();
+  EXPECT_FALSE(queued_ran_);
+}
+
+TEST_F(ServeLoopTest, WhenSlotsRunShortTheOldestUnfinishedHeadsAreClosedFirst) {
+  limits_.max_connections = 3;
+  Start();
+  // Accepted in the order they connect, however many arrive before the loop looks; each
+  // newcomer takes the slot of the oldest head still unfinished.
+  std::vector<int> slow;
+  for (int i = 0; i < 4; ++i) slow.push_back(Sent(port(), "GET /"));
+  const test::Exchanged fresh = test::ReadToClose(Sent(port(), Head("/table")));
+  EXPECT_EQ(StatusOf(fresh.reply), 200);
+  EXPECT_TRUE(fresh.clean_close);
+  const std::vector<bool> closed = {ClosedByServer(slow[0]), ClosedByServer(slow[1]),
+                                    ClosedByServer(slow[2]), ClosedByServer(slow[3])};
+  EXPECT_EQ(closed, (std::vector<bool>{true, true, false, false}));
+  // Two closes, one line: a flood of them must not flood the log.
+  EXPECT_EQ(Logged("closing the oldest").size(), 1u);
+  for (const int fd : slow) close(fd);
+}
+
+// A client that has not sent its head in time gets its 408 and the close right after, without
+// holding the slot until it closes.
+TEST_F(ServeLoopTest, AfterA408TheConnectionIsClosedWithoutWaitingForTheClient) {
+  limits_.head_ms = 100;
+  limits_.drain_ms = 60'000;
+  Start();
+  const test::Exchanged late = test::ReadToClose(Sent(port(), "GET /table HTTP/1.0\n"));
+  EXPECT_EQ(StatusOf(late.reply), 408);
+  EXPECT_TRUE(late.clean_close);
+}
+
+TEST_F(ServeLoopTest, ATrustedProxyNamesItsClientAndEachClientHasItsOwnLimit) {
+  limits_.trusted_proxies = {"127.0.0.1"};
+  limits_.max_per_address = 1;
+  Start();
+  const struct {
+    std::string from, headers, peer;
+  } cases[] = {
+      {"127.0.0.1", "X-Forwarded-For: 10.0.0.9, 10.1.2.3\n", "10.1.2.3"},
+      {"127.0.0.1", "x-forwarded-for:10.0.0.7\r\n", "10.0.0.7"},
+      {"127.0.0.1", "X-Forwarded-For: 10.0.0.1\nX-Forwarded-For: 10.0.0.2, 10.0.0.3\n", "10.0.0.3"},
+      {"127.0.0.1", "X-Forwarded-For: 10.0.0.1, ::1\n", "::1"},
+      {"127.0.0.1", "", "127.0.0.1"},
+      {"127.0.0.1", "X-Forwarded-For: 10.0.0.1, not-an-address\n", "127.0.0.1"},
+      {"127.0.0.1", "X-Forwarded-Forward: 10.0.0.1\n", "127.0.0.1"},
+      // From anyone else the header is the client's own say, and is ignored.
+      {"127.0.0.2", "X-Forwarded-For: 10.0.0.1\n", "127.0.0.2"},
+  };
+  for (const auto& c : cases) {
+    const test::Exchanged e = test::ReadToClose(Sent(port(), Head("/table", c.headers), c.from));
+    EXPECT_EQ(BodyOf(e.reply), "/table for " + c.peer) << c.headers;
+  }
+  // One client's connection held open through the proxy: its next is refused, another client's
+  // through the same proxy is served.
+  const int held = Sent(port(), Head("/hold", "X-Forwarded-For: 10.0.0.5\n"));
+  gate_.AwaitWaiting(1);
+  const test::Exchanged same = test::ReadToClose(
+      Sent(port(), Head("/table", "X-Forwarded-For: 10.0.0.5\n")));
+  EXPECT_EQ(StatusOf(same.reply), 429);
+  const test::Exchanged other = test::ReadToClose(
+      Sent(port(), Head("/table", "X-Forwarded-For: 10.0.0.6\n")));
+  EXPECT_EQ(BodyOf(other.reply), "/table for 10.0.0.6");
+  EXPECT_EQ(Logged("connections over the limit of 1 from 10.0.0.5 refused with 429").size(), 1u);
+  gate_.Open();
+  EXPECT_EQ(BodyOf(test::ReadToClose(held).reply), "held");
+}
+
+// On the stop, the hash running, the one queued and a head still arriving are all answered;
+// whoever connects after it is refused at once.
+TEST_F(ServeLoopTest, AStopAnswersWhatIsInFlightAndRefusesNewcomers) {
+  Start();
+  const int held = Sent(port(), Head("/hold"));
+  gate_.AwaitWaiting(1);
+  const int queued = Sent(port(), Head("/queued"));
+  const int half = Sent(port(), "GET /table HTT");
+  AwaitRouted(2);
+  stop_ = true;
+  AwaitLogged("stopping: no new connections; answering the 3 open");
+  EXPECT_LT(test::ConnectTo("127.0.0.1", port()), 0);
+  send(half, "P/1.0\n\n", 7, MSG_NOSIGNAL);
+  EXPECT_EQ(BodyOf(test::ReadToClose(half).reply), "/table for 127.0.0.1");
+  gate_.Open();
+  EXPECT_EQ(BodyOf(test::ReadToClose(held).reply), "held");
+  EXPECT_EQ(BodyOf(test::ReadToClose(queued).reply), "queued");
+  thread_.join();
+  EXPECT_TRUE(Logged("unanswered").empty());
+}
+
+TEST_F(ServeLoopTest, AStopWaitsNoLongerThanItsLimit) {
+  limits_.finish_ms = 100;
+  Start();
+  const int held = Sent(port(), Head("/hold"));
+  gate_.AwaitWaiting(1);
+  stop_ = true;
+  thread_.join();
+  EXPECT_EQ(Logged("stopped with 1 connections unanswered").size(), 1u);
+  EXPECT_TRUE(test::ReadToClose(held).reply.empty());
+}
+
+}  // namespace
+}  // namespace ku_score_server
