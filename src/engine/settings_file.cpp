@@ -113,6 +113,8 @@ void PickAudioDriver(int driver_line_seen) {
     }
   }
   Debug("Set Audio Driver");
+  // Waits for the device: a game that stays silent says why, beneath the step that chose it.
+  if (const std::string why = plat::AudioDeviceFailure(); !why.empty()) Debug("\t\t" + why);
 }
 
 std::vector<std::string> SettingsFileLines() {
