@@ -103,7 +103,7 @@ void PickAudioDriver(int driver_line_seen) {
   // An empty or short driver list names no driver: the layer keeps its own default.
   if (DriverIndexValid(Options[OptAudioDriver])) {
     const std::string& name = AuxDrivers[static_cast<size_t>(Options[OptAudioDriver])];
-    // The device opens in the background while the display starts; sounds load after that.
+    // The device opens on a thread of its own; the step waits for it below, to log a failure.
     if (plat::AudioDriverExists(name)) {
       if (UpperPrefix(name, 6) != "OPENAL") {
         plat::StartAudioDriver(name);
@@ -113,7 +113,7 @@ void PickAudioDriver(int driver_line_seen) {
     }
   }
   Debug("Set Audio Driver");
-  // Waits for the device: a game that stays silent says why, beneath the step that chose it.
+  // A game left silent says why, beneath the step that chose the device.
   if (const std::string why = plat::AudioDeviceFailure(); !why.empty()) Debug("\t\t" + why);
 }
 

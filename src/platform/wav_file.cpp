@@ -151,6 +151,23 @@ struct Found {
   size_t OutBytes() const { return Count() * static_cast<size_t>(OutBits() / 8); }
 };
 
+// The samples as a sound keeps them (see WavSound), OutBytes() of them.
+void CopyOut(const Found& found, uint8_t* out) {
+  if (found.format.bits > 16) {
+    ConvertTo16(found.pcm, found.Count(), found.format, out);
+    return;
+  }
+  std::memcpy(out, found.pcm, found.OutBytes());
+  SwapSamplesIfBigEndian(out, found.OutBytes(), found.OutBits());
+}
+
+template <typename Sound>
+void SetFormat(const Found& found, Sound* out) {
+  out->channels = found.format.channels;
+  out->rate = found.format.rate;
+  out->bits = found.OutBits();
+}
+
 bool FindSamples(std::span<const uint8_t> bytes, Found* found, std::string* why) {
   const size_t size = bytes.size();
   const uint8_t* data = bytes.data();
@@ -245,16 +262,9 @@ bool ReadWhole(const std::string& path, std::unique_ptr<uint8_t[]>* bytes, size_
 bool ParseWav(std::span<const uint8_t> bytes, WavSound* out, std::string* why) {
   Found found;
   if (!FindSamples(bytes, &found, why)) return false;
-  out->channels = found.format.channels;
-  out->rate = found.format.rate;
-  out->bits = found.OutBits();
-  if (found.format.bits <= 16) {
-    out->samples.assign(found.pcm, found.pcm + found.OutBytes());
-    SwapSamplesIfBigEndian(out->samples.data(), out->samples.size(), out->bits);
-  } else {
-    out->samples.resize(found.OutBytes());
-    ConvertTo16(found.pcm, found.Count(), found.format, out->samples.data());
-  }
+  SetFormat(found, out);
+  out->samples.resize(found.OutBytes());
+  CopyOut(found, out->samples.data());
   return true;
 }
 
@@ -264,9 +274,7 @@ bool ReadWavFile(const std::string& path, WavFile* out, std::string* why) {
   if (!ReadWhole(path, &bytes, &size, why)) return false;
   Found found;
   if (!FindSamples({bytes.get(), size}, &found, why)) return false;
-  out->channels = found.format.channels;
-  out->rate = found.format.rate;
-  out->bits = found.OutBits();
+  SetFormat(found, out);
   if (found.format.bits <= 16) {
     // Played where they lie: the file's bytes are the sound's.
     uint8_t* pcm = bytes.get() + (found.pcm - bytes.get());
@@ -276,7 +284,7 @@ bool ReadWavFile(const std::string& path, WavFile* out, std::string* why) {
     return true;
   }
   auto samples = std::make_unique_for_overwrite<uint8_t[]>(found.OutBytes());
-  ConvertTo16(found.pcm, found.Count(), found.format, samples.get());
+  CopyOut(found, samples.get());
   out->bytes = std::move(samples);
   out->samples = {out->bytes.get(), found.OutBytes()};
   return true;
@@ -285,6 +293,7 @@ bool ReadWavFile(const std::string& path, WavFile* out, std::string* why) {
 bool ReadWavFile(const std::string& path, WavSound* out, std::string* why) {
   WavFile file;
   if (!ReadWavFile(path, &file, why)) return false;
+  // A copy for the callers that change or write the sound; the audio layer plays WavFile's own.
   out->channels = file.channels;
   out->bits = file.bits;
   out->rate = file.rate;
