@@ -240,6 +240,9 @@ TEST(WavFormats, FilesWrittenBySoxReadAsSoxDecodesThem) {
     int worst = 0;
     for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - sox[i]));
     EXPECT_LE(worst, c.tolerance);
+    const int sound = LoadSound(dir + "/in.wav", 0);
+    EXPECT_NE(sound, 0) << LastLoadFailure();
+    FreeSound(sound);
   }
   std::filesystem::remove_all(dir);
 }
