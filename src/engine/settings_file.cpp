@@ -105,7 +105,7 @@ void PickAudioDriver(int driver_line_seen) {
   // An empty or short driver list names no driver: the layer keeps its own default.
   if (DriverIndexValid(Options[OptAudioDriver])) {
     const std::string& name = AuxDrivers[static_cast<size_t>(Options[OptAudioDriver])];
-    // The device opens in the background while the display starts; sounds load after that.
+    // The device opens on a thread of its own; the step waits for it below, to log a failure.
     if (plat::AudioDriverExists(name)) {
       if (UpperPrefix(name, 6) != "OPENAL") {
         plat::StartAudioDriver(name);
@@ -115,6 +115,8 @@ void PickAudioDriver(int driver_line_seen) {
     }
   }
   Debug("Set Audio Driver");
+  // A game left silent says why, beneath the step that chose the device.
+  if (const std::string why = plat::AudioDeviceFailure(); !why.empty()) Debug("\t\t" + why);
 }
 
 std::vector<std::string> SettingsFileLines() {

@@ -53,6 +53,8 @@ struct Layer {
   // retry (and log) at every load.
   bool default_tried = false;
   bool stereo_angles = false;
+  // Why the last device tried did not open or start, as OpenAL put it; empty once one is open.
+  std::string failure;
   std::map<int, Sound> sounds;
   // Freed sounds that a channel still plays: their data goes once nothing plays them.
   std::map<int, Sound> retired;
@@ -176,11 +178,23 @@ void CloseDevice() {
   g_layer.loopback = false;
   g_layer.driver.clear();
   g_layer.stereo_angles = false;
+  g_layer.failure.clear();
 }
 
-bool StartContext(ALCdevice* device, const ALCint* attributes) {
+// OpenAL's word on its last error. A failed open or start leaves only this code behind, and a
+// code is what the player can look up.
+std::string AlcReason(ALCdevice* device) {
+  const ALCenum error = alcGetError(device);
+  if (error == ALC_NO_ERROR) return "OpenAL gives no reason";
+  const ALCchar* text = alcGetString(device, error);
+  return "OpenAL reports " + (text != nullptr ? std::string(text) : std::to_string(error));
+}
+
+bool StartContext(ALCdevice* device, const ALCint* attributes, std::string* why = nullptr) {
   ALCcontext* context = alcCreateContext(device, attributes);
   if (context == nullptr || alcMakeContextCurrent(context) != ALC_TRUE) {
+    // A context that was made but not made current is OpenAL's error without a device.
+    if (why != nullptr) *why = AlcReason(context == nullptr ? device : nullptr);
     if (context != nullptr) alcDestroyContext(context);
     alcCloseDevice(device);
     return false;
@@ -193,20 +207,30 @@ bool StartContext(ALCdevice* device, const ALCint* attributes) {
   return true;
 }
 
+// Opens the driver's device (nullptr: the system's default) and starts its context.
+bool OpenAndStart(const std::string& driver, const char* device_name) {
+  alcGetError(nullptr);  // an older error must not stand for this open's
+  ALCdevice* device = alcOpenDevice(device_name);
+  if (device == nullptr) {
+    g_layer.failure = driver + " not opened: " + AlcReason(nullptr);
+    return false;
+  }
+  std::string why;
+  if (!StartContext(device, nullptr, &why)) {
+    g_layer.failure = driver + " not started: " + why;
+    return false;
+  }
+  g_layer.driver = driver;
+  return true;
+}
+
 // Opens the device of a listed driver in place of whatever was open.
 bool OpenDriver(const std::string& name) {
   CloseDevice();
-  ALCdevice* device = nullptr;
   // When a named device fails, the default one is still tried at the first use.
   g_layer.default_tried = name == kDefaultDriver;
-  if (name == kDefaultDriver) {
-    device = alcOpenDevice(nullptr);
-  } else {
-    device = alcOpenDevice(name.substr(std::strlen(kDriverPrefix)).c_str());
-  }
-  if (device == nullptr || !StartContext(device, nullptr)) return false;
-  g_layer.driver = name;
-  return true;
+  if (name == kDefaultDriver) return OpenAndStart(name, nullptr);
+  return OpenAndStart(name, name.substr(std::strlen(kDriverPrefix)).c_str());
 }
 
 // Opens the default device when nothing was chosen before the first use.
@@ -215,8 +239,7 @@ void EnsureDevice() {
   // No sound or channel exists yet (records made while silent come only after this try), so
   // none is left without its OpenAL object.
   g_layer.default_tried = true;
-  ALCdevice* device = alcOpenDevice(nullptr);
-  if (device != nullptr && StartContext(device, nullptr)) g_layer.driver = kDefaultDriver;
+  OpenAndStart(kDefaultDriver, nullptr);
 }
 
 Channel* FindChannel(int channel) {
@@ -264,7 +287,7 @@ void DeleteFinishedSounds() {
   }
 }
 
-ALenum AlFormat(const WavSound& wav) {
+ALenum AlFormat(const WavFile& wav) {
   if (wav.channels == 1) return wav.bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
   return wav.bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
 }
@@ -302,6 +325,8 @@ namespace {
 enum class DriverChoice { kRefused, kAlreadyOpen, kToOpen };
 
 DriverChoice ChooseDriver(const std::string& name) {
+  // The failure that the log reports is this choice's own, not an earlier one's.
+  g_layer.failure.clear();
   if (!AudioDriverExists(name)) return DriverChoice::kRefused;
   if (StartsWithOpenAl(name) && !g_layer.openal_enabled) return DriverChoice::kRefused;
   if (g_layer.device != nullptr && !g_layer.loopback && g_layer.driver == name) {
@@ -333,9 +358,14 @@ std::string CurrentAudioDriver() {
   return g_layer.driver;
 }
 
+std::string AudioDeviceFailure() {
+  AwaitDeviceOpen();
+  return g_layer.failure;
+}
+
 int LoadSound(const std::string& path, int flags) {
   AwaitDeviceOpen();
-  WavSound wav;
+  WavFile wav;
   std::string why;
   if (!ReadWavFile(path, &wav, &why)) {
     SetLoadFailure(std::move(why));

@@ -2,15 +2,19 @@
 // generator in tools/ can build it on its own.
 #include "platform/wav_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace cv::plat {
 
@@ -39,10 +43,10 @@ void Put16(std::vector<uint8_t>& out, uint16_t v) {
 void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
 // Files keep 16-bit samples little-endian; memory keeps them in the machine's order.
-void SwapSamplesIfBigEndian(std::vector<uint8_t>& samples, int bits) {
+void SwapSamplesIfBigEndian(uint8_t* samples, size_t size, int bits) {
   if constexpr (std::endian::native == std::endian::big) {
     if (bits != 16) return;
-    for (size_t i = 0; i + 1 < samples.size(); i += 2) std::swap(samples[i], samples[i + 1]);
+    for (size_t i = 0; i + 1 < size; i += 2) std::swap(samples[i], samples[i + 1]);
   }
 }
 
@@ -127,26 +131,44 @@ int16_t To16(const uint8_t* p, const Format& format) {
   return Clip16((v + (int64_t{1} << (shift - 1))) >> shift);
 }
 
-void Convert(const uint8_t* pcm, size_t frames, const Format& format, WavSound* out) {
-  const size_t count = frames * static_cast<size_t>(format.channels);
-  if (format.bits <= 16) {
-    out->bits = format.bits;
-    out->samples.assign(pcm, pcm + count * static_cast<size_t>(format.bits / 8));
-    SwapSamplesIfBigEndian(out->samples, format.bits);
-    return;
-  }
-  out->bits = 16;
-  out->samples.resize(count * 2);
+// Samples of 24 or 32 bits, or of float, as 16-bit ones in the machine's order.
+void ConvertTo16(const uint8_t* pcm, size_t count, const Format& format, uint8_t* out) {
   const size_t step = static_cast<size_t>(format.bits / 8);
   for (size_t i = 0; i < count; ++i) {
     const int16_t v = To16(pcm + i * step, format);
-    std::memcpy(out->samples.data() + i * 2, &v, 2);
+    std::memcpy(out + i * 2, &v, 2);
   }
 }
 
-}  // namespace
+// Where a file's samples lie in its bytes, and in what format.
+struct Found {
+  Format format;
+  const uint8_t* pcm = nullptr;
+  size_t frames = 0;
 
-bool ParseWav(std::span<const uint8_t> bytes, WavSound* out, std::string* why) {
+  size_t Count() const { return frames * static_cast<size_t>(format.channels); }
+  int OutBits() const { return format.bits <= 16 ? format.bits : 16; }
+  size_t OutBytes() const { return Count() * static_cast<size_t>(OutBits() / 8); }
+};
+
+// The samples as a sound keeps them (see WavSound), OutBytes() of them.
+void CopyOut(const Found& found, uint8_t* out) {
+  if (found.format.bits > 16) {
+    ConvertTo16(found.pcm, found.Count(), found.format, out);
+    return;
+  }
+  std::memcpy(out, found.pcm, found.OutBytes());
+  SwapSamplesIfBigEndian(out, found.OutBytes(), found.OutBits());
+}
+
+template <typename Sound>
+void SetFormat(const Found& found, Sound* out) {
+  out->channels = found.format.channels;
+  out->rate = found.format.rate;
+  out->bits = found.OutBits();
+}
+
+bool FindSamples(std::span<const uint8_t> bytes, Found* found, std::string* why) {
   const size_t size = bytes.size();
   const uint8_t* data = bytes.data();
   if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
@@ -157,16 +179,30 @@ bool ParseWav(std::span<const uint8_t> bytes, WavSound* out, std::string* why) {
   Format format;
   const uint8_t* pcm = nullptr;
   size_t pcm_size = 0;
+  bool cut_short = false;
   size_t pos = 12;
   while (size - pos >= 8) {
     const uint8_t* head = data + pos;
     const size_t body = pos + 8;
     const size_t chunk = Le32(head + 4);
-    if (chunk > size - body) return Refuse(why, "a chunk runs past the end of the file");
-    if (std::memcmp(head, "fmt ", 4) == 0 && !have_format) {
+    const bool is_format = std::memcmp(head, "fmt ", 4) == 0 && !have_format;
+    const bool is_data = std::memcmp(head, "data", 4) == 0 && pcm == nullptr;
+    if (chunk > size - body) {
+      // Sound tools play what is there: a streamed file (sizes of 0xFFFFFFFF) or a cut-short copy
+      // ends inside its data, and past complete format and data chunks a cut-off tag is no loss.
+      if (is_data) {
+        pcm = data + body;
+        pcm_size = size - body;
+        cut_short = true;
+      } else if (!have_format || pcm == nullptr) {
+        return Refuse(why, "a chunk runs past the end of the file");
+      }
+      break;
+    }
+    if (is_format) {
       if (!ReadFormat(data + body, chunk, &format, why)) return false;
       have_format = true;
-    } else if (std::memcmp(head, "data", 4) == 0 && pcm == nullptr) {
+    } else if (is_data) {
       pcm = data + body;
       pcm_size = chunk;
     }
@@ -177,38 +213,92 @@ bool ParseWav(std::span<const uint8_t> bytes, WavSound* out, std::string* why) {
   if (!have_format) return Refuse(why, "no format chunk");
   if (pcm == nullptr) return Refuse(why, "no data chunk");
   const size_t frames = pcm_size / static_cast<size_t>(format.block);
-  if (frames == 0) return Refuse(why, "no samples");
-  out->channels = format.channels;
-  out->rate = format.rate;
-  Convert(pcm, frames, format, out);
+  if (frames == 0) return Refuse(why, cut_short ? "a chunk runs past the end of the file" : "no samples");
+  found->format = format;
+  found->pcm = pcm;
+  found->frames = frames;
+  return true;
+}
+
+// The file as it is when opened, in one read of that size: what is written to it meanwhile is not
+// read, and a file cut meanwhile is read as far as it goes.
+bool ReadWhole(const std::string& path, std::unique_ptr<uint8_t[]>* bytes, size_t* size,
+               std::string* why) {
+  struct stat st{};
+  // Checked before opening: opening a pipe would wait for a writer.
+  if (stat(path.c_str(), &st) != 0) return Refuse(why, "no such file");
+  if (!S_ISREG(st.st_mode)) return Refuse(why, "not a regular file");
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Refuse(why, "the file cannot be read");
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return Refuse(why, "the file cannot be read");
+  }
+  if (static_cast<unsigned long long>(st.st_size) > kMaxWavFileBytes) {
+    close(fd);
+    return RefuseTooLarge(why);
+  }
+  const size_t want = static_cast<size_t>(st.st_size);
+  // Not zeroed: every byte that is kept comes from the read.
+  auto buffer = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(want, 1));
+  size_t got = 0;
+  bool failed = false;
+  while (got < want) {
+    const ssize_t n = read(fd, buffer.get() + got, want - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (failed) return Refuse(why, "the file cannot be read");
+  *bytes = std::move(buffer);
+  *size = got;
+  return true;
+}
+
+}  // namespace
+
+bool ParseWav(std::span<const uint8_t> bytes, WavSound* out, std::string* why) {
+  Found found;
+  if (!FindSamples(bytes, &found, why)) return false;
+  SetFormat(found, out);
+  out->samples.resize(found.OutBytes());
+  CopyOut(found, out->samples.data());
+  return true;
+}
+
+bool ReadWavFile(const std::string& path, WavFile* out, std::string* why) {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+  if (!ReadWhole(path, &bytes, &size, why)) return false;
+  Found found;
+  if (!FindSamples({bytes.get(), size}, &found, why)) return false;
+  SetFormat(found, out);
+  if (found.format.bits <= 16) {
+    // Played where they lie: the file's bytes are the sound's.
+    uint8_t* pcm = bytes.get() + (found.pcm - bytes.get());
+    SwapSamplesIfBigEndian(pcm, found.OutBytes(), out->bits);
+    out->bytes = std::move(bytes);
+    out->samples = {pcm, found.OutBytes()};
+    return true;
+  }
+  auto samples = std::make_unique_for_overwrite<uint8_t[]>(found.OutBytes());
+  CopyOut(found, samples.get());
+  out->bytes = std::move(samples);
+  out->samples = {out->bytes.get(), found.OutBytes()};
   return true;
 }
 
 bool ReadWavFile(const std::string& path, WavSound* out, std::string* why) {
-  struct stat st{};
-  if (stat(path.c_str(), &st) != 0) return Refuse(why, "no such file");
-  if (!S_ISREG(st.st_mode)) return Refuse(why, "not a regular file");
-  if (static_cast<unsigned long long>(st.st_size) > kMaxWavFileBytes) return RefuseTooLarge(why);
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return Refuse(why, "the file cannot be read");
-  // Read to the end rather than trusting the size seen above: the file may change meanwhile.
-  std::vector<uint8_t> bytes;
-  bool fits = true;
-  uint8_t buffer[65536];
-  for (;;) {
-    const size_t n = std::fread(buffer, 1, sizeof buffer, file);
-    if (n == 0) break;
-    if (bytes.size() + n > kMaxWavFileBytes) {
-      fits = false;
-      break;
-    }
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (!fits) return RefuseTooLarge(why);
-  if (failed) return Refuse(why, "the file cannot be read");
-  return ParseWav(bytes, out, why);
+  WavFile file;
+  if (!ReadWavFile(path, &file, why)) return false;
+  // A copy for the callers that change or write the sound; the audio layer plays WavFile's own.
+  out->channels = file.channels;
+  out->bits = file.bits;
+  out->rate = file.rate;
+  out->samples.assign(file.samples.begin(), file.samples.end());
+  return true;
 }
 
 bool WriteWavFile(const std::string& path, const WavSound& sound) {
@@ -233,7 +323,7 @@ bool WriteWavFile(const std::string& path, const WavSound& sound) {
   PutTag(file, "data");
   Put32(file, static_cast<uint32_t>(data_size));
   std::vector<uint8_t> samples(sound.samples.begin(), sound.samples.begin() + data_size);
-  SwapSamplesIfBigEndian(samples, sound.bits);
+  SwapSamplesIfBigEndian(samples.data(), samples.size(), sound.bits);
   file.insert(file.end(), samples.begin(), samples.end());
   if (data_size & 1) file.push_back(0);
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,12 +29,27 @@ struct WavSound {
   size_t Frames() const { return FrameBytes() > 0 ? samples.size() / FrameBytes() : 0; }
 };
 
-// Parses a file's bytes. False, with *out untouched, for anything but a well-formed file of the
-// kinds above with at least one frame: a chunk that runs past the end, a missing "fmt " or "data"
-// chunk, a compressed format, another sample size, more than two channels, a block size that does
-// not fit. Then *why (when given) says in a few words what was wrong, for the log.
+// A sound as read from its file for the device. Samples that are 8- or 16-bit already are not
+// copied out of the file's bytes: a long sound would otherwise be held twice before the device
+// takes its own copy. Other sizes are converted into bytes of their own.
+struct WavFile {
+  int channels = 0;
+  int bits = 0;
+  int rate = 0;
+  std::span<const uint8_t> samples;  // as in WavSound, inside bytes
+  std::unique_ptr<uint8_t[]> bytes;
+};
+
+// Parses a file's bytes. False, with *out untouched, for anything but a file of the kinds above
+// with at least one whole frame: a chunk other than the data that runs past the end before the
+// "fmt " and "data" chunks are found, a missing "fmt " or "data" chunk, a compressed format,
+// another sample size, more than two channels, a block size that does not fit. Then *why (when
+// given) says in a few words what was wrong, for the log. As sound tools do, a data chunk that
+// runs past the end (a streamed or cut-short file) gives the whole frames present, and past
+// complete "fmt " and "data" chunks a chunk that does not fit ends the file.
 bool ParseWav(std::span<const uint8_t> bytes, WavSound* out, std::string* why = nullptr);
-// Reads and parses a regular file of at most kMaxWavFileBytes.
+// Reads a regular file of at most kMaxWavFileBytes, in one read, and parses it.
+bool ReadWavFile(const std::string& path, WavFile* out, std::string* why = nullptr);
 bool ReadWavFile(const std::string& path, WavSound* out, std::string* why = nullptr);
 
 // Writes a canonical 44-byte-header file through a temporary file renamed over path, so an

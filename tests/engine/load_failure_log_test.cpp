@@ -18,6 +18,7 @@
 #include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/wav_bytes.h"
 #include "platform/worker_thread.h"
 #include "support/file_opens.h"
 #include "support/harness.h"
@@ -31,26 +32,8 @@ using test::Harness;
 
 // A WAV file of four channels, which the game does not play.
 std::string FourChannelWav() {
-  std::string wav = "RIFF";
-  const auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) wav += static_cast<char>(v >> (8 * i));
-  };
-  const auto u16 = [&](uint32_t v) {
-    wav += static_cast<char>(v);
-    wav += static_cast<char>(v >> 8);
-  };
-  u32(36 + 16);
-  wav += "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(4);
-  u32(8000);
-  u32(8000 * 8);
-  u16(8);
-  u16(16);
-  wav += "data";
-  u32(16);
-  return wav + std::string(16, '\0');
+  const std::vector<uint8_t> bytes = plat::WavBytes().Header().Fmt(1, 4, 8000, 16).Data(16, 16).bytes;
+  return {bytes.begin(), bytes.end()};
 }
 
 class LoadFailureLog : public ::testing::Test {

@@ -5,11 +5,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -117,6 +120,133 @@ TEST(WavFormats, EightBitStaysAsItIs) {
   EXPECT_EQ(wav.samples, (std::vector<uint8_t>{0, 128, 255}));
 }
 
+std::vector<uint8_t> Prefix(const std::vector<uint8_t>& bytes, size_t keep) {
+  return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep)};
+}
+
+// Files that end before their sizes say, as pipes, partial copies and tag editors leave them: what
+// sound tools play of them is every whole frame that is there.
+TEST(WavFormats, StreamedAndCutShortFilesGiveTheWholeFramesPresent) {
+  const std::vector<int16_t> frames = {100, -100, 200, -200, 300, -300};  // three stereo frames
+  const std::vector<uint8_t> pcm = Int16(frames);
+  const auto first = [&](size_t n) { return std::vector<int16_t>(frames.begin(), frames.begin() + 2 * n); };
+  const std::vector<uint8_t> complete =
+      WavBytes().Header().Fmt(1, 2, 44100, 16).DataOf(pcm).List(6).bytes;
+  const size_t pcm_at = 12 + 24 + 8;  // past the RIFF header, the format and the data's header
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    std::vector<int16_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {"written to a pipe: RIFF and data sizes of 0xFFFFFFFF after an encoder tag, half a frame last",
+       WavBytes().Tag("RIFF").U32(0xFFFFFFFF).Tag("WAVE").Fmt(1, 2, 44100, 16, -1, 18).List(26)
+           .Tag("data").U32(0xFFFFFFFF).Bytes(pcm).Raw(2).bytes,
+       first(3)},
+      {"a copy cut inside its last frame", Prefix(complete, pcm_at + 9), first(2)},
+      {"a copy cut after its first frame", Prefix(complete, pcm_at + 4), first(1)},
+      {"a data chunk one frame longer than what is there",
+       WavBytes().Header().Fmt(1, 2, 44100, 16).Tag("data").U32(16).Bytes(pcm).bytes, first(3)},
+      {"a complete data chunk, then a cut-off tag",
+       WavBytes().Header().Fmt(1, 2, 44100, 16).DataOf(pcm).Tag("LIST").U32(40).Raw(7).bytes, first(3)},
+      {"the data first, the format after it, then a cut-off tag",
+       WavBytes().Header().DataOf(pcm).Fmt(1, 2, 44100, 16).Tag("id3 ").U32(1000).Raw(3).bytes, first(3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WavSound wav;
+    std::string why;
+    ASSERT_TRUE(ParseWav(c.bytes, &wav, &why)) << why;
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.rate, 44100);
+    EXPECT_EQ(Samples(wav), c.expected);
+  }
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::string bytes;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+// What sox itself decodes a file to, as 16-bit samples: undithered, so that it rounds as the reader
+// does and an 8-bit sample is its value less 128, times 256.
+std::vector<int16_t> SoxDecoded(const std::string& dir) {
+  const std::string command = "cd " + dir + " && sox -D in.wav -t raw -e signed -b 16 -L out.raw 2>/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string raw = ReadBytes(dir + "/out.raw");
+  std::vector<int16_t> out(raw.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i] = static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) | static_cast<uint8_t>(raw[2 * i + 1]) << 8);
+  }
+  return out;
+}
+
+std::vector<int16_t> As16(const WavSound& wav) {
+  if (wav.bits == 16) return Samples(wav);
+  std::vector<int16_t> out;
+  for (const uint8_t v : wav.samples) out.push_back(static_cast<int16_t>((v - 128) * 256));
+  return out;
+}
+
+// Files as sox writes them, made here and now, read as sox decodes them; float within one step.
+// The cut and streamed ones end inside a frame, of which the reader keeps the whole frames only.
+TEST(WavFormats, FilesWrittenBySoxReadAsSoxDecodesThem) {
+  ASSERT_EQ(std::system("sox --version > /dev/null"), 0) << "setup.sh installs sox";
+  char pattern[] = "/tmp/wav_sox_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string tone = " synth 0.05 sine 300-3000 sine 500 gain -0.5";
+  struct Case {
+    const char* what;
+    std::string make;  // writes in.wav in the folder
+    int channels, rate;
+    int tolerance = 0;
+  };
+  const std::vector<Case> cases = {
+      {"8-bit mono", "sox -n -r 8000 -b 8 -c 1 in.wav" + tone, 1, 8000},
+      {"16-bit stereo", "sox -n -r 44100 -b 16 -c 2 in.wav" + tone, 2, 44100},
+      {"24-bit mono, extensible", "sox -n -r 48000 -b 24 -c 1 in.wav" + tone, 1, 48000},
+      {"24-bit stereo, extensible", "sox -n -r 96000 -b 24 -c 2 in.wav" + tone, 2, 96000},
+      {"32-bit stereo, extensible", "sox -n -r 22050 -b 32 -c 2 in.wav" + tone, 2, 22050},
+      {"32-bit float mono", "sox -n -r 44100 -e floating-point -b 32 -c 1 in.wav" + tone, 1, 44100, 1},
+      {"16-bit stereo written to a pipe", "sox -n -r 22050 -b 16 -c 2 -t wav -" + tone + " | cat > in.wav", 2,
+       22050},
+      {"24-bit stereo written to a pipe", "sox -n -r 22050 -b 24 -c 2 -t wav -" + tone + " | cat > in.wav", 2,
+       22050},
+      {"16-bit stereo cut inside a frame", "sox -n -r 11025 -b 16 -c 2 full.wav" + tone + " && head -c 1003 full.wav > in.wav",
+       2, 11025},
+      {"24-bit mono cut inside a sample",
+       "sox -n -r 11025 -b 24 -c 1 full.wav" + tone + " && head -c 1001 full.wav > in.wav", 1, 11025},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string command = "cd " + dir + " && (" + c.make + ") 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    WavSound wav;
+    std::string why;
+    ASSERT_TRUE(ReadWavFile(dir + "/in.wav", &wav, &why)) << why;
+    EXPECT_EQ(wav.channels, c.channels);
+    EXPECT_EQ(wav.rate, c.rate);
+    const std::vector<int16_t> ours = As16(wav);
+    const std::vector<int16_t> sox = SoxDecoded(dir);
+    // sox may give a frame's first samples too; the reader stops at the last whole frame.
+    ASSERT_EQ(ours.size(), sox.size() / static_cast<size_t>(c.channels) * static_cast<size_t>(c.channels));
+    ASSERT_GT(ours.size(), 100u);
+    int worst = 0;
+    for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - sox[i]));
+    EXPECT_LE(worst, c.tolerance);
+    const int sound = LoadSound(dir + "/in.wav", 0);
+    EXPECT_NE(sound, 0) << LastLoadFailure();
+    FreeSound(sound);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // The rest stays refused, each for a reason a player can act on.
 TEST(WavFormats, OtherFormatsAreRefusedWithTheirReason) {
   struct Case {
@@ -136,7 +266,16 @@ TEST(WavFormats, OtherFormatsAreRefusedWithTheirReason) {
       {WavBytes().Header().Fmt(1, 1, 8000, 24, 4).Data(12, 12).bytes, "a bad block size"},
       {WavBytes().Header().Fmt(1, 1, 8000, 24).Data(2, 2).bytes, "no samples"},
       {WavBytes().Header().Fmt(1, 1, 0, 16).Data(4, 4).bytes, "a rate of 0 Hz is not played"},
-      {WavBytes().Header().Fmt(1, 1, 8000, 16).Data(100, 4).bytes, "a chunk runs past the end of the file"},
+      {WavBytes().Header().Fmt(1, 1, 8000, 16).Data(100, 1).bytes, "a chunk runs past the end of the file"},
+      {WavBytes().Tag("RIFF").U32(0xFFFFFFFF).Tag("WAVE").Fmt(1, 2, 8000, 16).Data(0xFFFFFFFF, 3).bytes,
+       "a chunk runs past the end of the file"},
+      {WavBytes().Header().Fmt(1, 1, 8000, 16).Tag("LIST").U32(100).Raw(10).Data(4, 4).bytes,
+       "a chunk runs past the end of the file"},
+      {WavBytes().Header().Data(4, 4).Tag("fmt ").U32(16).Raw(10).bytes, "a chunk runs past the end of the file"},
+      {WavBytes().Header().FmtExtensible(1, 1, 8000, 16, -1, "-0721-11D3-8644-C8C1CA000000").Data(4, 4).bytes,
+       "an unknown sample format"},
+      {WavBytes().Header().FmtExtensible(1, 1, 8000, 16, -1, "-0000-0010-8000-00AA00389B70").Data(4, 4).bytes,
+       "an unknown sample format"},
       {WavBytes().Tag("RIFF").U32(0).Tag("AVI ").bytes, "not a WAV file"},
   };
   char pattern[] = "/tmp/wav_formats_XXXXXX";
