@@ -121,7 +121,11 @@ int PauseMe() {
     angle += 0.1f;
     SetRot(angle);
     plat::SetFont(Font[7]);
+    // The grab is opaque and drawn untinted at full alpha, so blending it gives its own texels:
+    // drawn solid, the rasteriser need not read and mix the whole screen under it.
+    Blend(BlendSolid);
     plat::DrawImage(snapshot, static_cast<float>(VScrw / 2), static_cast<float>(VScrh / 2), 0);
+    Blend(BlendAlpha);
 
     plat::SeedRnd(37171650);
     ScatterTitles(1, 140, angle);
