@@ -6,11 +6,14 @@
 #include <set>
 #include <string>
 
+#include "engine/display_mode.h"
 #include "engine/drawing.h"
 #include "engine/frame_service.h"
 #include "engine/shared_assets.h"
 #include "engine/startup.h"
 #include "engine/utilities.h"
+#include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/draw.h"
 #include "platform/input.h"
 #include "support/harness.h"
@@ -78,6 +81,7 @@ long FirstDifference(const plat::RgbaImage& a, const plat::RgbaImage& b) {
 class PausePictureTest : public ::testing::TestWithParam<DisplaySize> {
  protected:
   void SetUp() override {
+    plat::SetDisplayModesForTesting({{GetParam().width, GetParam().height, 32, 60}});
     GameFolder::WriteFile(folder_.files() + "Setup.ini",
                           "[Graphics]\r\nFullscreen = False\r\nGFX Engine = OpenGL\r\nWidth=" +
                               std::to_string(GetParam().width) + "\r\nHeight=" + std::to_string(GetParam().height) +
@@ -86,6 +90,7 @@ class PausePictureTest : public ::testing::TestWithParam<DisplaySize> {
     InGame = 1;
     plat::FlushKeys();
   }
+  void TearDown() override { plat::SetDisplayModesForTesting({}); }
 
   Harness harness_;
   GameFolder folder_;
