@@ -5,8 +5,12 @@
 // --hash N then reads back the N frames after the stretch and prints one hash of their pixels, so
 // two builds can be shown to draw the same pause screen byte for byte; --save writes the first
 // frame after the stretch to a PNG file, to look at.
+// The engine test, cut short, takes the machine for a slow one and switches slow-system mode on,
+// in which only every second frame is shown: the bench switches it off again before the game, as
+// on a machine that passes the test, unless --slow-system keeps it. Frames are shown frames.
 //
-// Usage: pause_screen_frames [--frames N] [--size WxH] [--hash N] [--save FILE.png] [--files DIR]
+// Usage: pause_screen_frames [--frames N] [--size WxH] [--slow-system] [--hash N] [--save FILE.png]
+//                            [--files DIR]
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +22,7 @@
 
 #include "engine/display_mode.h"
 #include "engine/frame_service.h"
+#include "engine/settings_file.h"
 #include "engine/startup.h"
 #include "frontend/front_end_state.h"
 #include "platform/clock.h"
@@ -51,6 +56,7 @@ struct Measure {
   int wanted = 300;
   int hashed = 0;
   std::string save;
+  bool slow_system = false;
   uint64_t hash = 1469598103934665603ull;  // FNV-1a
   double cpu0 = 0, wall0 = 0;
   double cpu_ms = 0, fps = 0;
@@ -65,9 +71,10 @@ void HashFrame() {
 
 void Finish() {
   const Measure& m = g_measure;
-  std::printf("pause screen at %dx%d, %d frames: CPU %.2f ms per frame (all threads), %.1f frames/s flat out; "
+  const cv::plat::DrawStats stats = cv::plat::FrameDrawStats();
+  std::printf("pause screen at %dx%d%s, %ld draws in %ld batches a frame, %d frames: CPU %.2f ms per frame (all threads), %.1f frames/s flat out; "
               "at 60 frames/s that is %.2f cores",
-              cv::MyScrw, cv::MyScrh, m.wanted, m.cpu_ms, m.fps, m.cpu_ms * 60.0 / 1000.0);
+              cv::MyScrw, cv::MyScrh, cv::Options[cv::OptESS] == 1 ? " in slow-system mode" : "", stats.quads, stats.batches, m.wanted, m.cpu_ms, m.fps, m.cpu_ms * 60.0 / 1000.0);
   if (m.hashed > 0) std::printf("; the %d frames after hash to %016llx", m.hashed, static_cast<unsigned long long>(m.hash));
   std::printf("\n");
   std::fflush(stdout);
@@ -107,6 +114,7 @@ void OnPresent() {
     return;
   }
   ++m.title;
+  if (!m.slow_system) cv::Options[cv::OptESS] = 0;
   cv::plat::InjectKey(kZ, m.title >= kTitleFrames && m.title < kTitleFrames + kHoldFrames);
 }
 
@@ -121,6 +129,7 @@ int main(int argc, char** argv) {
     if (arg == "--frames" && i + 1 < argc) g_measure.wanted = std::max(10, std::atoi(argv[++i]));
     else if (arg == "--size" && i + 1 < argc) size = argv[++i];
     else if (arg == "--hash" && i + 1 < argc) g_measure.hashed = std::max(0, std::atoi(argv[++i]));
+    else if (arg == "--slow-system") g_measure.slow_system = true;
     else if (arg == "--save" && i + 1 < argc) g_measure.save = fs::absolute(argv[++i]).string();
     else if (arg == "--files" && i + 1 < argc) files = argv[++i];
   }

@@ -1,14 +1,19 @@
-// The pause screen's picture, byte for byte: each frame it draws over a busy game screen must equal
+// The pause screen's picture, byte for byte: each frame it shows over a busy game screen must equal
 // the frame its own logged draws give when replayed with the snapshot alpha blended, as it was
-// drawn before it was drawn solid. Any cheaper way of drawing that changes a pixel fails here.
+// drawn before it was drawn solid, and in slow-system mode, where only every second frame is shown
+// (and drawn), the frames shown must equal those of the same numbers with every frame drawn. Any
+// cheaper way of drawing that changes a pixel fails here.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <set>
 #include <string>
 
 #include "engine/display_mode.h"
 #include "engine/drawing.h"
 #include "engine/frame_service.h"
+#include "engine/settings_file.h"
 #include "engine/shared_assets.h"
 #include "engine/startup.h"
 #include "engine/utilities.h"
@@ -91,49 +96,70 @@ class PausePictureTest : public ::testing::TestWithParam<DisplaySize> {
     plat::FlushKeys();
   }
   void TearDown() override { plat::SetDisplayModesForTesting({}); }
+  std::map<long, plat::RgbaImage> ShownFrames(const std::set<long>& wanted);
 
   Harness harness_;
   GameFolder folder_;
 };
 
-TEST_P(PausePictureTest, FramesEqualTheSnapshotAlphaBlended) {
-  ASSERT_EQ(MyScrw, GetParam().width);
-  const std::set<long> compared = {1, 2, 37, 150};
-  long frame = 0, checked = 0;
+// Runs the pause over the game screen until its frame number last is shown, checking every shown
+// frame against its replay; returns the shown frames of the numbers wanted, by number.
+std::map<long, plat::RgbaImage> PausePictureTest::ShownFrames(const std::set<long>& wanted) {
+  std::map<long, plat::RgbaImage> frames;
+  long number = 0;
   plat::InjectKey(kEscape, true);
   plat::SetSleepHook([](int) { plat::InjectKey(kEscape, false); });
   harness_.OnFrame([&](long) {
     if (InGame != 2) return;
-    ++frame;
-    plat::InjectKey(kEscape, frame == *compared.rbegin());
-    if (compared.count(frame) == 0) return;
     const std::vector<DrawRecord> log = plat::FrameDrawLog();
     int snapshot = 0, snapshots = 0;
+    float angle = 0;
     for (const DrawRecord& r : log) {
       if (r.kind == DrawKind::Image && r.w == static_cast<float>(MyScrw) && r.h == static_cast<float>(MyScrh)) {
         snapshot = r.image;
+        angle = r.rotation;
         ++snapshots;
       }
     }
-    ASSERT_EQ(snapshots, 1) << "frame " << frame;
+    ASSERT_EQ(snapshots, 1) << "after frame " << number;
+    number = std::lround(angle / 0.1f);  // the snapshot turns a tenth of a degree a frame
+    plat::InjectKey(kEscape, number >= *wanted.rbegin());
+    if (wanted.count(number) == 0) return;
     const plat::RgbaImage drawn = plat::ReadFramePixels();
     std::set<uint32_t> colours;
     for (int y = 0; y < drawn.height; y += 7) {
       for (int x = 0; x < drawn.width; x += 7) colours.insert(plat::ReadPixel(drawn, x, y));
     }
-    EXPECT_GT(colours.size(), 200u) << "frame " << frame << " shows too little of the game screen to compare";
+    EXPECT_GT(colours.size(), 200u) << "frame " << number << " shows too little of the game screen to compare";
     Replay(log, snapshot);
-    const plat::RgbaImage replayed = plat::ReadFramePixels();
-    const long at = FirstDifference(drawn, replayed);
-    EXPECT_EQ(at, -1) << "frame " << frame << " differs first at pixel (" << at / 4 % drawn.width << ", "
-                      << at / 4 / drawn.width << ")";
-    ++checked;
+    const long at = FirstDifference(drawn, plat::ReadFramePixels());
+    EXPECT_EQ(at, -1) << "frame " << number << " differs from its replay first at pixel (" << at / 4 % drawn.width
+                      << ", " << at / 4 / drawn.width << ")";
+    frames[number] = drawn;
   });
   DrawGameScreen();
   fps(60, 1, 0);
   harness_.OnFrame(nullptr);
   plat::SetSleepHook(nullptr);
-  EXPECT_EQ(checked, static_cast<long>(compared.size()));
+  return frames;
+}
+
+TEST_P(PausePictureTest, ShownFramesEqualTheSnapshotAlphaBlendedInEitherDrawingMode) {
+  ASSERT_EQ(MyScrw, GetParam().width);
+  // Odd numbers: in slow-system mode the pause shows its first frame and every second one after.
+  const std::set<long> wanted = {1, 3, 37, 151};
+  const std::map<long, plat::RgbaImage> every = ShownFrames(wanted);
+  ASSERT_EQ(every.size(), wanted.size());
+
+  Options[OptESS] = 1;
+  SkipDraw = 0;  // the game's frame that opens the pause is drawn
+  const std::map<long, plat::RgbaImage> halves = ShownFrames(wanted);
+  ASSERT_EQ(halves.size(), wanted.size());
+  for (const long number : wanted) {
+    const long at = FirstDifference(every.at(number), halves.at(number));
+    EXPECT_EQ(at, -1) << "frame " << number << " differs in slow-system mode first at pixel ("
+                      << at / 4 % GetParam().width << ", " << at / 4 / GetParam().width << ")";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PausePictureTest, ::testing::Values(DisplaySize{800, 600}, DisplaySize{1920, 1080}),
