@@ -127,12 +127,9 @@ void DrawPauseFrame(int snapshot, float angle, float zoom_x, float zoom_y, int s
   const char* const rows[] = {"Continue", "Quit"};
   const int top = static_cast<int>(0.375f * static_cast<float>(VScrh)) + 60;
   for (int row = 0; row < 2; ++row) {
-    const int indent = row == selection ? 20 : 0;
-    if (row == selection) {
-      SetCol(255, 255, 0, 1);
-    } else {
-      SetCol(255, 255, 255, 1);
-    }
+    const bool selected = row == selection;
+    SetCol(255, 255, selected ? 0 : 255, 1);
+    const int indent = selected ? 20 : 0;
     Text(static_cast<int>(0.1f * static_cast<float>(VScrw) + static_cast<float>(indent) + 10), top + 60 * row,
          rows[row], 0, 0);
   }
