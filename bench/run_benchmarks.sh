@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds the engine's benchmarks (Release) and runs them: sprite throughput against SDL_Renderer,
-# the CPU of the idle title screen, the instructions of one fps call (under callgrind), and the
-# time from process start to the first presented frame. Everything runs headless (SDL's offscreen
+# the CPU of the idle title screen and of the pause screen, the instructions of one fps call (under
+# callgrind), and the time from process start to the first presented frame. Everything runs headless (SDL's offscreen
 # driver, OpenAL's null backend). Comparisons run their sides in short interleaved rounds
 # and report medians of the per-round ratios with their spread, since a shared machine moves
 # figures taken seconds apart by a third.
 #
-# Usage: bench/run_benchmarks.sh [sprites|title|fps|startup ...]   (no argument: all four)
+# Usage: bench/run_benchmarks.sh [sprites|title|pause|fps|startup ...]   (no argument: all five)
 # BUILD_DIR picks the build directory (default: build-bench beside this folder's parent).
-# BASE_BUILD names a second build (another checkout's build directory with title_screen_frames
-# built in it) whose idle title screen alternates with this one's, round by round.
+# BASE_BUILD names a second build (another checkout's build directory with title_screen_frames,
+# and for the pause screen pause_screen_frames, built in it) whose screen alternates with this
+# one's, round by round. PAUSE_SIZES (default "800x600 1920x1080") and PAUSE_ROUNDS (default 3)
+# shape the pause rounds; LP_NUM_THREADS, when set, gives llvmpipe's thread count.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -23,12 +25,13 @@ export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 
 wanted=("$@")
-[ ${#wanted[@]} -eq 0 ] && wanted=(sprites title fps startup)
+[ ${#wanted[@]} -eq 0 ] && wanted=(sprites title pause fps startup)
 want() { local w; for w in "${wanted[@]}"; do [ "$w" = "$1" ] && return 0; done; return 1; }
 
 echo "== building ($build, Release)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKU_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target sprite_throughput fps_instructions startup_time title_screen_frames >/dev/null
+cmake --build "$build" -j "$jobs" --target sprite_throughput fps_instructions startup_time title_screen_frames \
+  pause_screen_frames >/dev/null
 bin="$build/bench"
 
 echo "machine: $(nproc) cores, load average:$(cut -d' ' -f1-3 /proc/loadavg | sed 's/^/ /')"
@@ -51,6 +54,44 @@ if want title; then
     if [ -n "$base_bin" ] && [ -x "$base_bin" ]; then
       echo "   round $round, BASE_BUILD: $("$base_bin" --frames 300)"
     fi
+  done
+  echo
+fi
+
+if want pause; then
+  echo "== 2b. the pause screen over a game waiting for its first move: CPU per frame over all threads"
+  echo "   (manual clock, flat out; LP_NUM_THREADS=${LP_NUM_THREADS:-unset, so one thread a core})"
+  rounds="${PAUSE_ROUNDS:-3}"
+  base_bin="${BASE_BUILD:+$BASE_BUILD/bench/pause_screen_frames}"
+  if [ -n "$base_bin" ] && [ ! -x "$base_bin" ]; then
+    echo "   BASE_BUILD has no bench/pause_screen_frames: this build alone"
+    base_bin=""
+  fi
+  # One line per run; the summary gives each round's CPU ratio and whether both builds' frames
+  # after the stretch hashed alike (the same pixels, byte for byte). Every frame is shown, as on a
+  # machine that passes the engine test, and then in slow-system mode, where every second one is.
+  pause_run() { "$1" --frames 300 --size "$2" --hash 55 $3; }
+  cpu_of() { sed -n 's/.*CPU \([0-9.]*\) ms.*/\1/p' <<<"$1"; }
+  median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+  hash_of() { sed -n 's/.*hash to \([0-9a-f]*\).*/\1/p' <<<"$1"; }
+  for mode in "" --slow-system; do
+    for size in ${PAUSE_SIZES:-800x600 1920x1080}; do
+      ratios="" same=yes
+      for round in $(seq 1 "$rounds"); do
+        this="$(pause_run "$bin/pause_screen_frames" "$size" "$mode")"
+        echo "   round $round, this build: $this"
+        if [ -n "$base_bin" ]; then
+          base="$(pause_run "$base_bin" "$size" "$mode")"
+          echo "   round $round, BASE_BUILD: $base"
+          ratios="$ratios $(awk -v a="$(cpu_of "$this")" -v b="$(cpu_of "$base")" 'BEGIN { printf "%.3f", a / b }')"
+          [ "$(hash_of "$this")" = "$(hash_of "$base")" ] || same=no
+        fi
+      done
+      if [ -n "$ratios" ]; then
+        echo "   $size${mode:+ $mode}: CPU per frame, this build over BASE_BUILD, round by round:$ratios;" \
+          "median $(median $ratios); frames the same in every round: $same"
+      fi
+    done
   done
   echo
 fi

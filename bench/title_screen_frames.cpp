@@ -4,10 +4,6 @@
 // frame rate then give the cores the screen needs at 60 frames a second.
 //
 // Usage: title_screen_frames [--frames N] [--size WxH] [--files DIR]
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +15,7 @@
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "real_program.h"
 
 #ifndef KU_BUILD_FILES
 #define KU_BUILD_FILES ""
@@ -30,16 +27,8 @@ namespace fs = std::filesystem;
 
 constexpr int kSettleFrames = 120;  // the gradient snaps to its targets within 83 frames
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
-  return s(usage.ru_utime) + s(usage.ru_stime);
-}
-
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using bench::CpuSeconds;
+using bench::WallSeconds;
 
 struct Measure {
   int frames = 0;
@@ -85,23 +74,8 @@ int main(int argc, char** argv) {
     else if (arg == "--size" && i + 1 < argc) size = argv[++i];
     else if (arg == "--files" && i + 1 < argc) files = argv[++i];
   }
-  if (files.empty() || !fs::exists(fs::path(files) / "Common")) {
-    std::fprintf(stderr, "no built Files/ folder at \"%s\"\n", files.c_str());
-    return 1;
-  }
-  char pattern[] = "/tmp/kestrow-title-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  const fs::path root = pattern;
-  g_root = root;
-  fs::copy(files, root / "Files", fs::copy_options::recursive);
-  const std::string w = size.substr(0, size.find('x')), h = size.substr(size.find('x') + 1);
-  const std::string ini = "[Graphics]\r\nFullscreen = False\r\nGFX Engine = OpenGL\r\nWidth=" + w + "\r\nHeight=" + h +
-                          "\r\n\r\n[Audio]\r\nMaster = 50\r\nSound = 50\r\nMusic = 50\r\n";
-  if (std::FILE* f = std::fopen((root / "Files" / "Setup.ini").c_str(), "wb")) {
-    std::fwrite(ini.data(), 1, ini.size(), f);
-    std::fclose(f);
-  }
-  cv::plat::SetProgramDirForTesting(root.string() + "/");
+  g_root = bench::MakeProgramFolder(files, size, "kestrow-title");
+  if (g_root.empty()) return 1;
   cv::plat::UseManualClock(100000);
   cv::plat::SetPresentHook(OnPresent);
   cv::plat::SetEndProcessHandler([](int code) { _exit(code); });

@@ -100,6 +100,45 @@ void ScatterTitles(int first, int last, float angle) {
   }
 }
 
+// One frame of the pause screen's picture: the snapshot turned and zoomed, the titles, the menu
+// box and its rows, the selected row (none while selection is 2) yellow and indented.
+void DrawPauseFrame(int snapshot, float angle, float zoom_x, float zoom_y, int selection) {
+  CLS3d(1);
+  ResetDraw();
+  Blend(BlendAlpha);
+  SetSize(zoom_x, zoom_y);
+  SetRot(angle);
+  plat::SetFont(Font[7]);
+  // The grab is opaque and drawn untinted at full alpha, so blending it gives its own texels:
+  // drawn solid, the rasteriser need not read and mix the whole screen under it.
+  Blend(BlendSolid);
+  plat::DrawImage(snapshot, static_cast<float>(VScrw / 2), static_cast<float>(VScrh / 2), 0);
+  Blend(BlendAlpha);
+
+  plat::SeedRnd(37171650);
+  ScatterTitles(1, 140, angle);
+
+  SetRot(0);
+  SetSize(1);
+  SetCol(0, 0, 0, 0.5f);
+  plat::DrawRect(0.1f * static_cast<float>(VScrw), 0.375f * static_cast<float>(VScrh),
+                 static_cast<float>(VScrw / 6), static_cast<float>(VScrh / 4));
+
+  plat::SetFont(Font[7]);
+  const char* const rows[] = {"Continue", "Quit"};
+  const int top = static_cast<int>(0.375f * static_cast<float>(VScrh)) + 60;
+  for (int row = 0; row < 2; ++row) {
+    const bool selected = row == selection;
+    SetCol(255, 255, selected ? 0 : 255, 1);
+    const int indent = selected ? 20 : 0;
+    Text(static_cast<int>(0.1f * static_cast<float>(VScrw) + static_cast<float>(indent) + 10), top + 60 * row,
+         rows[row], 0, 0);
+  }
+
+  SetSize(zoom_x, zoom_y);
+  ScatterTitles(141, 180, angle);
+}
+
 }  // namespace
 
 int PauseMe() {
@@ -112,26 +151,10 @@ int PauseMe() {
   int result = 0;
 
   while (result == 0) {
-    CLS3d(1);
-    ResetDraw();
-    Blend(BlendAlpha);
     phase += 0.4f;
     const float zoom_x = 1.5f + 0.5f * std::sin(phase * kDegrees);
     const float zoom_y = 1.5f + 0.5f * std::sin(1.3f * phase * kDegrees);
-    SetSize(zoom_x, zoom_y);
     angle += 0.1f;
-    SetRot(angle);
-    plat::SetFont(Font[7]);
-    plat::DrawImage(snapshot, static_cast<float>(VScrw / 2), static_cast<float>(VScrh / 2), 0);
-
-    plat::SeedRnd(37171650);
-    ScatterTitles(1, 140, angle);
-
-    SetRot(0);
-    SetSize(1);
-    SetCol(0, 0, 0, 0.5f);
-    plat::DrawRect(0.1f * static_cast<float>(VScrw), 0.375f * static_cast<float>(VScrh),
-                   static_cast<float>(VScrw / 6), static_cast<float>(VScrh / 4));
 
     const bool up = UpHeld();
     const bool down = DownHeld();
@@ -146,29 +169,17 @@ int PauseMe() {
     }
     if (!up && !down && !choose) latch = 0;
     if (selection < 0) selection = 1;
-
-    plat::SetFont(Font[7]);
-    const char* const rows[] = {"Continue", "Quit"};
-    const int top = static_cast<int>(0.375f * static_cast<float>(VScrh)) + 60;
-    for (int row = 0; row < 2; ++row) {
-      int indent = 0;
-      if (row == selection) {
-        SetCol(255, 255, 0, 1);
-        indent = 20;
-        if (choose && latch == 0) {
-          latch = 1;
-          result = row == 0 ? 1 : 99;
-        }
-      } else {
-        SetCol(255, 255, 255, 1);
-      }
-      Text(static_cast<int>(0.1f * static_cast<float>(VScrw) + static_cast<float>(indent) + 10), top + 60 * row,
-           rows[row], 0, 0);
+    // A choice is taken on a selected row only: after Down from "Quit" no row is selected until
+    // the next frame wraps the selection round to "Continue".
+    if (choose && latch == 0 && selection <= 1) {
+      latch = 1;
+      result = selection == 0 ? 1 : 99;
     }
-    if (selection > 1) selection = 0;
 
-    SetSize(zoom_x, zoom_y);
-    ScatterTitles(141, 180, angle);
+    // In slow-system mode the frame service shows every second frame only; a frame it will not
+    // show is not drawn, while the keys, the turn and the zoom go on as in every frame.
+    if (DrawGateOpen()) DrawPauseFrame(snapshot, angle, zoom_x, zoom_y, selection);
+    if (selection > 1) selection = 0;
 
     fps(UseFPS, 1, 1);
     if (plat::KeyDown(kEscape)) result = selection == 1 ? 99 : 1;
