@@ -59,18 +59,20 @@ void WorkerPool::Remove(size_t index) {
 bool WorkerPool::Displace(const Ticket& ticket) {
   const auto own = addresses_.find(ticket.address);
   const size_t own_waiting = own == addresses_.end() ? 0 : own->second.waiting;
-  const auto standing = [](bool failing, size_t waiting) { return std::make_pair(failing, waiting); };
-  const auto newcomer = standing(ticket.recent_failures > 0, own_waiting + 1);
-  // The address that stands worst: failing lately, then the most jobs waiting.
-  const Address* worst = nullptr;
+  const auto standing = [](const Address& a) {
+    return std::make_tuple(a.failing, a.waiting, a.last_order);
+  };
+  // The address that stands worst: failing lately, then the most jobs waiting, then the latest.
   const std::string* worst_name = nullptr;
+  const Address* worst = nullptr;
   for (const auto& [name, a] : addresses_) {
-    if (worst == nullptr || standing(worst->failing, worst->waiting) < standing(a.failing, a.waiting)) {
+    if (worst == nullptr || standing(*worst) < standing(a)) {
       worst = &a;
       worst_name = &name;
     }
   }
-  if (worst == nullptr || !(newcomer < standing(worst->failing, worst->waiting))) return false;
+  const auto newcomer = std::make_pair(ticket.recent_failures > 0, own_waiting + 1);
+  if (worst == nullptr || !(newcomer < std::make_pair(worst->failing, worst->waiting))) return false;
   size_t last = queue_.size();
   for (size_t i = 0; i < queue_.size(); ++i) {
     if (queue_[i].address == *worst_name && (last == queue_.size() || queue_[last].order < queue_[i].order)) {
@@ -93,6 +95,7 @@ bool WorkerPool::TrySubmit(uint64_t id, const Ticket& ticket, Job job) {
     Address& a = addresses_[ticket.address];
     const uint64_t turn = a.waiting == 0 ? turn_ : std::max(turn_, a.last_turn + 1);
     a.last_turn = turn;
+    a.last_order = order_;
     ++a.waiting;
     // An address counts as failing while any of its waiting jobs came with failures.
     a.failing = a.failing || ticket.recent_failures > 0;

@@ -48,7 +48,8 @@ class WorkerPool {
   // second, and jobs of addresses whose checks failed lately stand behind all the others. When
   // the queue is full a job from an address that stands better than the worst one there (fewer
   // recent failures, then fewer jobs waiting) takes the place of that address's last-queued job,
-  // which comes back from TakeDone as dropped.
+  // which comes back from TakeDone as dropped. A player's job therefore never waits behind, nor
+  // is refused for, jobs of addresses whose checks keep failing.
   bool TrySubmit(uint64_t id, const Ticket& ticket, Job job);
   // Drops id's job when it still waits (its client has gone); a running job finishes.
   void Cancel(uint64_t id);
@@ -75,6 +76,8 @@ class WorkerPool {
   struct Address {
     size_t waiting = 0;
     uint64_t last_turn = 0;
+    // When its latest job came: of two addresses that stand as badly, the later one gives way.
+    uint64_t last_order = 0;
     bool failing = false;
   };
   // Whether a stands before b in the queue.
