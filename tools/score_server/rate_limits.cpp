@@ -2,6 +2,7 @@
 #include "rate_limits.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ku_score_server {
 
@@ -87,7 +88,8 @@ size_t RateLimit::Used(const std::string& key, Clock::time_point now) {
   const std::lock_guard<std::mutex> lock(mutex_);
   const auto it = buckets_.find(key);
   if (it == buckets_.end()) return 0;
-  return static_cast<size_t>(static_cast<double>(burst_) - RoomAt(it->second, now));
+  // A use part way back is still counted as taken.
+  return static_cast<size_t>(std::ceil(static_cast<double>(burst_) - RoomAt(it->second, now)));
 }
 
 size_t RateLimit::keys() {
