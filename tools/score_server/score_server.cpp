@@ -221,6 +221,7 @@ std::string ScoreServer::TakePace(const std::string& peer, const Credentials& c,
   }
   if (checks_.Take(peer).ok) return std::string();
   GiveBack(*pace);
+  failed_checks_.Take(peer);
   LogOverLimit("password checks", peer, limits_.checks, limits_.checks_window);
   return Reply(429, "Too many logins from your address; try again later");
 }

@@ -165,9 +165,10 @@ class ScoreServer {
   RateLimit checks_{0, {}};
   RateLimit failures_{0, {}};
   RateLimit registrations_{0, {}};
-  // Failed checks per address, whatever the limits: those of the last minute or so put the
-  // address's next jobs behind everyone else's in the hashing queue.
-  RateLimit failed_checks_{10, std::chrono::seconds(6)};
+  // Failed checks per address, and checks refused for its pace, whatever the limits: those of
+  // the last minute put the address's next jobs behind everyone else's in the hashing queue. A
+  // player rarely mistypes a password, and never goes over the pace by playing.
+  RateLimit failed_checks_{8, std::chrono::seconds(60)};
 };
 
 }  // namespace ku_score_server
