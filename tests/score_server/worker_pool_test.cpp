@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <mutex>
 #include <string>
@@ -124,6 +125,45 @@ TEST_F(WorkerPoolTest, ACancelledJobNeverRunsAndGivesNoReply) {
   const std::vector<WorkerPool::Done> done = Collect(5);
   EXPECT_EQ(Ran(), (std::vector<std::string>{"b1", "c1", "d1", "a2"}));
   for (const WorkerPool::Done& d : done) EXPECT_NE(d.id, 1u);
+}
+
+// Of two workers only one runs jobs of failing addresses: the other stays free for a player,
+// whose job runs at once while the failing ones wait for the first.
+TEST(WorkerPoolFailingTest, AWorkerStaysFreeForAddressesThatDoNotFail) {
+  WorkerPool pool(2, 8);
+  ASSERT_TRUE(pool.ok());
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::mutex mutex;
+  std::vector<std::string> ran;
+  const auto job = [&](const std::string& name, bool blocks) {
+    return [&, name, blocks] {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ran.push_back(name);
+      }
+      if (blocks) released.wait();
+      return name;
+    };
+  };
+  ASSERT_TRUE(pool.TrySubmit(1, {"f", 1}, job("f1", true)));
+  ASSERT_TRUE(pool.TrySubmit(2, {"g", 1}, job("g1", false)));
+  ASSERT_TRUE(pool.TrySubmit(3, {"p", 0}, job("p1", false)));
+  pollfd p{pool.wake_fd(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 10'000), 1);
+  std::vector<WorkerPool::Done> done = pool.TakeDone();
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].reply, "p1");
+  {
+    // f1 holds the one worker failing addresses may have, so g1 has not started.
+    const std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "g1"), 0);
+  }
+  release.set_value();
+  while (done.size() < 3 && poll(&p, 1, 10'000) == 1) {
+    for (WorkerPool::Done& d : pool.TakeDone()) done.push_back(std::move(d));
+  }
+  EXPECT_EQ(done.size(), 3u);
 }
 
 // Without its wake descriptor the pool says so and starts no worker, so the server can refuse

@@ -22,7 +22,9 @@ constexpr int kWorkerNice = 10;
 WorkerPool::WorkerPool(size_t workers, size_t queue_limit) : queue_limit_(queue_limit) {
   wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wake_fd_ < 0) return;
-  for (size_t i = 0; i < std::max<size_t>(workers, 1); ++i) threads_.emplace_back([this] { Work(); });
+  const size_t count = std::max<size_t>(workers, 1);
+  failing_limit_ = std::max<size_t>(1, count - std::max<size_t>(1, count / 4));
+  for (size_t i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -48,6 +50,11 @@ size_t WorkerPool::Next() const {
     if (Before(queue_[i], queue_[best])) best = i;
   }
   return best;
+}
+
+bool WorkerPool::Runnable() const {
+  // Failing jobs come last in the order, so the next one is failing only when all are.
+  return !queue_.empty() && (!queue_[Next()].failing || failing_running_ < failing_limit_);
 }
 
 void WorkerPool::Remove(size_t index) {
@@ -138,13 +145,16 @@ void WorkerPool::Work() {
   for (;;) {
     uint64_t id = 0;
     Job job;
+    bool failing = false;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wanted_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      wanted_.wait(lock, [this] { return stopping_ || Runnable(); });
       if (stopping_) return;
       const size_t next = Next();
       id = queue_[next].id;
       job = std::move(queue_[next].job);
+      failing = queue_[next].failing;
+      if (failing) ++failing_running_;
       turn_ = std::max(turn_, queue_[next].turn);
       Remove(next);
     }
@@ -152,7 +162,10 @@ void WorkerPool::Work() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       done_.push_back({id, std::move(reply)});
+      if (failing) --failing_running_;
     }
+    // A worker held back from a failing job may take it now.
+    if (failing) wanted_.notify_all();
     Signal();
   }
 }

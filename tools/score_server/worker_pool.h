@@ -49,7 +49,9 @@ class WorkerPool {
   // the queue is full a job from an address that stands better than the worst one there (fewer
   // recent failures, then fewer jobs waiting) takes the place of that address's last-queued job,
   // which comes back from TakeDone as dropped. A player's job therefore never waits behind, nor
-  // is refused for, jobs of addresses whose checks keep failing.
+  // is refused for, jobs of addresses whose checks keep failing; and with more than one worker,
+  // a quarter of them (at least one) never runs such jobs, so a player's job need not even wait
+  // for a running hash to end.
   bool TrySubmit(uint64_t id, const Ticket& ticket, Job job);
   // Drops id's job when it still waits (its client has gone); a running job finishes.
   void Cancel(uint64_t id);
@@ -84,6 +86,8 @@ class WorkerPool {
   static bool Before(const Queued& a, const Queued& b);
   // The index of the job to run next (the queue is not empty).
   size_t Next() const;
+  // Whether a worker may take a job now.
+  bool Runnable() const;
   // Makes room for a job of ticket's address by dropping the worst address's last job, when
   // that address stands worse; false when it does not.
   bool Displace(const Ticket& ticket);
@@ -99,6 +103,9 @@ class WorkerPool {
   std::unordered_map<std::string, Address> addresses_;
   uint64_t turn_ = 0;
   uint64_t order_ = 0;
+  // Jobs of failing addresses running now, and how many may run at once.
+  size_t failing_running_ = 0;
+  size_t failing_limit_ = 1;
   std::vector<Done> done_;
   bool stopping_ = false;
   int wake_fd_ = -1;
