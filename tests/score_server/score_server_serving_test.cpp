@@ -52,7 +52,8 @@ class ScoreServerServingTest : public ::testing::Test {
     send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     const auto sent = std::chrono::steady_clock::now();
     const test::Exchanged e = test::ReadToClose(fd);
-    return {e.reply, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count()};
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - sent;
+    return {e.reply, took.count()};
   }
 
   ScoreServer server_;

@@ -24,7 +24,7 @@ TEST(ScoreServerStartTest, AnOpenDatabaseIsMadeTheOwnersAndASlowHashIsWarnedAbou
   struct Case {
     std::string cost;
     bool warned;
-  } cases[] = {{"1", false}, {"10", true}};
+  } cases[] = {{"1", false}, {"9", true}};
   for (const Case& c : cases) {
     test::ServerProcess server({"--port", "0", "--db", db, "--hash-cost", c.cost});
     ASSERT_NE(server.ListeningPort(), 0) << c.cost;

@@ -73,7 +73,8 @@ void PrintUsage(FILE* to) {
       "  --name-failures N        failed logins for one name from one address before it is slowed\n"
       "                           to one attempt per 30 s, 0 for no limit (default %zu)\n"
       "  --registrations N        new accounts per address per hour, 0 for no limit (default %zu)\n",
-      kDefaultAddress, kDefaultPort, kDefaultDb, ku_score_server::kMaxMotdLines, ku_score_server::kMaxHashCost,
+      kDefaultAddress, kDefaultPort, kDefaultDb, ku_score_server::kMaxMotdLines,
+      ku_score_server::kMaxHashCost,
       d.workers, d.serve.max_connections, d.serve.max_per_address, d.clients.checks,
       d.clients.failures, d.clients.registrations);
 }

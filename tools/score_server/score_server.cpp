@@ -116,8 +116,8 @@ void ScoreServer::LogRepeated(const std::string& kind, const std::string& peer,
                               const std::string& line) {
   size_t held_back = 0;
   if (!repeats_.Admit(kind + " " + peer, &held_back)) return;
-  Log(held_back == 0 ? line
-                     : line + " (and " + std::to_string(held_back) + " more like it since the last)");
+  const std::string more = " (and " + std::to_string(held_back) + " more like it since the last)";
+  Log(held_back == 0 ? line : line + more);
 }
 
 void ScoreServer::LogOverLimit(const std::string& what, const std::string& peer, size_t count,

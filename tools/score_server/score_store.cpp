@@ -205,7 +205,9 @@ std::vector<BestRecord> ScoreStore::Table(int table, int limit, bool* failed) {
   list.Bind(1, static_cast<int64_t>(table)).Bind(2, static_cast<int64_t>(limit));
   std::vector<BestRecord> records;
   int rc;
-  while ((rc = list.Step()) == SQLITE_ROW) records.push_back({list.Int(0), list.Text(1), list.Text(2)});
+  while ((rc = list.Step()) == SQLITE_ROW) {
+    records.push_back({list.Int(0), list.Text(1), list.Text(2)});
+  }
   if (failed != nullptr) *failed = rc != SQLITE_DONE;
   return records;
 }

@@ -82,9 +82,8 @@ bool WorkerPool::Displace(const Ticket& ticket) {
   if (worst == nullptr || !(newcomer < std::make_pair(worst->failing, worst->waiting))) return false;
   size_t last = queue_.size();
   for (size_t i = 0; i < queue_.size(); ++i) {
-    if (queue_[i].address == *worst_name && (last == queue_.size() || queue_[last].order < queue_[i].order)) {
-      last = i;
-    }
+    if (queue_[i].address != *worst_name) continue;
+    if (last == queue_.size() || queue_[last].order < queue_[i].order) last = i;
   }
   done_.push_back({queue_[last].id, std::string(), true});
   Remove(last);
@@ -106,7 +105,8 @@ bool WorkerPool::TrySubmit(uint64_t id, const Ticket& ticket, Job job) {
     ++a.waiting;
     // An address counts as failing while any of its waiting jobs came with failures.
     a.failing = a.failing || ticket.recent_failures > 0;
-    queue_.push_back({id, ticket.address, ticket.recent_failures > 0, turn, order_++, std::move(job)});
+    const bool failing = ticket.recent_failures > 0;
+    queue_.push_back({id, ticket.address, failing, turn, order_++, std::move(job)});
   }
   wanted_.notify_one();
   if (dropped_one) Signal();
