@@ -44,7 +44,10 @@ TEST(ScoreServerFloodTest, PlayersLogInAndUploadThroughAWrongPasswordFloodFrom25
   constexpr int kPlayers = 10;
   constexpr int kFlooders = 256;
   const test::TempFolder folder;
-  const std::vector<std::string> args = {"--port", "0", "--db", folder.path() + "/flood.db"};
+  // Two workers, one of them kept for addresses that do not fail: the same order as on every
+  // core, at a load the other tests running beside this one can bear.
+  const std::vector<std::string> args = {"--port", "0", "--db", folder.path() + "/flood.db",
+                                         "--workers", "2"};
   {
     test::ServerProcess server(args);
     const int port = server.ListeningPort();

@@ -100,6 +100,8 @@ TEST_F(WorkerPoolTest, AFullQueueMakesRoomOnlyForANewcomerThatStandsBetter) {
   EXPECT_TRUE(Submit(7, "q", 0, "q1"));
   EXPECT_TRUE(Submit(8, "r", 0, "r1"));
   EXPECT_FALSE(Submit(9, "s", 0, "s1"));
+  // Nor does a second job of an address displace the first job of another.
+  EXPECT_FALSE(Submit(10, "r", 0, "r2"));
   std::vector<WorkerPool::Done> done = Collect(4);
   ASSERT_EQ(done.size(), 4u);
   const std::vector<std::pair<uint64_t, bool>> dropped = {{2, true}, {3, true}, {1, true}, {6, true}};

@@ -80,6 +80,8 @@ bool WorkerPool::Displace(const Ticket& ticket) {
   }
   const auto newcomer = std::make_pair(ticket.recent_failures > 0, own_waiting + 1);
   if (worst == nullptr || !(newcomer < std::make_pair(worst->failing, worst->waiting))) return false;
+  // Trading one of its own jobs for another gains the address nothing.
+  if (*worst_name == ticket.address) return false;
   size_t last = queue_.size();
   for (size_t i = 0; i < queue_.size(); ++i) {
     if (queue_[i].address != *worst_name) continue;
