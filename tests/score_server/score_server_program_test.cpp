@@ -28,9 +28,9 @@ namespace ku_score_server {
 namespace {
 
 using test::BodyOf;
-using test::ServerProcess;
 using test::Exchange;
 using test::GameRequest;
+using test::ServerProcess;
 using test::StatusOf;
 
 std::string FileBytes(const std::string& path) {
@@ -294,7 +294,7 @@ TEST(ScoreServerProgramTest, SlowClientsAndALoginFloodDelayNobodyElse) {
     const size_t at = log.find(slowed);
     EXPECT_EQ(log.find(slowed, at == std::string::npos ? at : at + 1), std::string::npos) << log;
   }
-  EXPECT_NE(log.find(" score_server: stopped\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Z score_server: stopped\n"), std::string::npos) << log;
   for (const std::string& secret : std::vector<std::string>{"guess", "secret", "input=", "Input=",
                                    test::Token("Kestrel", "secret")}) {
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;

@@ -225,6 +225,121 @@ TEST_F(ScoreServerProtocolTest, PacesPerAddressAndPerNameFromOneAddress) {
   }
 }
 
+// Wrong passwords sent at once for one name from one address: only as many are hashed as the
+// pair has room for failures, the rest refused before their hash; the line telling that the name
+// is slowed comes once. A check that never took place (an unknown name) gives its room back.
+TEST_F(ScoreServerProtocolTest, FailuresSentAtOnceAreReservedBeforeTheirHash) {
+  std::vector<std::string> lines;
+  server_.SetLog([&lines](const std::string& line) { lines.push_back(line); });
+  ASSERT_TRUE(server_.AddAccount("Kestrel", "secret"));
+  ClientLimits limits = NoClientLimits();
+  limits.failures = 3;
+  server_.SetLimits(limits);
+  std::vector<Routed> routed;
+  for (int i = 0; i < 10; ++i) {
+    routed.push_back(server_.Route(GameRequest(LoginPath("Kestrel", "guess" + std::to_string(i))),
+                                   "10.0.0.1"));
+  }
+  int hashed = 0;
+  for (Routed& r : routed) {
+    if (!r.job) {
+      EXPECT_TRUE(r.refusal);
+      EXPECT_EQ(BodyOf(r.reply), "Too many failed logins for this name; try again later");
+      continue;
+    }
+    ++hashed;
+    EXPECT_EQ(StatusOf(r.job()), 403);
+  }
+  EXPECT_EQ(hashed, 3);
+  EXPECT_EQ(lines, (std::vector<std::string>{"failed logins for \"Kestrel\" from 10.0.0.1 over the"
+                                             " limit of 3: slowed to one per 30 s"}));
+  for (int i = 0; i < 5; ++i) {
+    const std::string reply = server_.Answer(
+        GameRequest(UploadPath("Nobody", "secret", LocalRecord(10, "N"))), "10.0.0.1");
+    EXPECT_EQ(BodyOf(reply), "Not logged in") << i;
+  }
+}
+
+// A password verified once is remembered: the next login needs neither a hash nor the database,
+// and an upload no hash (the stored hash is spoilt here, so only the memory can accept them).
+// A wrong password is never taken from it, and the address's paces still count.
+TEST(ScoreServerCredentialsTest, AVerifiedPasswordNeedsNoFurtherHash) {
+  const test::TempFolder folder;
+  const std::string path = folder.path() + "/c.db";
+  ScoreServer server;
+  std::string error;
+  ASSERT_TRUE(server.Open(path, &error)) << error;
+  server.SetHashCost(1);
+  server.SetLimits(NoClientLimits());
+  server.SetLog([](const std::string&) {});
+  ASSERT_TRUE(server.AddAccount("Kestrel", "secret"));
+  const auto route = [&](const std::string& path, const std::string& peer) {
+    return server.Route(GameRequest(path), peer);
+  };
+  Routed first = route(LoginPath("Kestrel", "secret"), "10.0.0.1");
+  ASSERT_TRUE(first.job);
+  EXPECT_EQ(BodyOf(first.job()), "Password Correct|Welcome to the Kestrow Up tables.\nGood luck!");
+  Routed wrong = route(LoginPath("Kestrel", "guess"), "10.0.0.1");
+  ASSERT_TRUE(wrong.job);
+  EXPECT_EQ(wrong.recent_failures, 0u);
+  EXPECT_EQ(StatusOf(wrong.job()), 403);
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "UPDATE accounts SET password_hash = 'spoilt'", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+
+  // From another address too: the memory is of the credentials, not of where they came from.
+  const Routed again = route(LoginPath("Kestrel", "secret"), "10.0.0.2");
+  EXPECT_FALSE(again.job);
+  EXPECT_EQ(StatusOf(again.reply), 200);
+  Routed upload = route(UploadPath("Kestrel", "secret", LocalRecord(40, "K")), "10.0.0.1");
+  ASSERT_TRUE(upload.job);
+  EXPECT_EQ(upload.recent_failures, 0u);  // it hashes nothing, so it need not wait behind
+  EXPECT_EQ(BodyOf(upload.job()), "Score received");
+  Routed guess = route(LoginPath("Kestrel", "guess"), "10.0.0.1");
+  ASSERT_TRUE(guess.job);
+  EXPECT_GT(guess.recent_failures, 0u);  // the address failed a check a moment ago
+  EXPECT_EQ(route(LoginPath("Kestrel", "guess"), "10.0.0.3").recent_failures, 0u);
+  EXPECT_EQ(StatusOf(guess.job()), 403);
+  EXPECT_EQ(BodyOf(server.Answer(GameRequest(TablePath("0")))).rfind("40|K|", 0), 0u);
+
+  ClientLimits limits = NoClientLimits();
+  limits.checks = 2;
+  server.SetLimits(limits);
+  EXPECT_EQ(StatusOf(server.Answer(GameRequest(LoginPath("Kestrel", "secret")), "10.0.0.4")), 200);
+  EXPECT_EQ(StatusOf(server.Answer(GameRequest(LoginPath("Kestrel", "secret")), "10.0.0.4")), 200);
+  EXPECT_EQ(StatusOf(server.Answer(GameRequest(LoginPath("Kestrel", "secret")), "10.0.0.4")), 429);
+}
+
+// Refusals that repeat are one line per address and kind a minute, and names are written so
+// that no byte of a client's can forge or break a line.
+TEST_F(ScoreServerProtocolTest, RepeatedRefusalsAreOneLineAndNamesAreQuoted) {
+  std::vector<std::string> lines;
+  server_.SetLog([&lines](const std::string& line) { lines.push_back(line); });
+  const std::string odd = "K\xc3\xa9s\"tr\\el";
+  ASSERT_TRUE(server_.AddAccount(odd, "secret"));
+  for (const char* peer : {"10.0.0.1", "10.0.0.2"}) {
+    for (int i = 0; i < 50; ++i) {
+      server_.Answer(GameRequest(UploadPath("Kestrel", "secret", LocalRecord(10, std::string(65, 'K')))),
+                     peer);
+      server_.Answer(GameRequest(UploadPath(odd, "wrong", LocalRecord(10, "K"))), peer);
+    }
+  }
+  const std::string bad = ": Bad record: the name must be at most 64 printable characters";
+  EXPECT_EQ(lines, (std::vector<std::string>{"refused upload from 10.0.0.1" + bad,
+                                             "refused upload from 10.0.0.2" + bad}));
+  ClientLimits limits = NoClientLimits();
+  limits.failures = 1;
+  server_.SetLimits(limits);
+  lines.clear();
+  server_.Answer(GameRequest(LoginPath(odd, "wrong")), "10.0.0.3");
+  EXPECT_EQ(lines, (std::vector<std::string>{"failed logins for \"K\\xC3\\xA9s\\\"tr\\\\el\" from"
+                                             " 10.0.0.3 over the limit of 1: slowed to one per 30 s"}));
+}
+
 // A write the database cannot take is refused with 503 and named in the operator's log.
 TEST(ScoreServerStorageTest, AStorageErrorIsRefusedAndLogged) {
   const test::TempFolder folder;
@@ -236,6 +351,8 @@ TEST(ScoreServerStorageTest, AStorageErrorIsRefusedAndLogged) {
   std::vector<std::string> lines;
   server.SetLog([&lines](const std::string& line) { lines.push_back(line); });
   ASSERT_TRUE(server.AddAccount("Kestrel", "secret"));
+  ASSERT_EQ(BodyOf(server.Answer(GameRequest(UploadPath("Kestrel", "secret", LocalRecord(70, "K"))))),
+            "Score received");
   // Another process holds the file longer than the server waits for it: first for writing
   // (the account reads, the record does not store), then whole (the account does not read,
   // which must not pass for a wrong password or a new name).
@@ -253,12 +370,20 @@ TEST(ScoreServerStorageTest, AStorageErrorIsRefusedAndLogged) {
     const std::string reply = server.Answer(GameRequest(c.path));
     EXPECT_EQ(StatusOf(reply), 503) << c.hold;
     EXPECT_EQ(BodyOf(reply), "Scores cannot be stored now");
+    // Tables are served from memory meanwhile, not taken for missing.
+    const std::string table = server.Answer(GameRequest(TablePath("0")));
+    EXPECT_EQ(StatusOf(table), 200) << c.hold;
+    EXPECT_EQ(BodyOf(table).rfind("70|K|", 0), 0u) << c.hold;
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   sqlite3_close(other);
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "storage error while storing an upload: database is locked",
                        "storage error while reading an account: database is locked"}));
+  // A record that beats the one stored reaches the table the moment it is stored.
+  EXPECT_EQ(BodyOf(server.Answer(GameRequest(UploadPath("Kestrel", "secret", LocalRecord(90, "K"))))),
+            "Score received");
+  EXPECT_EQ(BodyOf(server.Answer(GameRequest(TablePath("0")))).rfind("90|K|", 0), 0u);
   // Once the file is free again the name is still new.
   EXPECT_EQ(BodyOf(server.Answer(GameRequest(LoginPath("Merlin", "secret")))).rfind("Welcome!", 0),
             0u);

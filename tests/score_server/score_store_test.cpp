@@ -45,6 +45,10 @@ TEST(ScoreStoreTest, KeepsOneBestPerPlayerAndTable) {
   EXPECT_EQ(Tags(store.Table(0, 30)), (std::vector<std::string>{"m700", "k500", "h500"}));
   EXPECT_EQ(Tags(store.Table(1100, 30)), (std::vector<std::string>{"k90"}));
   EXPECT_TRUE(store.Table(5, 30).empty());
+  EXPECT_EQ(store.KeepBest("Merlin", -98, Record(3, "m3")), StoreResult::Done);
+  bool failed = true;
+  EXPECT_EQ(store.TableIds(&failed), (std::vector<int>{-98, 0, 1100}));
+  EXPECT_FALSE(failed);
 
   // A better score replaces the player's record and takes its place by score.
   EXPECT_EQ(store.KeepBest("Hobby", 0, Record(800, "h800")), StoreResult::Done);
@@ -73,6 +77,11 @@ TEST(ScoreStoreTest, AReopenedFileKeepsAccountsAndBestsAndQuotesStayData) {
   ASSERT_EQ(store.Table(7, 30).size(), 1u);
   EXPECT_EQ(store.Table(7, 30)[0].values_line, "it's \"quoted\"");
   EXPECT_EQ(store.Table(7, 30)[0].score, 321);
+  // The arrival order goes on from the records already in the file: an equal score arriving now
+  // stands below the one stored before the reopen.
+  ASSERT_EQ(store.AddAccount("Later", "$y$hash2"), StoreResult::Done);
+  ASSERT_EQ(store.KeepBest("Later", 7, Record(321, "later")), StoreResult::Done);
+  EXPECT_EQ(Tags(store.Table(7, 30)), (std::vector<std::string>{"it's \"quoted\"", "later"}));
 }
 
 int ModeOf(const std::string& path) {
@@ -100,13 +109,26 @@ TEST(ScoreStoreTest, TheDatabaseAndItsJournalsAreTheOwnersAlone) {
                nullptr, nullptr);
   EXPECT_EQ(ModeOf(path + "-wal"), 0600);
   sqlite3_close(other);
-  // A database that exists already keeps the mode its operator gave it.
+  // A database that others could read already, and its journal, are made the owner's alone,
+  // and the note says so; one that is the owner's alone already gets no note.
   store.Close();
   const std::string shared = folder.path() + "/shared.db";
-  std::fclose(std::fopen(shared.c_str(), "wb"));
-  std::filesystem::permissions(shared, std::filesystem::perms(0640));
-  ASSERT_TRUE(store.Open(shared, &error)) << error;
-  EXPECT_EQ(ModeOf(shared), 0640);
+  for (const std::string& file : {shared, shared + "-journal"}) {
+    std::fclose(std::fopen(file.c_str(), "wb"));
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
+  }
+  std::string note;
+  ASSERT_TRUE(store.Open(shared, &error, &note)) << error;
+  EXPECT_EQ(ModeOf(shared), 0600);
+  // SQLite removes an empty journal as it opens; the note tells of it all the same.
+  for (const std::string& file : {shared, shared + "-journal"}) {
+    EXPECT_NE(note.find(file + " was open to others (mode 0644): made readable by its owner only"),
+              std::string::npos)
+        << note;
+  }
+  store.Close();
+  ASSERT_TRUE(store.Open(shared, &error, &note)) << error;
+  EXPECT_EQ(note, "");
 }
 
 TEST(ScoreStoreTest, AFileThatIsNoDatabaseIsRefused) {

@@ -11,16 +11,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "listener.h"
+#include "motd.h"
+#include "password_hash.h"
 #include "score_server.h"
 #include "serve_loop.h"
 #include "server_log.h"
@@ -30,15 +32,15 @@ namespace {
 constexpr char kDefaultAddress[] = "127.0.0.1";
 constexpr int kDefaultPort = 8080;
 constexpr char kDefaultDb[] = "score_server.db";
-constexpr size_t kMaxMotdBytes = 4096;
-// The game shows at most this many lines of the message.
-constexpr size_t kMaxMotdLines = 19;
 // Logins and uploads that may wait for a hashing worker, per worker: at the default cost a full
 // queue is answered within about a second, well inside the game's wait.
 constexpr size_t kQueuePerWorker = 8;
 // Descriptors beside the connections: the listener, the epoll set, the database and its journal,
 // the pool.
 constexpr size_t kSpareFiles = 64;
+// A hash slower than this at the start leaves a login little of the game's 5 s wait, the more
+// so with others queued before it.
+constexpr double kSlowHashSeconds = 1.0;
 
 std::atomic<bool> stop_requested{false};
 
@@ -78,7 +80,8 @@ void PrintUsage(FILE* to) {
       "  --name-failures N        failed logins for one name from one address before it is slowed\n"
       "                           to one attempt per 30 s, 0 for no limit (default %zu)\n"
       "  --registrations N        new accounts per address per hour, 0 for no limit (default %zu)\n",
-      kDefaultAddress, kDefaultPort, kDefaultDb, kMaxMotdLines, ku_score_server::kMaxHashCost,
+      kDefaultAddress, kDefaultPort, kDefaultDb, ku_score_server::kMaxMotdLines,
+      ku_score_server::kMaxHashCost,
       d.workers, d.serve.max_connections, d.serve.max_per_address, d.clients.checks,
       d.clients.failures, d.clients.registrations);
 }
@@ -169,53 +172,6 @@ int ReadOptions(int argc, char** argv, Options* o) {
   return 0;
 }
 
-// The message of the day from a file, CR bytes dropped and trailing line ends trimmed; false
-// with *error set when it cannot be used.
-bool ReadMotd(const std::string& path, std::string* motd, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read " + path;
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string lines = text.str();
-  std::erase(lines, '\r');
-  while (!lines.empty() && lines.back() == '\n') lines.pop_back();
-  if (lines.size() > kMaxMotdBytes) {
-    *error = path + " is longer than " + std::to_string(kMaxMotdBytes) + " bytes";
-    return false;
-  }
-  // The game reads the message as one "|"-separated field of the login answer.
-  if (lines.find('|') != std::string::npos) {
-    *error = path + " holds a '|', which would cut the message short";
-    return false;
-  }
-  if (lines.empty()) {
-    *motd = lines;
-    return true;
-  }
-  // The game's reply reading ends the message at an empty line and shows only 19 lines.
-  size_t count = 0;
-  for (size_t start = 0; start <= lines.size(); ++count) {
-    const size_t end = std::min(lines.find('\n', start), lines.size());
-    if (end == start) {
-      *error = path + ": line " + std::to_string(count + 1) +
-               " is empty, and the game would end the message there (a line holding a space"
-               " shows as an empty row)";
-      return false;
-    }
-    start = end + 1;
-  }
-  if (count > kMaxMotdLines) {
-    *error = path + " has " + std::to_string(count) + " lines; the game shows at most " +
-             std::to_string(kMaxMotdLines);
-    return false;
-  }
-  *motd = lines;
-  return true;
-}
-
 // Room for every connection's descriptor: the usual soft limit of 1024 would refuse accepts
 // before the connection limit is reached. Lowers max_connections, and says so, when the hard
 // limit is smaller.
@@ -235,6 +191,27 @@ void RaiseFileLimit(ku_score_server::ServeLimits* serve) {
                                 " (hard limit " + std::to_string(files.rlim_max) +
                                 "): serving " + std::to_string(serve->max_connections) +
                                 " connections at once, not " + std::to_string(asked));
+}
+
+// One line of the operator's log, stamped like the server's own.
+[[gnu::format(printf, 1, 2)]] void LogLine(const char* format, ...) {
+  char line[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  ku_score_server::WriteLogLine(line);
+}
+
+// The time of one hash at the chosen cost, told at the start: every login and upload pays it.
+void TellHashTime(int cost) {
+  const double seconds = ku_score_server::SecondsPerHash(cost);
+  LogLine("one password hash takes %.0f ms here", seconds * 1000);
+  if (seconds > kSlowHashSeconds) {
+    LogLine("warning: hash cost %d takes %.1f s a hash, more than %.0f s; the game gives up on a"
+            " login after 5 s, so players will see failed logins (a lower --hash-cost helps)",
+            cost, seconds, kSlowHashSeconds);
+  }
 }
 
 std::string Limit(size_t count) { return count == 0 ? "no limit" : std::to_string(count); }
@@ -269,25 +246,31 @@ int main(int argc, char** argv) {
   std::string error;
   if (!options.motd_file.empty()) {
     std::string motd;
-    if (!ReadMotd(options.motd_file, &motd, &error)) {
-      std::fprintf(stderr, "score_server: %s\n", error.c_str());
+    if (!ku_score_server::ReadMotd(options.motd_file, &motd, &error)) {
+      LogLine("%s", error.c_str());
       return 1;
     }
     server.SetMessageOfTheDay(motd);
   }
   if (!server.Open(options.db, &error)) {
-    std::fprintf(stderr, "score_server: cannot open %s: %s\n", options.db.c_str(), error.c_str());
+    LogLine("cannot open %s: %s", options.db.c_str(), error.c_str());
     return 1;
   }
   ku_score_server::Listener listener;
   if (!listener.Listen(options.address, options.port, &error)) {
-    std::fprintf(stderr, "score_server: %s\n", error.c_str());
+    LogLine("%s", error.c_str());
     return 1;
   }
   bool served = false;
+  TellHashTime(options.hash_cost);
   {
     const auto workers = static_cast<size_t>(options.workers);
     ku_score_server::WorkerPool pool(workers, workers * kQueuePerWorker);
+    if (!pool.ok()) {
+      // Without it no worker's reply would ever reach its client.
+      LogLine("cannot start the hashing workers: no event descriptor: %s", std::strerror(errno));
+      return 1;
+    }
     std::printf("score_server: listening on %s:%d\n", options.address.c_str(), listener.port());
     std::fflush(stdout);
     const ku_score_server::ClientLimits& c = options.clients;

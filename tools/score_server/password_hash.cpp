@@ -3,6 +3,7 @@
 
 #include <crypt.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -50,6 +51,12 @@ bool PasswordMatches(const std::string& password, const std::string& stored_hash
   if (stored_hash.empty() || password.find('\0') != std::string::npos) return false;
   const std::string hashed = CryptWith(password, stored_hash.c_str());
   return !hashed.empty() && SameInConstantTime(hashed, stored_hash);
+}
+
+double SecondsPerHash(int cost) {
+  const auto start = std::chrono::steady_clock::now();
+  HashPassword("a password of a usual length", cost);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace ku_score_server

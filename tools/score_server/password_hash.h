@@ -18,4 +18,7 @@ std::string HashPassword(const std::string& password, int cost = kDefaultHashCos
 // Whether password hashes to stored_hash under the salt and method stored_hash names.
 bool PasswordMatches(const std::string& password, const std::string& stored_hash);
 
+// The wall time one hash at cost takes on this machine now, in seconds (made once, timed).
+double SecondsPerHash(int cost);
+
 }  // namespace ku_score_server

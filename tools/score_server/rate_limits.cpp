@@ -2,8 +2,16 @@
 #include "rate_limits.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ku_score_server {
+
+std::chrono::steady_clock::duration RefillEvery(std::chrono::milliseconds window, size_t count) {
+  // Whole milliseconds would round more uses than the window's milliseconds down to no refill
+  // time at all, which refills at once.
+  const auto ticks = std::chrono::duration_cast<std::chrono::steady_clock::duration>(window);
+  return count == 0 ? ticks : ticks / static_cast<int64_t>(count);
+}
 
 RateLimit::RateLimit(size_t burst, Clock::duration refill_every)
     : burst_(burst), refill_every_(refill_every) {}
@@ -47,11 +55,11 @@ RateLimit::Taken RateLimit::Take(const std::string& key, Clock::time_point now) 
   if (b.room >= 1) {
     b.room -= 1;
     b.refusing = false;
-    return {};
+    return {true, false, b.room < 1};
   }
   const bool first = !b.refusing;
   b.refusing = true;
-  return {false, first};
+  return {false, first, false};
 }
 
 bool RateLimit::HasRoom(const std::string& key, Clock::time_point now) {
@@ -64,6 +72,29 @@ bool RateLimit::HasRoom(const std::string& key, Clock::time_point now) {
 void RateLimit::Forget(const std::string& key) {
   const std::lock_guard<std::mutex> lock(mutex_);
   buckets_.erase(key);
+}
+
+void RateLimit::GiveBack(const std::string& key, Clock::time_point now) {
+  if (burst_ == 0) return;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = buckets_.find(key);
+  if (it == buckets_.end()) return;
+  Bucket& b = Refilled(key, now);
+  b.room = std::min(static_cast<double>(burst_), b.room + 1);
+}
+
+size_t RateLimit::Used(const std::string& key, Clock::time_point now) {
+  if (burst_ == 0) return 0;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = buckets_.find(key);
+  if (it == buckets_.end()) return 0;
+  // A use part way back is still counted as taken.
+  return static_cast<size_t>(std::ceil(static_cast<double>(burst_) - RoomAt(it->second, now)));
+}
+
+size_t RateLimit::keys() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return buckets_.size();
 }
 
 }  // namespace ku_score_server

@@ -11,6 +11,10 @@
 
 namespace ku_score_server {
 
+// The refill time that spreads count uses evenly over window (the whole window for a count of
+// 0), in the clock's own ticks.
+std::chrono::steady_clock::duration RefillEvery(std::chrono::milliseconds window, size_t count);
+
 class RateLimit {
  public:
   using Clock = std::chrono::steady_clock;
@@ -18,6 +22,8 @@ class RateLimit {
     bool ok = true;
     // The first refusal since the key last had room: worth one line in the log, the rest not.
     bool first_refusal = false;
+    // This use took the last of the key's room.
+    bool emptied = false;
   };
 
   // Room for burst uses, refilled at one use per refill_every; burst 0 means no limit.
@@ -31,6 +37,12 @@ class RateLimit {
   bool HasRoom(const std::string& key, Clock::time_point now = Clock::now());
   // Forgets key: its room is whole again.
   void Forget(const std::string& key);
+  // Gives back one use taken from key (a reservation that was not needed), up to its burst.
+  void GiveBack(const std::string& key, Clock::time_point now = Clock::now());
+  // How many of key's uses are taken and not yet refilled.
+  size_t Used(const std::string& key, Clock::time_point now = Clock::now());
+  // The keys held now: those whose room is not whole again, and those not looked at since.
+  size_t keys();
 
  private:
   struct Bucket {

@@ -4,7 +4,6 @@
 #include "score_server.h"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "engine/game_identity.h"
 #include "http_message.h"
@@ -44,6 +43,9 @@ std::string CredentialProblem(const std::string& name, const std::string& passwo
   return problem.empty() ? FieldProblem("Password", password, kMaxPasswordLength) : problem;
 }
 
+const char kManyFailures[] = "Too many failed logins for this name; try again later";
+const char kNotLoggedIn[] = "Not logged in";
+
 // A table id as the game writes it: an optional "-" and up to 10 digits, within 32 bits.
 bool ReadTableId(const std::string& text, int* id) {
   const size_t digits_from = !text.empty() && text[0] == '-' ? 1 : 0;
@@ -63,13 +65,28 @@ ScoreServer::ScoreServer() {
   // The default key is derived once here, so serving never touches the shared one.
   cv::Scramble("", "");
   default_key_ = cv::GameUniqueKey;
-  log_ = [](const std::string& line) { std::fprintf(stderr, "score_server: %s\n", line.c_str()); };
   SetLimits(ClientLimits());
 }
 
 bool ScoreServer::Open(const std::string& path, std::string* error) {
   const std::lock_guard<std::mutex> lock(store_mutex_);
-  return store_.Open(path, error);
+  std::string note;
+  if (!store_.Open(path, error, &note)) return false;
+  if (!note.empty()) Log(note);
+  bool failed = false;
+  const std::vector<int> ids = store_.TableIds(&failed);
+  std::map<int, std::string> replies;
+  for (const int id : ids) {
+    if (failed || !ReadTable(id, &replies[id])) failed = true;
+  }
+  if (failed) {
+    *error = "cannot read the tables: " + store_.LastError();
+    store_.Close();
+    return false;
+  }
+  const std::lock_guard<std::mutex> tables_lock(tables_mutex_);
+  table_replies_ = std::move(replies);
+  return true;
 }
 
 void ScoreServer::Close() {
@@ -85,23 +102,26 @@ bool ScoreServer::AddAccount(const std::string& name, const std::string& passwor
 
 void ScoreServer::SetLimits(const ClientLimits& limits) {
   limits_ = limits;
-  const auto every = [](std::chrono::milliseconds window, size_t count) {
-    return count == 0 ? window : window / static_cast<int64_t>(count);
-  };
-  checks_.Configure(limits.checks, every(limits.checks_window, limits.checks));
+  checks_.Configure(limits.checks, RefillEvery(limits.checks_window, limits.checks));
   failures_.Configure(limits.failures, limits.failure_every);
   registrations_.Configure(limits.registrations,
-                           every(limits.registrations_window, limits.registrations));
+                           RefillEvery(limits.registrations_window, limits.registrations));
 }
 
 void ScoreServer::Log(const std::string& line) const {
   if (log_) log_(line);
 }
 
+void ScoreServer::LogRepeated(const std::string& kind, const std::string& peer,
+                              const std::string& line) {
+  repeats_.Write(kind + " " + peer, line, log_);
+}
+
 void ScoreServer::LogOverLimit(const std::string& what, const std::string& peer, size_t count,
-                               std::chrono::milliseconds window) const {
-  Log(what + " from " + peer + " over the limit of " + std::to_string(count) + " per " +
-      std::to_string(window.count() / 1000) + " s: refused with 429");
+                               std::chrono::milliseconds window) {
+  LogRepeated(what, peer,
+              what + " from " + peer + " over the limit of " + std::to_string(count) + " per " +
+                  std::to_string(window.count() / 1000) + " s: refused with 429");
 }
 
 std::string ScoreServer::StorageFailed(const std::string& doing) {
@@ -114,6 +134,27 @@ std::string ScoreServer::LookUp(const std::string& name, std::string* hash, bool
   bool failed = false;
   *known = store_.FindAccount(name, hash, &failed);
   return failed ? StorageFailed("reading an account") : std::string();
+}
+
+bool ScoreServer::ReadTable(int table, std::string* reply) {
+  bool failed = false;
+  const std::vector<BestRecord> records = store_.Table(table, kMaxTableRecords, &failed);
+  if (failed) return false;
+  std::string body;
+  for (const BestRecord& r : records) body += r.record_line + "\r\n" + r.values_line + "\r\n";
+  *reply = records.empty() ? NotFoundPage() : Reply(200, body);
+  return true;
+}
+
+void ScoreServer::RefreshTable(int table) {
+  std::string reply;
+  // The record is stored: only the download lags until the next write to the table.
+  if (!ReadTable(table, &reply)) {
+    Log("storage error while reading table " + std::to_string(table) + ": " + store_.LastError());
+    return;
+  }
+  const std::lock_guard<std::mutex> lock(tables_mutex_);
+  table_replies_[table] = std::move(reply);
 }
 
 Routed ScoreServer::Route(const std::string& head, const std::string& peer) {
@@ -162,28 +203,47 @@ bool ScoreServer::ReadCredentials(const std::string& input, Credentials* out) co
   return true;
 }
 
-std::string ScoreServer::CheckPace(const std::string& peer, const std::string& name) {
+std::string ScoreServer::TakePace(const std::string& peer, const Credentials& c, Pace* pace) {
   // The name cannot hold a "|" (it ends at the first), so the key names one pair.
-  if (!failures_.HasRoom(peer + "|" + name)) {
-    return Reply(429, "Too many failed logins for this name; try again later");
+  pace->failure_key = peer + "|" + c.name;
+  pace->cached = credentials_.Knows(c.name, c.password);
+  if (pace->cached) {
+    // No hash, so nothing to reserve; a pair slowed by failures stays slowed all the same.
+    if (!failures_.HasRoom(pace->failure_key)) return Reply(429, kManyFailures);
+  } else {
+    const RateLimit::Taken reserved = failures_.Take(pace->failure_key);
+    if (!reserved.ok) return Reply(429, kManyFailures);
+    pace->reserved = limits_.failures != 0;
+    pace->reserved_last = reserved.emptied;
   }
-  const RateLimit::Taken taken = checks_.Take(peer);
-  if (taken.ok) return std::string();
-  if (taken.first_refusal) LogOverLimit("password checks", peer, limits_.checks, limits_.checks_window);
+  if (checks_.Take(peer).ok) return std::string();
+  GiveBack(*pace);
+  failed_checks_.Take(peer);
+  LogOverLimit("password checks", peer, limits_.checks, limits_.checks_window);
   return Reply(429, "Too many logins from your address; try again later");
 }
 
-bool ScoreServer::Verified(const std::string& peer, const std::string& name,
-                           const std::string& password, const std::string& stored_hash) {
-  const std::string key = peer + "|" + name;
-  if (PasswordMatches(password, stored_hash)) {
-    failures_.Forget(key);
+void ScoreServer::GiveBack(const Pace& pace) {
+  if (pace.reserved) failures_.GiveBack(pace.failure_key);
+}
+
+size_t ScoreServer::RecentFailures(const std::string& peer, const Pace& pace) {
+  return pace.cached ? 0 : failed_checks_.Used(peer);
+}
+
+bool ScoreServer::Verified(const std::string& peer, const Credentials& c,
+                           const std::string& stored_hash, const Pace& pace) {
+  if (PasswordMatches(c.password, stored_hash)) {
+    failures_.Forget(pace.failure_key);
+    credentials_.Remember(c.name, c.password);
     return true;
   }
+  failed_checks_.Take(peer);
   // The failure that used the last of the pair's room starts the slow pace: worth a line. Those
-  // hashed at the same time that find no room left write nothing more.
-  if (failures_.Take(key).ok && !failures_.HasRoom(key)) {
-    Log("failed logins for \"" + name + "\" from " + peer + " over the limit of " +
+  // checked at the same time found no room and were refused before their hash.
+  const bool last = pace.reserved ? pace.reserved_last : failures_.Take(pace.failure_key).emptied;
+  if (last) {
+    Log("failed logins for " + Quoted(c.name) + " from " + peer + " over the limit of " +
         std::to_string(limits_.failures) + ": slowed to one per " +
         std::to_string(limits_.failure_every.count() / 1000) + " s");
   }
@@ -195,76 +255,112 @@ Routed ScoreServer::Login(const std::string& input, const std::string& peer) {
   if (!ReadCredentials(input, &c)) return {Reply(400, "Bad login: the request does not read back"), {}};
   const std::string problem = CredentialProblem(c.name, c.password);
   if (!problem.empty()) return {Reply(400, problem), {}};
-  const std::string refusal = CheckPace(peer, c.name);
+  Pace pace;
+  const std::string refusal = TakePace(peer, c, &pace);
   if (!refusal.empty()) return {refusal, {}, true};
-  return {std::string(), [this, peer, c] { return LoginJob(peer, c); }};
+  if (pace.cached) {
+    // Verified lately and accounts are never removed: no hash and no database needed.
+    failures_.Forget(pace.failure_key);
+    return {Reply(200, "Password Correct|" + motd_), {}};
+  }
+  return {std::string(), [this, peer, c, pace] { return LoginJob(peer, c, pace); }, false,
+          RecentFailures(peer, pace)};
 }
 
-std::string ScoreServer::LoginJob(const std::string& peer, const Credentials& c) {
+std::string ScoreServer::LoginJob(const std::string& peer, const Credentials& c, const Pace& pace) {
   std::string stored_hash;
   bool known = false;
   // An account that cannot be read now must not be taken for a new name.
   const std::string failed = LookUp(c.name, &stored_hash, &known);
-  if (!failed.empty()) return failed;
-  if (!known) {
-    // A name the server does not know yet is registered by its first login.
-    if (HasMarkupOrSeparator(c.name)) {
-      Log("refused registration from " + peer + ": the name holds '<'");
-      return Reply(400, "Name must not hold '<', '|' or a line break");
-    }
-    const RateLimit::Taken taken = registrations_.Take(peer);
-    if (!taken.ok) {
-      if (taken.first_refusal) {
-        LogOverLimit("registrations", peer, limits_.registrations, limits_.registrations_window);
-      }
-      return Reply(429, "Too many new accounts from your address; try again later");
-    }
-    const std::string hash = HashPassword(c.password, hash_cost_);
-    if (hash.empty()) {
-      Log("refused registration from " + peer + ": no password hash could be made");
-      return Reply(503, "Accounts cannot be made now");
-    }
-    const std::lock_guard<std::mutex> lock(store_mutex_);
-    const StoreResult added = store_.AddAccount(c.name, hash);
-    if (added == StoreResult::Done) return Reply(200, "Welcome!|" + motd_);
-    // Unchanged: another worker registered the same name a moment ago.
-    if (added == StoreResult::Failed || !store_.FindAccount(c.name, &stored_hash)) {
-      return StorageFailed("storing a new account");
-    }
+  if (!failed.empty()) {
+    GiveBack(pace);
+    return failed;
   }
-  if (!Verified(peer, c.name, c.password, stored_hash)) return Reply(403, "Password Incorrect");
+  Pace checked = pace;
+  if (!known) {
+    // A new name cannot fail its password: what was reserved for a failure goes back.
+    GiveBack(pace);
+    checked.reserved = false;
+    const std::string registered = Register(peer, c, &stored_hash);
+    if (!registered.empty()) return registered;
+  }
+  if (!Verified(peer, c, stored_hash, checked)) return Reply(403, "Password Incorrect");
   return Reply(200, "Password Correct|" + motd_);
+}
+
+// The reply to a registration, or the empty text when another worker registered the name a
+// moment ago (then *stored_hash is that account's).
+std::string ScoreServer::Register(const std::string& peer, const Credentials& c,
+                                  std::string* stored_hash) {
+  if (HasMarkupOrSeparator(c.name)) {
+    LogRepeated("refused registration", peer,
+                "refused registration from " + peer + ": the name holds '<'");
+    return Reply(400, "Name must not hold '<', '|' or a line break");
+  }
+  if (!registrations_.Take(peer).ok) {
+    LogOverLimit("registrations", peer, limits_.registrations, limits_.registrations_window);
+    return Reply(429, "Too many new accounts from your address; try again later");
+  }
+  const std::string hash = HashPassword(c.password, hash_cost_);
+  if (hash.empty()) {
+    LogRepeated("refused registration", peer,
+                "refused registration from " + peer + ": no password hash could be made");
+    return Reply(503, "Accounts cannot be made now");
+  }
+  const std::lock_guard<std::mutex> lock(store_mutex_);
+  const StoreResult added = store_.AddAccount(c.name, hash);
+  if (added == StoreResult::Done) {
+    credentials_.Remember(c.name, c.password);
+    return Reply(200, "Welcome!|" + motd_);
+  }
+  if (added == StoreResult::Failed || !store_.FindAccount(c.name, stored_hash)) {
+    return StorageFailed("storing a new account");
+  }
+  return std::string();
 }
 
 Routed ScoreServer::Upload(const std::string& input, const std::string& peer) {
   Credentials c;
   const auto refuse = [&](int status, const std::string& why) {
-    Log("refused upload from " + peer + ": " + why);
+    LogRepeated("refused upload", peer, "refused upload from " + peer + ": " + why);
     return Routed{Reply(status, why), {}};
   };
   if (!ReadCredentials(input, &c)) return refuse(400, "Bad upload: the request does not read back");
-  if (!CredentialProblem(c.name, c.password).empty()) return refuse(403, "Not logged in");
+  if (!CredentialProblem(c.name, c.password).empty()) return refuse(403, kNotLoggedIn);
   UploadedRecord record;
   std::string why;
   if (!ParseUploadRecord(c.rest, &record, &why)) return refuse(400, why);
-  const std::string refusal = CheckPace(peer, c.name);
+  Pace pace;
+  const std::string refusal = TakePace(peer, c, &pace);
   if (!refusal.empty()) return {refusal, {}, true};
-  return {std::string(), [this, peer, c, record]() -> std::string {
-            std::string stored_hash;
-            bool known = false;
-            const std::string failed = LookUp(c.name, &stored_hash, &known);
-            if (!failed.empty()) return failed;
-            if (!known || !Verified(peer, c.name, c.password, stored_hash)) {
-              Log("refused upload from " + peer + ": not logged in as \"" + c.name + "\"");
-              return Reply(403, "Not logged in");
-            }
-            const std::lock_guard<std::mutex> lock(store_mutex_);
-            const StoreResult kept = store_.KeepBest(c.name, record.table, record.best);
-            if (kept == StoreResult::Failed) return StorageFailed("storing an upload");
-            ++uploads_;
-            return Reply(200, kept == StoreResult::Done ? "Score received"
-                                                        : "Score received; your best stays higher");
-          }};
+  return {std::string(),
+          [this, peer, c, record, pace] { return UploadJob(peer, c, record, pace); }, false,
+          RecentFailures(peer, pace)};
+}
+
+std::string ScoreServer::UploadJob(const std::string& peer, const Credentials& c,
+                                   const UploadedRecord& record, const Pace& pace) {
+  if (pace.cached) {
+    failures_.Forget(pace.failure_key);
+  } else {
+    std::string stored_hash;
+    bool known = false;
+    const std::string failed = LookUp(c.name, &stored_hash, &known);
+    if (!failed.empty() || !known) GiveBack(pace);
+    if (!failed.empty()) return failed;
+    if (!known || !Verified(peer, c, stored_hash, pace)) {
+      LogRepeated("refused upload", peer,
+                  "refused upload from " + peer + ": not logged in as " + Quoted(c.name));
+      return Reply(403, kNotLoggedIn);
+    }
+  }
+  const std::lock_guard<std::mutex> lock(store_mutex_);
+  const StoreResult kept = store_.KeepBest(c.name, record.table, record.best);
+  if (kept == StoreResult::Failed) return StorageFailed("storing an upload");
+  if (kept == StoreResult::Done) RefreshTable(record.table);
+  ++uploads_;
+  return Reply(200, kept == StoreResult::Done ? "Score received"
+                                              : "Score received; your best stays higher");
 }
 
 std::string ScoreServer::TableReply(const std::string& id_text) {
@@ -272,15 +368,9 @@ std::string ScoreServer::TableReply(const std::string& id_text) {
   if (!ReadTableId(id_text, &id)) return NotFoundPage();
   const auto raw = raw_tables_.find(id);
   if (raw != raw_tables_.end()) return Reply(200, raw->second);
-  std::vector<BestRecord> records;
-  {
-    const std::lock_guard<std::mutex> lock(store_mutex_);
-    records = store_.Table(id, kMaxTableRecords);
-  }
-  if (records.empty()) return NotFoundPage();
-  std::string body;
-  for (const BestRecord& r : records) body += r.record_line + "\r\n" + r.values_line + "\r\n";
-  return Reply(200, body);
+  const std::lock_guard<std::mutex> lock(tables_mutex_);
+  const auto kept = table_replies_.find(id);
+  return kept == table_replies_.end() ? NotFoundPage() : kept->second;
 }
 
 }  // namespace ku_score_server

@@ -1,8 +1,11 @@
 // The score server's answers to the game's three requests (login or registration, table
 // download, score upload), kept in a ScoreStore. Route turns one request head into the whole
 // reply, or into a job that makes it on a hashing worker (a login or an upload checks a
-// password); serve_loop.h carries heads and replies over the network. The paces of ClientLimits
-// keep one address from taking the hashing workers or filling the database.
+// password, and every database access runs there too); serve_loop.h carries heads and replies
+// over the network. Tables are served from replies kept in memory, so a download never waits on
+// the database or behind hashes. The paces of ClientLimits keep one address from taking the
+// hashing workers or filling the database, and the credentials verified lately are remembered
+// (as keyed hashes), so a player who logged in once needs no further hash.
 #pragma once
 
 #include <atomic>
@@ -14,10 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "credential_cache.h"
 #include "password_hash.h"
 #include "rate_limits.h"
 #include "score_store.h"
 #include "serve_loop.h"
+#include "server_log.h"
+#include "upload_record.h"
 
 namespace ku_score_server {
 
@@ -59,7 +65,8 @@ class ScoreServer {
   ScoreServer(const ScoreServer&) = delete;
   ScoreServer& operator=(const ScoreServer&) = delete;
 
-  // Opens the database at path (":memory:" for a private one); false with *error set.
+  // Opens the database at path (":memory:" for a private one) and reads every table into
+  // memory; false with *error set.
   bool Open(const std::string& path, std::string* error);
   void Close();
 
@@ -72,9 +79,10 @@ class ScoreServer {
   void SetHashCost(int cost) { hash_cost_ = cost; }
   // Set before serving: the limits are read from the hashing workers too.
   void SetLimits(const ClientLimits& limits);
-  // Where the operator's lines go (refused writes, storage errors); stderr by default. Lines
-  // never hold a password, a token or a query.
-  void SetLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
+  // Where the operator's lines go (refused writes, storage errors); WriteLogLine by default.
+  // Lines never hold a password, a token or a query; names are written Quoted, and a run of
+  // like refusals from one address is one line a minute with its count.
+  void SetLog(LogSink log) { log_ = std::move(log); }
   // Keeps every request target in paths(), for tests; off by default, so a long-running server
   // does not grow.
   void RecordPaths(bool on) { record_paths_ = on; }
@@ -92,41 +100,75 @@ class ScoreServer {
   struct Credentials {
     std::string name, password, rest;
   };
+  // One request's claim on its pace: whether the password is among those verified lately, and
+  // whether a failure of the address and name was reserved before the check (and whether that
+  // took the pair's last room), so that checks sent at once cannot all pass a pace meant for
+  // them one by one.
+  struct Pace {
+    std::string failure_key;
+    bool cached = false;
+    bool reserved = false;
+    bool reserved_last = false;
+  };
   bool ReadCredentials(const std::string& input, Credentials* out) const;
   Routed Login(const std::string& input, const std::string& peer);
   Routed Upload(const std::string& input, const std::string& peer);
   std::string TableReply(const std::string& id_text);
-  // An empty text when peer may check a password for name now, else the refusal.
-  std::string CheckPace(const std::string& peer, const std::string& name);
+  // The refusal when peer may not check a password for name now, else the empty text with
+  // *pace set.
+  std::string TakePace(const std::string& peer, const Credentials& c, Pace* pace);
+  // Gives back a failure reserved for a check that did not take place.
+  void GiveBack(const Pace& pace);
+  // The job's ticket figure: peer's recent failed checks, none for a password verified lately.
+  size_t RecentFailures(const std::string& peer, const Pace& pace);
   // Whether password is name's, in the store; a failure slows the next attempts from peer.
-  bool Verified(const std::string& peer, const std::string& name, const std::string& password,
-                const std::string& stored_hash);
-  std::string LoginJob(const std::string& peer, const Credentials& c);
+  bool Verified(const std::string& peer, const Credentials& c, const std::string& stored_hash,
+                const Pace& pace);
+  std::string LoginJob(const std::string& peer, const Credentials& c, const Pace& pace);
+  std::string Register(const std::string& peer, const Credentials& c, std::string* stored_hash);
+  std::string UploadJob(const std::string& peer, const Credentials& c,
+                        const UploadedRecord& record, const Pace& pace);
   void Log(const std::string& line) const;
-  // The line for the first refusal of a run of them, when peer goes over count per window.
+  // line, when it is the first of its kind from peer this minute; the next one let through
+  // tells how many were held back meanwhile.
+  void LogRepeated(const std::string& kind, const std::string& peer, const std::string& line);
   void LogOverLimit(const std::string& what, const std::string& peer, size_t count,
-                    std::chrono::milliseconds window) const;
+                    std::chrono::milliseconds window);
   // The refusal after a failed store call (the store's lock held), logged with its cause.
   std::string StorageFailed(const std::string& doing);
   // name's stored hash into *hash and whether it exists into *known; the refusal when the store
   // cannot be read, else the empty text.
   std::string LookUp(const std::string& name, std::string* hash, bool* known);
+  // The reply to a download of table, from the store (its lock held); false when it cannot be
+  // read.
+  bool ReadTable(int table, std::string* reply);
+  // Replaces the kept reply of table after a write changed it (the store's lock held).
+  void RefreshTable(int table);
 
-  // The store is used from the serve loop and the workers; one connection, so one at a time.
+  // The store is used from the workers; one connection, so one at a time.
   std::mutex store_mutex_;
   ScoreStore store_;
   std::string default_key_;
   std::map<int, std::string> raw_tables_;
+  // The reply of every table that holds records, as downloads get it.
+  std::mutex tables_mutex_;
+  std::map<int, std::string> table_replies_;
+  CredentialCache credentials_;
+  LogThrottle repeats_;
   std::string motd_ = "Welcome to the Kestrow Up tables.\nGood luck!";
   int hash_cost_ = kDefaultHashCost;
   bool record_paths_ = false;
   std::vector<std::string> paths_;
   std::atomic<int> uploads_{0};
-  std::function<void(const std::string&)> log_;
+  LogSink log_ = WriteLogLine;
   ClientLimits limits_;
   RateLimit checks_{0, {}};
   RateLimit failures_{0, {}};
   RateLimit registrations_{0, {}};
+  // Failed checks per address, and checks refused for its pace, whatever the limits: those of
+  // the last minute put the address's next jobs behind everyone else's in the hashing queue. A
+  // player rarely mistypes a password, and never goes over the pace by playing.
+  RateLimit failed_checks_{8, std::chrono::seconds(60)};
 };
 
 }  // namespace ku_score_server

@@ -5,9 +5,14 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "server_log.h"
 
 namespace ku_score_server {
 
@@ -67,22 +72,45 @@ class Statement {
 bool Exec(sqlite3* db, const char* sql) {
   char* message = nullptr;
   const bool ok = sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK;
-  if (!ok) std::fprintf(stderr, "score_server: database: %s\n", message ? message : "error");
+  if (!ok) WriteLogLine(std::string("database: ") + (message ? message : "error"));
   sqlite3_free(message);
   return ok;
+}
+
+// Takes group and other access away from path and the journals beside it, when they have any;
+// the note for the log, or the empty text when nothing changed.
+std::string MakeOwnersAlone(const std::string& path) {
+  std::string note;
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    const std::string file = path + suffix;
+    struct stat s {};
+    if (stat(file.c_str(), &s) != 0 || (s.st_mode & 077) == 0) continue;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(s.st_mode & 07777));
+    if (!note.empty()) note += "; ";
+    if (chmod(file.c_str(), s.st_mode & 0700) == 0) {
+      note += file + " was open to others (mode " + mode + "): made readable by its owner only";
+    } else {
+      note += file + " is open to others (mode " + mode + ") and cannot be changed: " +
+              std::strerror(errno);
+    }
+  }
+  return note;
 }
 
 }  // namespace
 
 ScoreStore::~ScoreStore() { Close(); }
 
-bool ScoreStore::Open(const std::string& path, std::string* error) {
+bool ScoreStore::Open(const std::string& path, std::string* error, std::string* note) {
   Close();
   // The file holds password hashes: readable by its owner only, like the game's score file.
   // SQLite gives its journal and WAL files the mode of the database file.
   if (path != ":memory:" && !path.empty() && path.rfind("file:", 0) != 0) {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) close(fd);
+    const std::string changed = MakeOwnersAlone(path);
+    if (note != nullptr) *note = changed;
   }
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
@@ -97,6 +125,14 @@ bool ScoreStore::Open(const std::string& path, std::string* error) {
     Close();
     return false;
   }
+  // One scan at the start; from then on the counter is kept.
+  Statement latest(db_, "SELECT COALESCE(MAX(arrival), 0) FROM best_records");
+  if (latest.Step() != SQLITE_ROW) {
+    *error = "cannot read the records in " + path + ": " + sqlite3_errmsg(db_);
+    Close();
+    return false;
+  }
+  last_arrival_ = latest.Int(0);
   return true;
 }
 
@@ -132,26 +168,47 @@ StoreResult ScoreStore::KeepBest(const std::string& name, int table, const BestR
   Statement keep(db_,
                  "INSERT INTO best_records"
                  "  (account_id, table_id, score, record_line, values_line, arrival)"
-                 " SELECT id, ?2, ?3, ?4, ?5,"
-                 "  (SELECT COALESCE(MAX(arrival), 0) + 1 FROM best_records)"
+                 " SELECT id, ?2, ?3, ?4, ?5, ?6"
                  " FROM accounts WHERE name = ?1"
                  " ON CONFLICT(account_id, table_id) DO UPDATE SET"
                  "  score = excluded.score, record_line = excluded.record_line,"
                  "  values_line = excluded.values_line, arrival = excluded.arrival"
                  " WHERE excluded.score > best_records.score");
   keep.Bind(1, name).Bind(2, static_cast<int64_t>(table)).Bind(3, record.score);
-  keep.Bind(4, record.record_line).Bind(5, record.values_line);
+  keep.Bind(4, record.record_line).Bind(5, record.values_line).Bind(6, last_arrival_ + 1);
   if (keep.Step() != SQLITE_DONE) return StoreResult::Failed;
-  return sqlite3_changes(db_) > 0 ? StoreResult::Done : StoreResult::Unchanged;
+  if (sqlite3_changes(db_) == 0) return StoreResult::Unchanged;
+  ++last_arrival_;
+  return StoreResult::Done;
 }
 
-std::vector<BestRecord> ScoreStore::Table(int table, int limit) {
+std::vector<int> ScoreStore::TableIds(bool* failed) {
+  // Each step jumps along the table index to the next table, rather than reading every record.
+  Statement list(db_,
+                 "WITH RECURSIVE ids(id) AS ("
+                 "  SELECT MIN(table_id) FROM best_records"
+                 "  UNION ALL"
+                 "  SELECT (SELECT MIN(table_id) FROM best_records WHERE table_id > ids.id)"
+                 "  FROM ids WHERE ids.id IS NOT NULL)"
+                 " SELECT id FROM ids WHERE id IS NOT NULL");
+  std::vector<int> ids;
+  int rc;
+  while ((rc = list.Step()) == SQLITE_ROW) ids.push_back(static_cast<int>(list.Int(0)));
+  *failed = rc != SQLITE_DONE;
+  return ids;
+}
+
+std::vector<BestRecord> ScoreStore::Table(int table, int limit, bool* failed) {
   Statement list(db_,
                  "SELECT score, record_line, values_line FROM best_records"
                  " WHERE table_id = ?1 ORDER BY score DESC, arrival LIMIT ?2");
   list.Bind(1, static_cast<int64_t>(table)).Bind(2, static_cast<int64_t>(limit));
   std::vector<BestRecord> records;
-  while (list.Step() == SQLITE_ROW) records.push_back({list.Int(0), list.Text(1), list.Text(2)});
+  int rc;
+  while ((rc = list.Step()) == SQLITE_ROW) {
+    records.push_back({list.Int(0), list.Text(1), list.Text(2)});
+  }
+  if (failed != nullptr) *failed = rc != SQLITE_DONE;
   return records;
 }
 

@@ -28,7 +28,8 @@ class ScoreStore {
   ScoreStore& operator=(const ScoreStore&) = delete;
 
   // Opens (creating when needed) the database at path; false with *error set when it cannot.
-  bool Open(const std::string& path, std::string* error);
+  // A file that others could read is made its owner's alone, and *note (when given) says so.
+  bool Open(const std::string& path, std::string* error, std::string* note = nullptr);
   void Close();
   bool is_open() const { return db_ != nullptr; }
   // SQLite's message for the last failed call, for the operator's log.
@@ -43,11 +44,16 @@ class ScoreStore {
   // Keeps record as name's best of table when it scores above the stored one (or none is
   // stored): Done when stored, Unchanged when the stored best stays.
   StoreResult KeepBest(const std::string& name, int table, const BestRecord& record);
-  // The table's best records, highest score first (earlier arrivals first among equals).
-  std::vector<BestRecord> Table(int table, int limit);
+  // The table's best records, highest score first (earlier arrivals first among equals); *failed
+  // (when given) is set when the database cannot be read.
+  std::vector<BestRecord> Table(int table, int limit, bool* failed = nullptr);
+  // Every table that holds a record, in order.
+  std::vector<int> TableIds(bool* failed);
 
  private:
   sqlite3* db_ = nullptr;
+  // The arrival of the latest record: kept here, so a write never scans every record for it.
+  int64_t last_arrival_ = 0;
 };
 
 }  // namespace ku_score_server

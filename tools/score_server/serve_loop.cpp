@@ -176,10 +176,7 @@ bool Loop::Start() {
 }
 
 void Loop::Throttled(const std::string& key, const std::string& line) {
-  size_t held_back = 0;
-  if (!throttle_.Admit(key, &held_back)) return;
-  log_(held_back == 0 ? line
-                      : line + " (" + std::to_string(held_back) + " more since the last such line)");
+  throttle_.Write(key, line, log_);
 }
 
 void Loop::SetPhase(Connection& c, Phase phase) {

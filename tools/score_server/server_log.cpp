@@ -50,6 +50,13 @@ bool LogThrottle::Admit(const std::string& key, size_t* held_back, Clock::time_p
   return true;
 }
 
+void LogThrottle::Write(const std::string& key, const std::string& line, const LogSink& sink) {
+  size_t held_back = 0;
+  if (!Admit(key, &held_back) || !sink) return;
+  sink(held_back == 0 ? line
+                      : line + " (and " + std::to_string(held_back) + " more like it since the last)");
+}
+
 void LogThrottle::ForgetQuiet(Clock::time_point now) {
   if (seen_.size() < forget_at_) return;
   // A key quiet for a whole window would be let through anyway; what it held back that long

@@ -1,0 +1,192 @@
+// The hashing queue's order and its displacement, watched on one worker held busy by a first
+// job: turns across addresses, failing addresses behind the others, a full queue making room for
+// a better-standing newcomer, and a cancelled job never run.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "worker_pool.h"
+
+namespace ku_score_server {
+namespace {
+
+class WorkerPoolTest : public ::testing::Test {
+ protected:
+  // A pool of one worker that runs nothing else until Release().
+  void Start(size_t queue_limit) {
+    pool_ = std::make_unique<WorkerPool>(1, queue_limit);
+    ASSERT_TRUE(pool_->ok());
+    std::shared_future<void> released = release_.get_future().share();
+    std::promise<void> running;
+    std::future<void> started = running.get_future();
+    ASSERT_TRUE(pool_->TrySubmit(0, {"blocker", 0}, [released, &running] {
+      running.set_value();
+      released.wait();
+      return std::string("blocker");
+    }));
+    started.wait();
+  }
+  // Queues a job that notes its name when it runs.
+  bool Submit(uint64_t id, const std::string& address, size_t failures, const std::string& name) {
+    return pool_->TrySubmit(id, {address, failures}, [this, name] {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ran_.push_back(name);
+      return name;
+    });
+  }
+  void Release() { release_.set_value(); }
+  // Every Done until count of them have come, as the serve loop reads them.
+  std::vector<WorkerPool::Done> Collect(size_t count) {
+    std::vector<WorkerPool::Done> all;
+    while (all.size() < count) {
+      pollfd p{pool_->wake_fd(), POLLIN, 0};
+      if (poll(&p, 1, 10'000) <= 0) break;
+      for (WorkerPool::Done& d : pool_->TakeDone()) all.push_back(std::move(d));
+    }
+    return all;
+  }
+  std::vector<std::string> Ran() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return ran_;
+  }
+
+  std::unique_ptr<WorkerPool> pool_;
+  std::promise<void> release_;
+  std::mutex mutex_;
+  std::vector<std::string> ran_;
+};
+
+TEST_F(WorkerPoolTest, AddressesTakeTurnsAndFailingOnesWaitBehind) {
+  Start(16);
+  // "a" queues a backlog; the first jobs of "b" and "c" come after it but run before its second.
+  // "f" failed lately: even its first job waits behind everyone else's.
+  ASSERT_TRUE(Submit(1, "f", 3, "f1"));
+  for (int i = 1; i <= 3; ++i) ASSERT_TRUE(Submit(10 + i, "a", 0, "a" + std::to_string(i)));
+  ASSERT_TRUE(Submit(21, "b", 0, "b1"));
+  ASSERT_TRUE(Submit(22, "b", 0, "b2"));
+  ASSERT_TRUE(Submit(31, "c", 0, "c1"));
+  Release();
+  const std::vector<WorkerPool::Done> done = Collect(8);
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"a1", "b1", "c1", "a2", "b2", "a3", "f1"}));
+  ASSERT_EQ(done.size(), 8u);
+  EXPECT_EQ(done.front().id, 0u);
+  EXPECT_EQ(done.front().reply, "blocker");
+  for (const WorkerPool::Done& d : done) EXPECT_FALSE(d.dropped) << d.id;
+}
+
+TEST_F(WorkerPoolTest, AFullQueueMakesRoomOnlyForANewcomerThatStandsBetter) {
+  Start(3);
+  ASSERT_TRUE(Submit(1, "a", 2, "a1"));
+  ASSERT_TRUE(Submit(2, "a", 2, "a2"));
+  ASSERT_TRUE(Submit(3, "b", 2, "b1"));
+  // A player whose checks have not failed takes the place of the worst address's last job.
+  ASSERT_TRUE(Submit(4, "p", 0, "p1"));
+  // Another failing address with one job stands no better than "a" or "b" now: refused.
+  EXPECT_FALSE(Submit(5, "c", 1, "c1"));
+  // The player's second job still stands better than a failing address's only one; of "a" and
+  // "b", the one that queued later gives way.
+  EXPECT_TRUE(Submit(6, "p", 0, "p2"));
+  // Among addresses that do not fail, one with fewer jobs waiting displaces one with more, and
+  // when all have one, a newcomer is refused.
+  EXPECT_TRUE(Submit(7, "q", 0, "q1"));
+  EXPECT_TRUE(Submit(8, "r", 0, "r1"));
+  EXPECT_FALSE(Submit(9, "s", 0, "s1"));
+  // Nor does a second job of an address displace the first job of another.
+  EXPECT_FALSE(Submit(10, "r", 0, "r2"));
+  std::vector<WorkerPool::Done> done = Collect(4);
+  ASSERT_EQ(done.size(), 4u);
+  const std::vector<std::pair<uint64_t, bool>> dropped = {{2, true}, {3, true}, {1, true}, {6, true}};
+  for (size_t i = 0; i < done.size(); ++i) {
+    EXPECT_EQ(std::make_pair(done[i].id, done[i].dropped), dropped[i]) << i;
+  }
+  Release();
+  done = Collect(4);
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"p1", "q1", "r1"}));
+}
+
+TEST_F(WorkerPoolTest, ACancelledJobNeverRunsAndGivesNoReply) {
+  Start(4);
+  ASSERT_TRUE(Submit(1, "a", 0, "a1"));
+  ASSERT_TRUE(Submit(2, "a", 0, "a2"));
+  ASSERT_TRUE(Submit(3, "b", 0, "b1"));
+  pool_->Cancel(1);
+  pool_->Cancel(99);  // unknown: nothing happens
+  // The cancelled job's room is free again: two more fit in the queue of 4.
+  ASSERT_TRUE(Submit(4, "c", 0, "c1"));
+  ASSERT_TRUE(Submit(5, "d", 0, "d1"));
+  Release();
+  const std::vector<WorkerPool::Done> done = Collect(5);
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"b1", "c1", "d1", "a2"}));
+  for (const WorkerPool::Done& d : done) EXPECT_NE(d.id, 1u);
+}
+
+// Of two workers only one runs jobs of failing addresses: the other stays free for a player,
+// whose job runs at once while the failing ones wait for the first.
+TEST(WorkerPoolFailingTest, AWorkerStaysFreeForAddressesThatDoNotFail) {
+  WorkerPool pool(2, 8);
+  ASSERT_TRUE(pool.ok());
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::mutex mutex;
+  std::vector<std::string> ran;
+  const auto job = [&](const std::string& name, bool blocks) {
+    return [&, name, blocks] {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ran.push_back(name);
+      }
+      if (blocks) released.wait();
+      return name;
+    };
+  };
+  ASSERT_TRUE(pool.TrySubmit(1, {"f", 1}, job("f1", true)));
+  ASSERT_TRUE(pool.TrySubmit(2, {"g", 1}, job("g1", false)));
+  ASSERT_TRUE(pool.TrySubmit(3, {"p", 0}, job("p1", false)));
+  pollfd p{pool.wake_fd(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 10'000), 1);
+  std::vector<WorkerPool::Done> done = pool.TakeDone();
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].reply, "p1");
+  {
+    // f1 holds the one worker failing addresses may have, so g1 has not started.
+    const std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "g1"), 0);
+  }
+  release.set_value();
+  while (done.size() < 3 && poll(&p, 1, 10'000) == 1) {
+    for (WorkerPool::Done& d : pool.TakeDone()) done.push_back(std::move(d));
+  }
+  EXPECT_EQ(done.size(), 3u);
+}
+
+// Without its wake descriptor the pool says so and starts no worker, so the server can refuse
+// to start rather than leave every login waiting for a reply that never comes.
+TEST(WorkerPoolStartTest, NoDescriptorLeftMeansNoPool) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Every descriptor up to the limit taken: eventfd has none left.
+    const rlimit few{8, 8};
+    setrlimit(RLIMIT_NOFILE, &few);
+    while (dup(0) >= 0) {
+    }
+    const WorkerPool pool(2, 4);
+    _exit(pool.ok() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace ku_score_server

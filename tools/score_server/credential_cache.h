@@ -1,0 +1,47 @@
+// A bounded memory of credentials the server has verified lately, so that a player who has
+// logged in once logs in and uploads again without another password hash (each costs tens of
+// milliseconds of CPU and megabytes of memory by design). Only a keyed hash of the name and
+// password is kept, under a key made at random when the cache is made: neither a password nor a
+// token is held, and what is held is worth nothing outside this process.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace ku_score_server {
+
+// SHA-256 of data, and HMAC-SHA256 of data under key.
+using Digest = std::array<uint8_t, 32>;
+Digest Sha256(const std::string& data);
+Digest HmacSha256(const std::string& key, const std::string& data);
+
+class CredentialCache {
+ public:
+  // Holds at most capacity credentials; the least recently used goes first.
+  explicit CredentialCache(size_t capacity = 4096);
+
+  // Whether name and password were remembered as verified; a hit counts as a use.
+  bool Knows(const std::string& name, const std::string& password);
+  void Remember(const std::string& name, const std::string& password);
+  size_t size();
+
+ private:
+  struct DigestHash {
+    size_t operator()(const Digest& d) const;
+  };
+  Digest KeyOf(const std::string& name, const std::string& password) const;
+
+  const size_t capacity_;
+  std::string key_;
+  std::mutex mutex_;
+  // Most recently used first.
+  std::list<Digest> order_;
+  std::unordered_map<Digest, std::list<Digest>::iterator, DigestHash> entries_;
+};
+
+}  // namespace ku_score_server
