@@ -3,10 +3,7 @@
 // (no reset), the request size limit, and a silent client that holds nobody up.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,13 +11,13 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "game_requests.h"
 #include "loopback_client.h"
+#include "server_process.h"
 #include "temp_folder.h"
 
 namespace ku_score_server {
@@ -29,95 +26,10 @@ namespace {
 using test::BodyOf;
 using test::Exchange;
 using test::GameRequest;
+using test::ServerProcess;
 using test::StatusOf;
-
-// The program running with its standard output and its standard error each on a pipe.
-class ServerProcess {
- public:
-  explicit ServerProcess(std::vector<std::string> args) {
-    int out[2], err[2];
-    if (pipe(out) != 0) return;
-    if (pipe(err) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      dup2(err[1], STDERR_FILENO);
-      close(out[0]);
-      close(out[1]);
-      close(err[0]);
-      close(err[1]);
-      std::vector<char*> argv;
-      std::string program = KU_SCORE_SERVER_PROGRAM;
-      argv.push_back(program.data());
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    out_ = out[0];
-    err_ = err[0];
-    // The log is read only at the end: it must not fill its pipe and stall the server meanwhile.
-    fcntl(err_, F_SETPIPE_SZ, 1 << 20);
-  }
-  ~ServerProcess() {
-    if (pid_ > 0 && !waited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-    if (err_ >= 0) close(err_);
-  }
-
-  // What the program prints until it closes its output or 10 s pass; stops after the first line
-  // when first_line_only.
-  std::string ReadOutput(bool first_line_only) { return ReadPipe(out_, first_line_only); }
-  // What it wrote to its standard error, read once it has ended.
-  std::string ReadErrors() { return ReadPipe(err_, false); }
-  // The port of the listening line, or 0 when the first line is not exactly that line.
-  int ListeningPort(const std::string& address = "127.0.0.1") {
-    const std::string line = ReadOutput(true);
-    std::smatch m;
-    const std::regex expected("score_server: listening on " + address + ":([0-9]+)\n");
-    return std::regex_match(line, m, expected) ? std::stoi(m[1]) : 0;
-  }
-  // The exit code after the signal (or on its own when signal is 0), -1 when it does not end
-  // within 10 s or ends by a signal.
-  int Stop(int signal) {
-    if (signal != 0) kill(pid_, signal);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        waited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
-  }
-
- private:
-  static std::string ReadPipe(int fd, bool first_line_only) {
-    std::string text;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-      if (first_line_only && text.find('\n') != std::string::npos) break;
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char c;
-      if (read(fd, &c, 1) != 1) break;
-      text += c;
-    }
-    return text;
-  }
-
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int err_ = -1;
-  bool waited_ = false;
-};
+using test::Timed;
+using test::TimedExchange;
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -136,7 +48,7 @@ TEST(ScoreServerProgramTest, ARestartKeepsAccountsAndScoresAndPasswordsStayHashe
   const std::string db = folder.path() + "/scores.db";
   const std::vector<std::string> args = {"--port", "0", "--db", db, "--hash-cost", "1"};
   {
-    ServerProcess server(args);
+    ServerProcess server(KU_SCORE_SERVER_PROGRAM, args);
     const int port = server.ListeningPort();
     ASSERT_NE(port, 0);
     EXPECT_EQ(BodyOf(Ask(port, test::LoginPath("Kestrel", "hunter22"))).rfind("Welcome!|", 0), 0u);
@@ -150,7 +62,7 @@ TEST(ScoreServerProgramTest, ARestartKeepsAccountsAndScoresAndPasswordsStayHashe
   EXPECT_NE(stored.find("Kestrel"), std::string::npos);
   EXPECT_EQ(stored.find("hunter22"), std::string::npos);
 
-  ServerProcess server(args);
+  ServerProcess server(KU_SCORE_SERVER_PROGRAM, args);
   const int port = server.ListeningPort();
   ASSERT_NE(port, 0);
   EXPECT_EQ(BodyOf(Ask(port, test::LoginPath("Kestrel", "hunter22"))).rfind("Password Correct|", 0),
@@ -165,7 +77,8 @@ TEST(ScoreServerProgramTest, ARestartKeepsAccountsAndScoresAndPasswordsStayHashe
 
 TEST(ScoreServerProgramTest, RequestsAreReadWholeBoundedAndServedSideBySide) {
   const test::TempFolder folder;
-  ServerProcess server({"--port", "0", "--db", folder.path() + "/s.db", "--hash-cost", "1"});
+  ServerProcess server(KU_SCORE_SERVER_PROGRAM,
+                       {"--port", "0", "--db", folder.path() + "/s.db", "--hash-cost", "1"});
   const int port = server.ListeningPort();
   ASSERT_NE(port, 0);
 
@@ -196,35 +109,12 @@ double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// One request as the game sends it (the head, then CR LF in a second send), from the address
-// from, with the moment its reply was complete.
-struct Timed {
-  test::Exchanged e;
-  double ms = 0;
-  Clock::time_point done;
-};
-Timed Fetch(int port, const std::string& path, const std::string& from,
-            std::atomic<int>* sent = nullptr) {
-  Timed t;
-  const auto start = Clock::now();
-  const int fd = test::ConnectTo("127.0.0.1", port, from);
-  if (fd >= 0) {
-    const std::string request = GameRequest(path);
-    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    send(fd, "\r\n", 2, MSG_NOSIGNAL);
-    if (sent != nullptr) ++*sent;
-    t.e = test::ReadToClose(fd);
-  }
-  t.ms = MsSince(start);
-  t.done = Clock::now();
-  return t;
-}
-
 // At the real hashing cost, with one worker and no paces: a burst of logins fills the queue, the
 // ones beyond it are refused at once, and a table fetch is answered while hashes still wait.
 TEST(ScoreServerProgramTest, HashesWaitForTheWorkerWhileTablesAreServed) {
   const test::TempFolder folder;
-  ServerProcess server({"--port", "0", "--db", folder.path() + "/h.db", "--workers", "1",
+  ServerProcess server(KU_SCORE_SERVER_PROGRAM,
+                       {"--port", "0", "--db", folder.path() + "/h.db", "--workers", "1",
                         "--address-connections", "0", "--logins", "0", "--name-failures", "0"});
   const int port = server.ListeningPort();
   ASSERT_NE(port, 0);
@@ -240,12 +130,13 @@ TEST(ScoreServerProgramTest, HashesWaitForTheWorkerWhileTablesAreServed) {
   for (int i = 0; i < kLogins; ++i) {
     threads.emplace_back([&, i] {
       logins[static_cast<size_t>(i)] =
-          Fetch(port, test::LoginPath("Kestrel", "wrong" + std::to_string(i)), "127.0.0.1", &sent);
+          TimedExchange(port, test::LoginPath("Kestrel", "wrong" + std::to_string(i)),
+                              "127.0.0.1", std::chrono::seconds(10), &sent);
     });
   }
   while (sent < kLogins) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const Timed table = Fetch(port, test::TablePath("0"), "127.0.0.2");
+  const Timed table = TimedExchange(port, test::TablePath("0"), "127.0.0.2");
   for (std::thread& t : threads) t.join();
 
   EXPECT_EQ(StatusOf(table.e.reply), 200);
@@ -277,7 +168,7 @@ TEST(ScoreServerProgramTest, HashesWaitForTheWorkerWhileTablesAreServed) {
 // another address gets every table within a second, and the name's owner still logs in.
 TEST(ScoreServerProgramTest, SlowClientsAndALoginFloodDelayNobodyElse) {
   const test::TempFolder folder;
-  ServerProcess server({"--port", "0", "--db", folder.path() + "/f.db"});
+  ServerProcess server(KU_SCORE_SERVER_PROGRAM, {"--port", "0", "--db", folder.path() + "/f.db"});
   const int port = server.ListeningPort();
   ASSERT_NE(port, 0);
   const std::string owner = "127.0.0.2";
@@ -286,10 +177,12 @@ TEST(ScoreServerProgramTest, SlowClientsAndALoginFloodDelayNobodyElse) {
   // the flood's requests interleave.
   const std::vector<std::string> names = {"Kestrel", "Wren", "Merlin", "Hobby"};
   for (const std::string& name : names) {
-    ASSERT_EQ(BodyOf(Fetch(port, test::LoginPath(name, "secret"), owner).e.reply).rfind("Welcome!|", 0),
+    ASSERT_EQ(BodyOf(TimedExchange(port, test::LoginPath(name, "secret"), owner).e.reply)
+                  .rfind("Welcome!|", 0),
               0u);
   }
-  ASSERT_EQ(BodyOf(Fetch(port, test::UploadPath("Kestrel", "secret", test::LocalRecord(70, "Kes")),
+  ASSERT_EQ(BodyOf(TimedExchange(port,
+                                 test::UploadPath("Kestrel", "secret", test::LocalRecord(70, "Kes")),
                          owner).e.reply),
             "Score received");
 
@@ -332,7 +225,7 @@ TEST(ScoreServerProgramTest, SlowClientsAndALoginFloodDelayNobodyElse) {
   for (int i = 0; i < 64; ++i) {
     flood.emplace_back([&, i] {
       while (!stop) {
-        Fetch(port, test::LoginPath(names[static_cast<size_t>(i) % names.size()],
+        TimedExchange(port, test::LoginPath(names[static_cast<size_t>(i) % names.size()],
                                     "guess" + std::to_string(i)),
               "127.0.0.1");
         ++flood_logins;
@@ -343,11 +236,12 @@ TEST(ScoreServerProgramTest, SlowClientsAndALoginFloodDelayNobodyElse) {
   std::vector<double> tables;
   for (int i = 0; i < 12; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    const Timed t = Fetch(port, test::TablePath("0"), owner);
+    const Timed t = TimedExchange(port, test::TablePath("0"), owner);
     EXPECT_EQ(BodyOf(t.e.reply).rfind("70|Kes|", 0), 0u) << t.e.reply;
     tables.push_back(t.ms);
   }
-  const std::string login = BodyOf(Fetch(port, test::LoginPath("Kestrel", "secret"), owner).e.reply);
+  const std::string login =
+      BodyOf(TimedExchange(port, test::LoginPath("Kestrel", "secret"), owner).e.reply);
   stop = true;
   for (std::thread& t : flood) t.join();
   drip.join();
@@ -392,7 +286,8 @@ TEST(ScoreServerProgramTest, CommandLine) {
   const std::string db = folder.path() + "/c.db";
   {
     // Another loopback address is honoured: the server is not reachable on 127.0.0.1 then.
-    ServerProcess server({"--address", "127.0.0.2", "--port", "0", "--db", db});
+    ServerProcess server(KU_SCORE_SERVER_PROGRAM,
+                         {"--address", "127.0.0.2", "--port", "0", "--db", db});
     const int port = server.ListeningPort("127\\.0\\.0\\.2");
     ASSERT_NE(port, 0);
     const int other = test::ConnectTo("127.0.0.1", port);
@@ -421,7 +316,7 @@ TEST(ScoreServerProgramTest, CommandLine) {
       {{"--logins", "x"}, 2},
   };
   for (const Case& c : cases) {
-    ServerProcess server(c.args);
+    ServerProcess server(KU_SCORE_SERVER_PROGRAM, c.args);
     EXPECT_EQ(server.Stop(0), c.code) << c.args[0];
   }
   // A message the game would cut short or show only in part is refused at the start.
@@ -437,7 +332,7 @@ TEST(ScoreServerProgramTest, CommandLine) {
   for (const auto& m : motds) {
     const std::string path = folder.path() + "/motd.txt";
     std::ofstream(path, std::ios::binary) << m.text;
-    ServerProcess server({"--port", "0", "--db", db, "--motd", path});
+    ServerProcess server(KU_SCORE_SERVER_PROGRAM, {"--port", "0", "--db", db, "--motd", path});
     EXPECT_EQ(server.Stop(0), 1) << m.text;
     EXPECT_NE(server.ReadErrors().find(m.error), std::string::npos) << m.text;
   }
