@@ -3,7 +3,10 @@
 // (no reset), the request size limit, and a silent client that holds nobody up.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,12 +28,10 @@ namespace ku_score_server {
 namespace {
 
 using test::BodyOf;
+using test::ServerProcess;
 using test::Exchange;
 using test::GameRequest;
-using test::ServerProcess;
 using test::StatusOf;
-using test::Timed;
-using test::TimedExchange;
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -48,7 +50,7 @@ TEST(ScoreServerProgramTest, ARestartKeepsAccountsAndScoresAndPasswordsStayHashe
   const std::string db = folder.path() + "/scores.db";
   const std::vector<std::string> args = {"--port", "0", "--db", db, "--hash-cost", "1"};
   {
-    ServerProcess server(KU_SCORE_SERVER_PROGRAM, args);
+    ServerProcess server(args);
     const int port = server.ListeningPort();
     ASSERT_NE(port, 0);
     EXPECT_EQ(BodyOf(Ask(port, test::LoginPath("Kestrel", "hunter22"))).rfind("Welcome!|", 0), 0u);
@@ -62,7 +64,7 @@ TEST(ScoreServerProgramTest, ARestartKeepsAccountsAndScoresAndPasswordsStayHashe
   EXPECT_NE(stored.find("Kestrel"), std::string::npos);
   EXPECT_EQ(stored.find("hunter22"), std::string::npos);
 
-  ServerProcess server(KU_SCORE_SERVER_PROGRAM, args);
+  ServerProcess server(args);
   const int port = server.ListeningPort();
   ASSERT_NE(port, 0);
   EXPECT_EQ(BodyOf(Ask(port, test::LoginPath("Kestrel", "hunter22"))).rfind("Password Correct|", 0),
@@ -77,8 +79,7 @@ TEST(ScoreServerProgramTest, ARestartKeepsAccountsAndScoresAndPasswordsStayHashe
 
 TEST(ScoreServerProgramTest, RequestsAreReadWholeBoundedAndServedSideBySide) {
   const test::TempFolder folder;
-  ServerProcess server(KU_SCORE_SERVER_PROGRAM,
-                       {"--port", "0", "--db", folder.path() + "/s.db", "--hash-cost", "1"});
+  ServerProcess server({"--port", "0", "--db", folder.path() + "/s.db", "--hash-cost", "1"});
   const int port = server.ListeningPort();
   ASSERT_NE(port, 0);
 
@@ -109,12 +110,14 @@ double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+using test::Timed;
+using test::TimedExchange;
+
 // At the real hashing cost, with one worker and no paces: a burst of logins fills the queue, the
 // ones beyond it are refused at once, and a table fetch is answered while hashes still wait.
 TEST(ScoreServerProgramTest, HashesWaitForTheWorkerWhileTablesAreServed) {
   const test::TempFolder folder;
-  ServerProcess server(KU_SCORE_SERVER_PROGRAM,
-                       {"--port", "0", "--db", folder.path() + "/h.db", "--workers", "1",
+  ServerProcess server({"--port", "0", "--db", folder.path() + "/h.db", "--workers", "1",
                         "--address-connections", "0", "--logins", "0", "--name-failures", "0"});
   const int port = server.ListeningPort();
   ASSERT_NE(port, 0);
@@ -130,8 +133,8 @@ TEST(ScoreServerProgramTest, HashesWaitForTheWorkerWhileTablesAreServed) {
   for (int i = 0; i < kLogins; ++i) {
     threads.emplace_back([&, i] {
       logins[static_cast<size_t>(i)] =
-          TimedExchange(port, test::LoginPath("Kestrel", "wrong" + std::to_string(i)),
-                              "127.0.0.1", std::chrono::seconds(10), &sent);
+          TimedExchange(port, test::LoginPath("Kestrel", "wrong" + std::to_string(i)), "127.0.0.1",
+                        std::chrono::seconds(10), &sent);
     });
   }
   while (sent < kLogins) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -168,7 +171,7 @@ TEST(ScoreServerProgramTest, HashesWaitForTheWorkerWhileTablesAreServed) {
 // another address gets every table within a second, and the name's owner still logs in.
 TEST(ScoreServerProgramTest, SlowClientsAndALoginFloodDelayNobodyElse) {
   const test::TempFolder folder;
-  ServerProcess server(KU_SCORE_SERVER_PROGRAM, {"--port", "0", "--db", folder.path() + "/f.db"});
+  ServerProcess server({"--port", "0", "--db", folder.path() + "/f.db"});
   const int port = server.ListeningPort();
   ASSERT_NE(port, 0);
   const std::string owner = "127.0.0.2";
@@ -183,7 +186,8 @@ TEST(ScoreServerProgramTest, SlowClientsAndALoginFloodDelayNobodyElse) {
   }
   ASSERT_EQ(BodyOf(TimedExchange(port,
                                  test::UploadPath("Kestrel", "secret", test::LocalRecord(70, "Kes")),
-                         owner).e.reply),
+                                 owner)
+                       .e.reply),
             "Score received");
 
   std::atomic<bool> stop{false};
@@ -286,8 +290,7 @@ TEST(ScoreServerProgramTest, CommandLine) {
   const std::string db = folder.path() + "/c.db";
   {
     // Another loopback address is honoured: the server is not reachable on 127.0.0.1 then.
-    ServerProcess server(KU_SCORE_SERVER_PROGRAM,
-                         {"--address", "127.0.0.2", "--port", "0", "--db", db});
+    ServerProcess server({"--address", "127.0.0.2", "--port", "0", "--db", db});
     const int port = server.ListeningPort("127\\.0\\.0\\.2");
     ASSERT_NE(port, 0);
     const int other = test::ConnectTo("127.0.0.1", port);
@@ -316,7 +319,7 @@ TEST(ScoreServerProgramTest, CommandLine) {
       {{"--logins", "x"}, 2},
   };
   for (const Case& c : cases) {
-    ServerProcess server(KU_SCORE_SERVER_PROGRAM, c.args);
+    ServerProcess server(c.args);
     EXPECT_EQ(server.Stop(0), c.code) << c.args[0];
   }
   // A message the game would cut short or show only in part is refused at the start.
@@ -332,7 +335,7 @@ TEST(ScoreServerProgramTest, CommandLine) {
   for (const auto& m : motds) {
     const std::string path = folder.path() + "/motd.txt";
     std::ofstream(path, std::ios::binary) << m.text;
-    ServerProcess server(KU_SCORE_SERVER_PROGRAM, {"--port", "0", "--db", db, "--motd", path});
+    ServerProcess server({"--port", "0", "--db", db, "--motd", path});
     EXPECT_EQ(server.Stop(0), 1) << m.text;
     EXPECT_NE(server.ReadErrors().find(m.error), std::string::npos) << m.text;
   }

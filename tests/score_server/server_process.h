@@ -18,14 +18,20 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ku_score_server::test {
 
 class ServerProcess {
  public:
+#ifdef KU_SCORE_SERVER_PROGRAM
+  // The program built beside the test or bench.
+  explicit ServerProcess(std::vector<std::string> args)
+      : ServerProcess(KU_SCORE_SERVER_PROGRAM, std::move(args)) {}
+#endif
   // program with args; its standard error goes to errors_to when that is given, else to a pipe
-  // that ReadErrors reads once the program has ended.
+  // that AwaitError and ReadErrors read.
   ServerProcess(const std::string& program, std::vector<std::string> args,
                 const std::string& errors_to = "") {
     // Everything the child needs is made before the fork: a bench forks while its client threads
@@ -77,7 +83,7 @@ class ServerProcess {
     return ReadPipe(out_, first_line_only, wait);
   }
   // What it wrote to its standard error, read once it has ended.
-  std::string ReadErrors() { return ReadPipe(err_, false, std::chrono::seconds(10)); }
+  std::string ReadErrors() { return errors_ + ReadPipe(err_, false, std::chrono::seconds(10)); }
   // The port of the listening line, or 0 when the first line is not exactly that line. A server
   // that loads a large database first may need a longer wait.
   int ListeningPort(const std::string& address = "127.0.0.1",
@@ -90,17 +96,37 @@ class ServerProcess {
   // The exit code after the signal (or on its own when signal is 0), -1 when it does not end
   // within wait or ends by a signal.
   int Stop(int signal, std::chrono::seconds wait = std::chrono::seconds(10)) {
-    if (signal != 0) kill(pid_, signal);
+    if (signal != 0) Signal(signal);
+    const int status = WaitStatus(wait);
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void Signal(int signal) { kill(pid_, signal); }
+  // The wait status once it has ended, -1 when it does not end within wait.
+  int WaitStatus(std::chrono::seconds wait = std::chrono::seconds(10)) {
     const auto end = std::chrono::steady_clock::now() + wait;
     int status = 0;
     while (std::chrono::steady_clock::now() < end) {
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         waited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return -1;
+  }
+  // Reads its standard error until a line holds part (at most 10 s); whether one did. What is
+  // read is kept for ReadErrors.
+  bool AwaitError(const std::string& part) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (err_ >= 0 && errors_.find(part) == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+      pollfd p{err_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char c;
+      if (read(err_, &c, 1) != 1) break;
+      errors_ += c;
+    }
+    return errors_.find(part) != std::string::npos;
   }
   // User and system CPU seconds of all its threads so far.
   double CpuSeconds() const {
@@ -138,6 +164,7 @@ class ServerProcess {
   int out_ = -1;
   int err_ = -1;
   bool waited_ = false;
+  std::string errors_;
 };
 
 }  // namespace ku_score_server::test
