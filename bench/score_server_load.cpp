@@ -64,7 +64,7 @@ enum Group {
 };
 const std::string kFlooder = "127.0.0.1", kReader = "127.0.0.2", kPlayer = "127.0.0.3";
 const std::vector<std::string> kLifted = {"--address-connections", "0", "--logins", "0",
-                                          "--name-failures", "0"};
+                                          "--name-failures",       "0"};
 
 // A side of the comparison.
 struct Side {
@@ -79,7 +79,8 @@ class Server {
   Server(const Side& side, const std::string& db, std::vector<std::string> args = {})
       : process_(side.program, WithDatabase(side, db, std::move(args)), "/dev/null"),
         port_(process_.ListeningPort("127\\.0\\.0\\.1", std::chrono::seconds(120))) {
-    if (port_ == 0) std::fprintf(stderr, "score_server_load: %s did not start\n", side.program.c_str());
+    if (port_ == 0)
+      std::fprintf(stderr, "score_server_load: %s did not start\n", side.program.c_str());
   }
   int port() const { return port_; }
   double CpuSeconds() const { return process_.CpuSeconds(); }
@@ -110,7 +111,9 @@ t::Timed Ask(int port, const std::string& path, const std::string& from) {
   return t::TimedExchange(port, path, from, t::kGameExchangeLimit);
 }
 int StatusOf(const t::Timed& e) { return t::StatusOf(e.e.reply); }
-bool Starts(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool Starts(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
 
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
@@ -184,7 +187,7 @@ struct Load {
   double rate = 0;     // exchanges a second
   double ok_rate = 0;  // of them answered 200
   double p99_ms = 0;
-  double cpu_s = 0;    // the server's CPU over the phase
+  double cpu_s = 0;  // the server's CPU over the phase
   double wall_s = 0;
   Tally tally;
 };
@@ -194,7 +197,8 @@ Load Run(const Server& server, int clients, const std::string& from, double seco
          const std::function<std::string(int)>& path, bool polite = false) {
   const double cpu_start = server.CpuSeconds();
   const auto start = Clock::now();
-  Crowd crowd(server.port(), clients, [&from](int) { return from; }, path, polite);
+  Crowd crowd(
+      server.port(), clients, [&from](int) { return from; }, path, polite);
   SleepSeconds(seconds);
   Load load;
   load.tally = crowd.Stop();
@@ -231,14 +235,16 @@ void Rounds(const char* title, const std::vector<Side>& sides, int rounds,
 }
 
 template <typename Figures>
-std::vector<double> Each(const std::vector<Figures>& list, const std::function<double(const Figures&)>& of) {
+std::vector<double> Each(const std::vector<Figures>& list,
+                         const std::function<double(const Figures&)>& of) {
   std::vector<double> values;
   for (const Figures& f : list) values.push_back(of(f));
   return values;
 }
 
 // Registers name with password from from; true when the server answered "Welcome!".
-bool Register(int port, const std::string& name, const std::string& password, const std::string& from) {
+bool Register(int port, const std::string& name, const std::string& password,
+              const std::string& from) {
   return Starts(t::BodyOf(Ask(port, t::LoginPath(name, password), from).e.reply), "Welcome!|");
 }
 
@@ -255,7 +261,8 @@ TableFigures MeasureTables(const Side& side, double seconds, const std::string& 
   TableFigures f;
   if (server.port() == 0) return f;
   for (int i = 0; i < 5; ++i) {
-    const std::string name = "Player" + std::to_string(i), from = t::LoopbackAddress(kOwnerGroup, i);
+    const std::string name = "Player" + std::to_string(i),
+                      from = t::LoopbackAddress(kOwnerGroup, i);
     Register(server.port(), name, "secret", from);
     Ask(server.port(), t::UploadPath(name, "secret", t::LocalRecord(100 * (i + 1), name)), from);
   }
@@ -265,9 +272,9 @@ TableFigures MeasureTables(const Side& side, double seconds, const std::string& 
   {
     Load flood;
     std::thread flooder([&] {
-      flood = Run(server, 64, kFlooder, seconds + 0.5, [](int i) {
-        return t::LoginPath("Player0", "guess" + std::to_string(i));
-      }, true);
+      flood = Run(
+          server, 64, kFlooder, seconds + 0.5,
+          [](int i) { return t::LoginPath("Player0", "guess" + std::to_string(i)); }, true);
     });
     SleepSeconds(0.25);
     f.flood_tables = Run(server, 8, kReader, seconds, fetch);
@@ -292,13 +299,14 @@ void PrintTables(const TableFigures& f) {
 
 void SummariseTables(const std::vector<TableFigures>& list) {
   using F = TableFigures;
-  std::printf("tables %7.0f/s p99 %6.1f ms | during the flood %7.1f/s p99 %7.1f ms |"
-              " logins %6.1f/s\n",
-              Median(Each<F>(list, [](const F& f) { return f.tables.rate; })),
-              Median(Each<F>(list, [](const F& f) { return f.tables.p99_ms; })),
-              Median(Each<F>(list, [](const F& f) { return f.flood_tables.rate; })),
-              Median(Each<F>(list, [](const F& f) { return f.flood_tables.p99_ms; })),
-              Median(Each<F>(list, [](const F& f) { return f.logins.ok_rate; })));
+  std::printf(
+      "tables %7.0f/s p99 %6.1f ms | during the flood %7.1f/s p99 %7.1f ms |"
+      " logins %6.1f/s\n",
+      Median(Each<F>(list, [](const F& f) { return f.tables.rate; })),
+      Median(Each<F>(list, [](const F& f) { return f.tables.p99_ms; })),
+      Median(Each<F>(list, [](const F& f) { return f.flood_tables.rate; })),
+      Median(Each<F>(list, [](const F& f) { return f.flood_tables.p99_ms; })),
+      Median(Each<F>(list, [](const F& f) { return f.logins.ok_rate; })));
 }
 
 // --- hash: the cost of one password check ------------------------------------------------------
@@ -343,7 +351,8 @@ bool SeedPlayers(const Side& side, const std::string& seed) {
   std::atomic<int> made{0};
   for (int i = 0; i < kPlayers; ++i) {
     threads.emplace_back([&, i] {
-      if (Register(server.port(), PlayerName(i), "secret", t::LoopbackAddress(kPlayerGroup, i))) ++made;
+      const std::string from = t::LoopbackAddress(kPlayerGroup, i);
+      if (Register(server.port(), PlayerName(i), "secret", from)) ++made;
     });
   }
   for (std::thread& th : threads) th.join();
@@ -354,8 +363,8 @@ struct FloodFigures {
   std::vector<double> login_ms;  // each player's login, in order
   std::vector<int> login_status;
   std::vector<bool> login_accepted;
-  int accepted = 0;              // "Password Correct"
-  int stored = 0;                // uploads answered "Score received"
+  int accepted = 0;  // "Password Correct"
+  int stored = 0;    // uploads answered "Score received"
   double upload_worst_ms = 0;
   Tally flood;
   double flood_wall_s = 0, cpu_s = 0, wall_s = 0;  // CPU and wall over the players' phase
@@ -367,10 +376,10 @@ FloodFigures MeasureFlood(const Side& side, const std::string& seed, const std::
   FloodFigures f;
   if (server.port() == 0) return f;
   const auto flood_start = Clock::now();
-  Crowd flood(server.port(), kFloodAddresses,
-              [](int i) { return t::LoopbackAddress(kFloodGroup, i); },
-              [](int i) { return t::LoginPath(PlayerName(i % kPlayers), "guess" + std::to_string(i)); },
-              true);
+  Crowd flood(
+      server.port(), kFloodAddresses, [](int i) { return t::LoopbackAddress(kFloodGroup, i); },
+      [](int i) { return t::LoginPath(PlayerName(i % kPlayers), "guess" + std::to_string(i)); },
+      true);
   // Long enough for every address's allowance to be spent and the hashing queue to fill.
   SleepSeconds(3);
   const double cpu_start = server.CpuSeconds();
@@ -381,10 +390,11 @@ FloodFigures MeasureFlood(const Side& side, const std::string& seed, const std::
     players.emplace_back([&, i] {
       SleepSeconds(0.3 * i);
       const std::string from = t::LoopbackAddress(kPlayerGroup, i);
-      logins[static_cast<size_t>(i)] = Ask(server.port(), t::LoginPath(PlayerName(i), "secret"), from);
+      logins[static_cast<size_t>(i)] =
+          Ask(server.port(), t::LoginPath(PlayerName(i), "secret"), from);
       uploads[static_cast<size_t>(i)] = Ask(
-          server.port(), t::UploadPath(PlayerName(i), "secret", t::LocalRecord(1000 + i, PlayerName(i))),
-          from);
+          server.port(),
+          t::UploadPath(PlayerName(i), "secret", t::LocalRecord(1000 + i, PlayerName(i))), from);
     });
   }
   for (std::thread& th : players) th.join();
@@ -411,11 +421,12 @@ void PrintFlood(const FloodFigures& f) {
     times += " " + std::to_string(static_cast<int>(f.login_ms[i])) + ":" +
              std::to_string(f.login_status[i]);
   }
-  std::printf("logins accepted %2d/%d, ms:status%s | uploads stored %2d/%d (worst %.0f ms) | flood %.0f/s"
-              " [%s] | cpu %.2f s over %.2f s\n",
-              f.accepted, kPlayers, times.c_str(), f.stored, kPlayers, f.upload_worst_ms,
-              f.flood.ms.size() / std::max(f.flood_wall_s, 1e-9), f.flood.Statuses().c_str(),
-              f.cpu_s, f.wall_s);
+  std::printf(
+      "logins accepted %2d/%d, ms:status%s | uploads stored %2d/%d (worst %.0f ms) | flood %.0f/s"
+      " [%s] | cpu %.2f s over %.2f s\n",
+      f.accepted, kPlayers, times.c_str(), f.stored, kPlayers, f.upload_worst_ms,
+      f.flood.ms.size() / std::max(f.flood_wall_s, 1e-9), f.flood.Statuses().c_str(), f.cpu_s,
+      f.wall_s);
 }
 
 void SummariseFlood(const std::vector<FloodFigures>& list) {
@@ -430,11 +441,12 @@ void SummariseFlood(const std::vector<FloodFigures>& list) {
     }
     stored += f.stored;
   }
-  std::printf("logins accepted %zu of %zu (%d within 2 s), accepted ones median %.0f ms, worst"
-              " %.0f ms; uploads stored %d of %zu; cpu %.2f s a round\n",
-              accepted_ms.size(), all_ms.size(), within, Median(accepted_ms),
-              Percentile(accepted_ms, 100), stored, all_ms.size(),
-              Median(Each<FloodFigures>(list, [](const FloodFigures& f) { return f.cpu_s; })));
+  std::printf(
+      "logins accepted %zu of %zu (%d within 2 s), accepted ones median %.0f ms, worst"
+      " %.0f ms; uploads stored %d of %zu; cpu %.2f s a round\n",
+      accepted_ms.size(), all_ms.size(), within, Median(accepted_ms), Percentile(accepted_ms, 100),
+      stored, all_ms.size(),
+      Median(Each<FloodFigures>(list, [](const FloodFigures& f) { return f.cpu_s; })));
 }
 
 // --- slow: 4,096 connections dripping their heads -----------------------------------------------
@@ -473,8 +485,9 @@ class Drip {
           ++closed_;
         }
         if (s.fd < 0) {
-          s = {t::StartConnect("127.0.0.1", port,
-                               t::LoopbackAddress(kDripGroup, static_cast<int>(i) / kDripsPerAddress)),
+          s = {t::StartConnect(
+                   "127.0.0.1", port,
+                   t::LoopbackAddress(kDripGroup, static_cast<int>(i) / kDripsPerAddress)),
                0};
           if (s.fd >= 0) ++opened_;
           continue;
@@ -532,7 +545,8 @@ SlowFigures MeasureSlow(const Side& side, double seconds, const std::string& db)
     for (Tally& tally : readers) {
       threads.emplace_back([&] {
         while (Seconds(Clock::now() - start) < seconds) {
-          tally.Add(Ask(server.port(), t::TablePath("0"), t::LoopbackAddress(kFreshReaderGroup, next++)));
+          tally.Add(
+              Ask(server.port(), t::TablePath("0"), t::LoopbackAddress(kFreshReaderGroup, next++)));
           SleepSeconds(0.1);
         }
       });
@@ -548,22 +562,25 @@ SlowFigures MeasureSlow(const Side& side, double seconds, const std::string& db)
 }
 
 void PrintSlow(const SlowFigures& f) {
-  std::printf("fetches %3zu: p99 %7.1f ms, worst %7.1f ms, failed %d (timed out %d) [%s] |"
-              " slow connections opened %d, closed by the server %d | cpu %.2f s over %.2f s\n",
-              f.fetches.ms.size(), Percentile(f.fetches.ms, 99), Percentile(f.fetches.ms, 100),
-              f.fetches.Failures(), f.fetches.timeouts, f.fetches.Statuses().c_str(), f.opened,
-              f.closed_by_server, f.cpu_s, f.wall_s);
+  std::printf(
+      "fetches %3zu: p99 %7.1f ms, worst %7.1f ms, failed %d (timed out %d) [%s] |"
+      " slow connections opened %d, closed by the server %d | cpu %.2f s over %.2f s\n",
+      f.fetches.ms.size(), Percentile(f.fetches.ms, 99), Percentile(f.fetches.ms, 100),
+      f.fetches.Failures(), f.fetches.timeouts, f.fetches.Statuses().c_str(), f.opened,
+      f.closed_by_server, f.cpu_s, f.wall_s);
 }
 
 void SummariseSlow(const std::vector<SlowFigures>& list) {
   Tally all;
   for (const SlowFigures& f : list) all.Add(f.fetches);
-  const auto within = std::count_if(all.ms.begin(), all.ms.end(), [](double ms) { return ms <= 1000; });
-  std::printf("fetches %zu: p99 %.1f ms, worst %.1f ms, within 1 s %ld, failed %d (timed out %d);"
-              " cpu %.2f s a round\n",
-              all.ms.size(), Percentile(all.ms, 99), Percentile(all.ms, 100),
-              static_cast<long>(within), all.Failures(), all.timeouts,
-              Median(Each<SlowFigures>(list, [](const SlowFigures& f) { return f.cpu_s; })));
+  const auto within =
+      std::count_if(all.ms.begin(), all.ms.end(), [](double ms) { return ms <= 1000; });
+  std::printf(
+      "fetches %zu: p99 %.1f ms, worst %.1f ms, within 1 s %ld, failed %d (timed out %d);"
+      " cpu %.2f s a round\n",
+      all.ms.size(), Percentile(all.ms, 99), Percentile(all.ms, 100), static_cast<long>(within),
+      all.Failures(), all.timeouts,
+      Median(Each<SlowFigures>(list, [](const SlowFigures& f) { return f.cpu_s; })));
 }
 
 // --- uploads: a large database ------------------------------------------------------------------
@@ -603,8 +620,10 @@ std::vector<std::string> Row(sqlite3* db, const std::string& sql) {
 bool InsertRecords(const std::string& path, int records) {
   sqlite3* db = nullptr;
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return false;
-  const std::vector<std::string> model = Row(
-      db, "SELECT a.password_hash, b.record_line, b.values_line, (SELECT MAX(arrival) FROM best_records)"
+  const std::vector<std::string> model =
+      Row(db,
+          "SELECT a.password_hash, b.record_line, b.values_line, (SELECT MAX(arrival) FROM "
+          "best_records)"
           " FROM best_records b JOIN accounts a ON a.id = b.account_id LIMIT 1");
   bool ok = model.size() == 4 && Sql(db, "PRAGMA synchronous = OFF; BEGIN");
   sqlite3_stmt* account = nullptr;
@@ -643,7 +662,8 @@ bool InsertRecords(const std::string& path, int records) {
       }
     }
   }
-  if (!ok) std::fprintf(stderr, "score_server_load: filling %s: %s\n", path.c_str(), sqlite3_errmsg(db));
+  if (!ok)
+    std::fprintf(stderr, "score_server_load: filling %s: %s\n", path.c_str(), sqlite3_errmsg(db));
   sqlite3_finalize(account);
   sqlite3_finalize(best);
   ok = ok && Sql(db, "COMMIT");
@@ -703,14 +723,15 @@ UploadFigures MeasureUploads(const Side& side, const std::string& seed, const st
   std::atomic<int64_t> next{0};
   const auto start = Clock::now();
   // Each upload a new best of its player on one of the tables, the fetched one among them.
-  Crowd uploaders(server.port(), kUploaders, [](int i) { return t::LoopbackAddress(kUploaderGroup, i); },
-                  [&](int i) {
-                    const int64_t n = next++;
-                    return t::UploadPath(UploaderName(i), "secret",
-                                         t::LocalRecord(10000000 + n, UploaderName(i),
-                                                        static_cast<int>(n % kTables)));
-                  },
-                  false);
+  Crowd uploaders(
+      server.port(), kUploaders, [](int i) { return t::LoopbackAddress(kUploaderGroup, i); },
+      [&](int i) {
+        const int64_t n = next++;
+        return t::UploadPath(
+            UploaderName(i), "secret",
+            t::LocalRecord(10000000 + n, UploaderName(i), static_cast<int>(n % kTables)));
+      },
+      false);
   SleepSeconds(0.25);
   f.during = Run(server, 8, kReader, seconds + 2, fetch);
   f.uploads = uploaders.Stop();
@@ -719,21 +740,23 @@ UploadFigures MeasureUploads(const Side& side, const std::string& seed, const st
 }
 
 void PrintUploads(const UploadFigures& f) {
-  std::printf("alone %7.0f/s p99 %6.1f ms cpu %5.2f s | while uploading %7.0f/s p99 %7.1f ms"
-              " cpu %5.2f s over %.1f s | uploads %5.1f/s [%s]\n",
-              f.alone.rate, f.alone.p99_ms, f.alone.cpu_s, f.during.rate, f.during.p99_ms,
-              f.during.cpu_s, f.during.wall_s, f.upload_rate, f.uploads.Statuses().c_str());
+  std::printf(
+      "alone %7.0f/s p99 %6.1f ms cpu %5.2f s | while uploading %7.0f/s p99 %7.1f ms"
+      " cpu %5.2f s over %.1f s | uploads %5.1f/s [%s]\n",
+      f.alone.rate, f.alone.p99_ms, f.alone.cpu_s, f.during.rate, f.during.p99_ms, f.during.cpu_s,
+      f.during.wall_s, f.upload_rate, f.uploads.Statuses().c_str());
 }
 
 void SummariseUploads(const std::vector<UploadFigures>& list) {
   using F = UploadFigures;
-  std::printf("alone %7.0f/s p99 %6.1f ms | while 4 clients upload %7.0f/s p99 %7.1f ms,"
-              " uploads %5.1f/s\n",
-              Median(Each<F>(list, [](const F& f) { return f.alone.rate; })),
-              Median(Each<F>(list, [](const F& f) { return f.alone.p99_ms; })),
-              Median(Each<F>(list, [](const F& f) { return f.during.rate; })),
-              Median(Each<F>(list, [](const F& f) { return f.during.p99_ms; })),
-              Median(Each<F>(list, [](const F& f) { return f.upload_rate; })));
+  std::printf(
+      "alone %7.0f/s p99 %6.1f ms | while 4 clients upload %7.0f/s p99 %7.1f ms,"
+      " uploads %5.1f/s\n",
+      Median(Each<F>(list, [](const F& f) { return f.alone.rate; })),
+      Median(Each<F>(list, [](const F& f) { return f.alone.p99_ms; })),
+      Median(Each<F>(list, [](const F& f) { return f.during.rate; })),
+      Median(Each<F>(list, [](const F& f) { return f.during.p99_ms; })),
+      Median(Each<F>(list, [](const F& f) { return f.upload_rate; })));
 }
 
 // Room for the slow case's thousands of sockets and the flood's threads' own.
@@ -744,7 +767,8 @@ void RaiseFileLimit() {
   setrlimit(RLIMIT_NOFILE, &files);
   getrlimit(RLIMIT_NOFILE, &files);
   if (files.rlim_cur < 4096 + 1024) {
-    std::fprintf(stderr, "score_server_load: only %ld open files allowed; the slow case needs 5120\n",
+    std::fprintf(stderr,
+                 "score_server_load: only %ld open files allowed; the slow case needs 5120\n",
                  static_cast<long>(files.rlim_cur));
   }
 }
@@ -812,26 +836,31 @@ int main(int argc, char** argv) {
         "hash: wrong-password logins through one worker, at the default cost", sides, rounds,
         [&](const Side& s) { return MeasureHash(s, seconds, db); },
         [](const HashFigures& f) {
-          std::printf("%d checks: cpu %.1f ms, wall %.1f ms a check\n", f.checks, f.cpu_ms, f.wall_ms);
+          std::printf("%d checks: cpu %.1f ms, wall %.1f ms a check\n", f.checks, f.cpu_ms,
+                      f.wall_ms);
         },
         [](const std::vector<HashFigures>& list) {
-          const double cpu = Median(Each<HashFigures>(list, [](const HashFigures& f) { return f.cpu_ms; }));
-          std::printf("cpu %.1f ms a hash (%.0f checks a second per core), wall %.1f ms\n", cpu,
-                      cpu > 0 ? 1000.0 / cpu : 0.0,
-                      Median(Each<HashFigures>(list, [](const HashFigures& f) { return f.wall_ms; })));
+          const double cpu =
+              Median(Each<HashFigures>(list, [](const HashFigures& f) { return f.cpu_ms; }));
+          std::printf(
+              "cpu %.1f ms a hash (%.0f checks a second per core), wall %.1f ms\n", cpu,
+              cpu > 0 ? 1000.0 / cpu : 0.0,
+              Median(Each<HashFigures>(list, [](const HashFigures& f) { return f.wall_ms; })));
         });
   }
   if (cases.count("workers")) {
-    std::printf("\n== workers: wrong-password checks a second by worker count (after, limits lifted,"
-                " 32 clients)\n");
+    std::printf(
+        "\n== workers: wrong-password checks a second by worker count (after, limits lifted,"
+        " 32 clients)\n");
     for (const int workers : {1, 2, 4, 8}) {
       std::vector<std::string> args = kLifted;
       args.insert(args.end(), {"--workers", std::to_string(workers)});
       RemoveDatabase(db);
       Server server(sides.back(), db, args);
       Register(server.port(), "Player0", "secret", kPlayer);
-      const Load l = Run(server, 32, kPlayer, seconds,
-                         [](int i) { return t::LoginPath("Player0", "wrong" + std::to_string(i)); });
+      const Load l = Run(server, 32, kPlayer, seconds, [](int i) {
+        return t::LoginPath("Player0", "wrong" + std::to_string(i));
+      });
       std::printf("  %d workers: %6.1f checks/s [%s], server cpu %.2f s over %.1f s\n", workers,
                   l.tally.Count(403) / l.wall_s, l.tally.Statuses().c_str(), l.cpu_s, l.wall_s);
     }
@@ -848,8 +877,8 @@ int main(int argc, char** argv) {
     Rounds<FloodFigures>(
         "flood: wrong-password logins from 256 addresses; 10 players from 10 other addresses log in"
         " once each (one every 0.3 s) and upload once",
-        sides, rounds, [&](const Side& s) { return MeasureFlood(s, seeds[s.name], db); }, PrintFlood,
-        SummariseFlood);
+        sides, rounds, [&](const Side& s) { return MeasureFlood(s, seeds[s.name], db); },
+        PrintFlood, SummariseFlood);
   }
   if (cases.count("slow")) {
     Rounds<SlowFigures>(
@@ -868,7 +897,8 @@ int main(int argc, char** argv) {
     for (const Side& side : sides) {
       seeds[side.name] = (folder / (side.name + "_records.db")).string();
       if (!OpenRecords(side, made, seeds[side.name])) {
-        std::fprintf(stderr, "score_server_load: %s could not open the records\n", side.name.c_str());
+        std::fprintf(stderr, "score_server_load: %s could not open the records\n",
+                     side.name.c_str());
       }
     }
     RemoveDatabase(made);
