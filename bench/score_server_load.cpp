@@ -1,16 +1,27 @@
-// The score server under load, in interleaved rounds of two builds: the server as it was
-// (--before PROGRAM) and this build's. Each round starts each server afresh on a new database and
-// measures, at the default hashing cost:
-//   tables: table fetches a second and their p99, 8 clients fetching one after another;
-//   flood:  the same while 64 clients send wrong-password logins as fast as they are answered;
-//   logins: right-password logins answered "Password Correct" a second, 16 clients.
-// This build runs with its default limits and, in a second pass, with the per-address limits
-// lifted (so every login of the flood reaches the hashing workers). Then this build alone gives
-// logins a second by worker count. Every figure has the server's CPU time beside it (user +
-// system, all threads, from /proc), as the machine is shared.
-#include <signal.h>
+// The score server under load, as real processes, in interleaved rounds of two builds: the server
+// as it was (--before PROGRAM) and this build's (or --after PROGRAM). Each case runs its rounds
+// before, after, before, after, ... and every figure has the server's CPU time (user + system,
+// all threads, from /proc) beside the wall time, as the machine is shared. The cases (--cases
+// picks some, by name, comma-separated):
+//   tables:  table fetches a second and their p99, 8 clients; the same during a flood of 64
+//            clients sending wrong-password logins from one address; right-password logins a
+//            second, 16 clients. The after side runs a second pass with the per-address limits
+//            lifted, so every login of the flood reaches the hashing workers.
+//   hash:    the CPU of one hash at the default cost: wrong-password logins through one worker.
+//   workers: password checks a second by worker count (the after side alone, limits lifted).
+//   flood:   wrong-password logins from 256 addresses, while 10 players at 10 other addresses,
+//            whose accounts were made before the server started, log in and upload once each:
+//            how many are accepted and how long each took.
+//   slow:    4,096 connections from 256 addresses (16 each) dripping a request head a byte every
+//            0.5 s, reconnecting whenever the server closes one, while fresh addresses fetch a
+//            table: p99, worst, failures and time-outs at the game's 5 s.
+//   uploads: a database of 2 M best records (--records N); table fetches a second and their p99
+//            alone and while 4 clients upload new bests as fast as they are answered.
+// Clients wait for each reply as the game does (at most 5 s), from addresses of their own in
+// 127/8. Flood clients run at the lowest CPU priority: they would be on other machines, and here
+// their own CPU must not be what delays the clients being measured.
+#include <sqlite3.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,8 +31,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
-#include <regex>
+#include <memory>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,6 +43,7 @@
 
 #include "game_requests.h"
 #include "loopback_client.h"
+#include "server_process.h"
 
 namespace {
 
@@ -36,148 +51,220 @@ using Clock = std::chrono::steady_clock;
 namespace t = ku_score_server::test;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+void SleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
-// A server process with a fresh database, its port read from its listening line.
+// The address groups of 127/8 (127.GROUP.x.y): each crowd of clients has its own.
+enum Group {
+  kFloodGroup = 1,
+  kDripGroup = 2,
+  kPlayerGroup = 3,
+  kFreshReaderGroup = 4,
+  kUploaderGroup = 5,
+  kOwnerGroup = 6,
+};
+const std::string kFlooder = "127.0.0.1", kReader = "127.0.0.2", kPlayer = "127.0.0.3";
+const std::vector<std::string> kLifted = {"--address-connections", "0", "--logins", "0",
+                                          "--name-failures",       "0"};
+
+// A side of the comparison.
+struct Side {
+  std::string name, program;
+  std::vector<std::string> args;
+};
+
+// A server process on db, its port read from its listening line; its log is not part of the
+// measure. port() is 0 when it did not start.
 class Server {
  public:
-  Server(const std::string& program, std::vector<std::string> args, const std::string& db) {
-    std::filesystem::remove(db);
-    args.insert(args.begin(), {"--port", "0", "--db", db});
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      // The log of refusals is not part of the measure.
-      freopen("/dev/null", "w", stderr);
-      std::vector<char*> argv;
-      std::string p = program;
-      argv.push_back(p.data());
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(p.c_str(), argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    std::smatch m;
-    if (std::regex_search(line, m, std::regex(":([0-9]+)$"))) port_ = std::stoi(m[1]);
-  }
-  ~Server() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+  Server(const Side& side, const std::string& db, std::vector<std::string> args = {})
+      : process_(side.program, WithDatabase(side, db, std::move(args)), "/dev/null"),
+        port_(process_.ListeningPort("127\\.0\\.0\\.1", std::chrono::seconds(120))) {
+    if (port_ == 0)
+      std::fprintf(stderr, "score_server_load: %s did not start\n", side.program.c_str());
   }
   int port() const { return port_; }
-  // User and system CPU seconds of every thread so far.
-  double CpuSeconds() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14 || i == 15) ticks += std::stod(field);
+  double CpuSeconds() const { return process_.CpuSeconds(); }
+  // A clean stop, so the database file alone holds everything (a WAL is folded back in).
+  bool Stop() { return process_.Stop(SIGTERM, std::chrono::seconds(30)) == 0; }
+
+ private:
+  static std::vector<std::string> WithDatabase(const Side& side, const std::string& db,
+                                               std::vector<std::string> args) {
+    args.insert(args.begin(), side.args.begin(), side.args.end());
+    args.insert(args.begin(), {"--port", "0", "--db", db});
+    return args;
+  }
+  t::ServerProcess process_;
+  int port_;
+};
+
+// The database and whatever SQLite keeps beside it.
+void RemoveDatabase(const std::string& db) {
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(db + suffix);
+}
+void CopyDatabase(const std::string& from, const std::string& to) {
+  RemoveDatabase(to);
+  std::filesystem::copy_file(from, to);
+}
+
+t::Timed Ask(int port, const std::string& path, const std::string& from) {
+  return t::TimedExchange(port, path, from, t::kGameExchangeLimit);
+}
+int StatusOf(const t::Timed& e) { return t::StatusOf(e.e.reply); }
+bool Starts(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(static_cast<double>(v.size()) * p / 100.0))];
+}
+double Median(const std::vector<double>& v) { return Percentile(v, 50); }
+
+// Timed exchanges gathered from several threads.
+struct Tally {
+  std::vector<double> ms;
+  std::map<int, int> statuses;  // 0: no reply (a reset, a refused connection, or the 5 s limit)
+  int timeouts = 0;             // no reply within the game's 5 s
+  void Add(const t::Timed& e) {
+    ms.push_back(e.ms);
+    ++statuses[StatusOf(e)];
+    if (StatusOf(e) == 0 && e.ms >= static_cast<double>(t::kGameExchangeLimit.count()) - 50) {
+      ++timeouts;
     }
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  void Add(const Tally& other) {
+    ms.insert(ms.end(), other.ms.begin(), other.ms.end());
+    for (const auto& [status, count] : other.statuses) statuses[status] += count;
+    timeouts += other.timeouts;
+  }
+  int Count(int status) const {
+    const auto found = statuses.find(status);
+    return found == statuses.end() ? 0 : found->second;
+  }
+  int Failures() const { return static_cast<int>(ms.size()) - Count(200); }
+  std::string Statuses() const {
+    std::string text;
+    for (const auto& [status, count] : statuses) {
+      text += (text.empty() ? "" : " ") + std::to_string(status) + ":" + std::to_string(count);
+    }
+    return text;
+  }
+};
+
+// clients threads each repeating path(i) from from(i) until stop; every exchange is tallied.
+class Crowd {
+ public:
+  Crowd(int port, int clients, std::function<std::string(int)> from,
+        std::function<std::string(int)> path, bool polite)
+      : tallies_(static_cast<size_t>(clients)) {
+    for (int i = 0; i < clients; ++i) {
+      threads_.emplace_back([this, port, i, from, path, polite] {
+        if (polite) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+        const std::string address = from(i);
+        while (!stop_) tallies_[static_cast<size_t>(i)].Add(Ask(port, path(i), address));
+      });
+    }
+  }
+  ~Crowd() { Stop(); }
+  Tally Stop() {
+    stop_ = true;
+    for (std::thread& th : threads_) th.join();
+    threads_.clear();
+    Tally all;
+    for (const Tally& tally : tallies_) all.Add(tally);
+    return all;
   }
 
  private:
-  pid_t pid_ = -1;
-  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::vector<Tally> tallies_;
+  std::vector<std::thread> threads_;
 };
-
-// One exchange as the game makes it, from address from: its status (0 when none came) and
-// how long it took.
-struct Exchange {
-  int status = 0;
-  double ms = 0;
-};
-Exchange Ask(int port, const std::string& path, const std::string& from) {
-  const auto start = Clock::now();
-  Exchange e;
-  const int fd = t::ConnectTo("127.0.0.1", port, from);
-  if (fd >= 0) {
-    const std::string request = t::GameRequest(path);
-    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    send(fd, "\r\n", 2, MSG_NOSIGNAL);
-    e.status = t::StatusOf(t::ReadToClose(fd).reply);
-  }
-  e.ms = Seconds(Clock::now() - start) * 1000.0;
-  return e;
-}
 
 struct Load {
-  double rate = 0;      // exchanges a second
-  double ok_rate = 0;   // of them answered 200
+  double rate = 0;     // exchanges a second
+  double ok_rate = 0;  // of them answered 200
   double p99_ms = 0;
-  double cpu_s = 0;     // the server's CPU over the phase (the flood's covers the fetches during it)
-  std::map<int, int> statuses;
+  double cpu_s = 0;  // the server's CPU over the phase
+  double wall_s = 0;
+  Tally tally;
 };
 
-// clients threads each repeating path from from for seconds. Polite threads run at the lowest
-// CPU priority: the flood's clients would run on other machines, and here their own CPU must not
-// be what delays the clients being measured.
+// clients threads each repeating path from from for seconds.
 Load Run(const Server& server, int clients, const std::string& from, double seconds,
          const std::function<std::string(int)>& path, bool polite = false) {
-  std::atomic<bool> stop{false};
-  std::vector<std::vector<Exchange>> done(static_cast<size_t>(clients));
   const double cpu_start = server.CpuSeconds();
   const auto start = Clock::now();
-  std::vector<std::thread> threads;
-  for (int i = 0; i < clients; ++i) {
-    threads.emplace_back([&, i] {
-      if (polite) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
-      while (!stop) done[static_cast<size_t>(i)].push_back(Ask(server.port(), path(i), from));
-    });
-  }
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  stop = true;
-  for (std::thread& th : threads) th.join();
-  const double elapsed = Seconds(Clock::now() - start);
+  Crowd crowd(
+      server.port(), clients, [&from](int) { return from; }, path, polite);
+  SleepSeconds(seconds);
   Load load;
+  load.tally = crowd.Stop();
+  load.wall_s = Seconds(Clock::now() - start);
   load.cpu_s = server.CpuSeconds() - cpu_start;
-  std::vector<double> ms;
-  for (const auto& list : done) {
-    for (const Exchange& e : list) {
-      ms.push_back(e.ms);
-      ++load.statuses[e.status];
-    }
-  }
-  std::sort(ms.begin(), ms.end());
-  load.rate = static_cast<double>(ms.size()) / elapsed;
-  load.ok_rate = static_cast<double>(load.statuses[200]) / elapsed;
-  if (!ms.empty()) load.p99_ms = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  load.rate = static_cast<double>(load.tally.ms.size()) / load.wall_s;
+  load.ok_rate = load.tally.Count(200) / load.wall_s;
+  load.p99_ms = Percentile(load.tally.ms, 99);
   return load;
 }
 
-struct Figures {
+// Runs one case's rounds, its sides alternating within each round, then prints the medians.
+template <typename Figures>
+void Rounds(const char* title, const std::vector<Side>& sides, int rounds,
+            const std::function<Figures(const Side&)>& measure,
+            const std::function<void(const Figures&)>& print,
+            const std::function<void(const std::vector<Figures>&)>& summarise) {
+  std::printf("\n== %s\n", title);
+  std::map<std::string, std::vector<Figures>> all;
+  for (int round = 1; round <= rounds; ++round) {
+    for (const Side& side : sides) {
+      all[side.name].push_back(measure(side));
+      std::printf("  round %d %-14s ", round, side.name.c_str());
+      print(all[side.name].back());
+      std::fflush(stdout);
+    }
+  }
+  std::printf("  medians over %d rounds:\n", rounds);
+  for (const Side& side : sides) {
+    std::printf("    %-14s ", side.name.c_str());
+    summarise(all[side.name]);
+    std::fflush(stdout);
+  }
+}
+
+template <typename Figures>
+std::vector<double> Each(const std::vector<Figures>& list,
+                         const std::function<double(const Figures&)>& of) {
+  std::vector<double> values;
+  for (const Figures& f : list) values.push_back(of(f));
+  return values;
+}
+
+// Registers name with password from from; true when the server answered "Welcome!".
+bool Register(int port, const std::string& name, const std::string& password,
+              const std::string& from) {
+  return Starts(t::BodyOf(Ask(port, t::LoginPath(name, password), from).e.reply), "Welcome!|");
+}
+
+// --- tables: the single-address figures -------------------------------------------------------
+
+struct TableFigures {
   Load tables, flood_tables, flood_logins, logins;
 };
 
-const std::string kFlooder = "127.0.0.1", kReader = "127.0.0.2", kPlayer = "127.0.0.3";
-
-// The three phases on one fresh server. A few players are registered first, so the table has
-// records and the logins and the flood name real accounts.
-Figures Measure(const std::string& program, const std::vector<std::string>& args, double seconds,
-                const std::string& db) {
-  Server server(program, args, db);
-  Figures f;
-  if (server.port() == 0) {
-    std::fprintf(stderr, "score_server_load: %s did not start\n", program.c_str());
-    return f;
-  }
+// A few players are registered first, so the table has records and the flood names a real account.
+TableFigures MeasureTables(const Side& side, double seconds, const std::string& db) {
+  RemoveDatabase(db);
+  Server server(side, db);
+  TableFigures f;
+  if (server.port() == 0) return f;
   for (int i = 0; i < 5; ++i) {
-    const std::string name = "Player" + std::to_string(i);
-    Ask(server.port(), t::LoginPath(name, "secret"), "127.0.0." + std::to_string(10 + i));
-    Ask(server.port(), t::UploadPath(name, "secret", t::LocalRecord(100 * (i + 1), name)),
-        "127.0.0." + std::to_string(10 + i));
+    const std::string name = "Player" + std::to_string(i),
+                      from = t::LoopbackAddress(kOwnerGroup, i);
+    Register(server.port(), name, "secret", from);
+    Ask(server.port(), t::UploadPath(name, "secret", t::LocalRecord(100 * (i + 1), name)), from);
   }
   const std::string table = t::TablePath("0");
   const auto fetch = [&](int) { return table; };
@@ -185,100 +272,641 @@ Figures Measure(const std::string& program, const std::vector<std::string>& args
   {
     Load flood;
     std::thread flooder([&] {
-      flood = Run(server, 64, kFlooder, seconds + 0.5, [](int i) {
-        return t::LoginPath("Player0", "guess" + std::to_string(i));
-      }, true);
+      flood = Run(
+          server, 64, kFlooder, seconds + 0.5,
+          [](int i) { return t::LoginPath("Player0", "guess" + std::to_string(i)); }, true);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    SleepSeconds(0.25);
     f.flood_tables = Run(server, 8, kReader, seconds, fetch);
     flooder.join();
     f.flood_logins = flood;
   }
   // Let the backlog of the flood drain before logins are timed.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  SleepSeconds(1);
   f.logins = Run(server, 16, kPlayer, seconds,
                  [](int i) { return t::LoginPath("Player" + std::to_string(i % 5), "secret"); });
   return f;
 }
 
-std::string Statuses(const Load& l) {
-  std::string text;
-  for (const auto& [status, count] : l.statuses) {
-    text += (text.empty() ? "" : " ") + std::to_string(status) + ":" + std::to_string(count);
-  }
-  return text;
-}
-
-void Print(const char* who, int round, const Figures& f) {
+void PrintTables(const TableFigures& f) {
   std::printf(
-      "round %d %-15s tables %7.0f/s p99 %7.1f ms cpu %5.2f s | flood: tables %7.1f/s p99 %7.1f ms,"
+      "tables %7.0f/s p99 %7.1f ms cpu %5.2f s | flood: tables %7.1f/s p99 %7.1f ms,"
       " logins %6.1f/s [%s] cpu %5.2f s | logins %6.1f/s [%s] cpu %5.2f s\n",
-      round, who, f.tables.rate, f.tables.p99_ms, f.tables.cpu_s, f.flood_tables.rate,
-      f.flood_tables.p99_ms, f.flood_logins.rate, Statuses(f.flood_logins).c_str(),
-      f.flood_logins.cpu_s, f.logins.ok_rate, Statuses(f.logins).c_str(),
-      f.logins.cpu_s);
-  std::fflush(stdout);
+      f.tables.rate, f.tables.p99_ms, f.tables.cpu_s, f.flood_tables.rate, f.flood_tables.p99_ms,
+      f.flood_logins.rate, f.flood_logins.tally.Statuses().c_str(), f.flood_logins.cpu_s,
+      f.logins.ok_rate, f.logins.tally.Statuses().c_str(), f.logins.cpu_s);
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+void SummariseTables(const std::vector<TableFigures>& list) {
+  using F = TableFigures;
+  std::printf(
+      "tables %7.0f/s p99 %6.1f ms | during the flood %7.1f/s p99 %7.1f ms |"
+      " logins %6.1f/s\n",
+      Median(Each<F>(list, [](const F& f) { return f.tables.rate; })),
+      Median(Each<F>(list, [](const F& f) { return f.tables.p99_ms; })),
+      Median(Each<F>(list, [](const F& f) { return f.flood_tables.rate; })),
+      Median(Each<F>(list, [](const F& f) { return f.flood_tables.p99_ms; })),
+      Median(Each<F>(list, [](const F& f) { return f.logins.ok_rate; })));
+}
+
+// --- hash: the cost of one password check ------------------------------------------------------
+
+struct HashFigures {
+  double cpu_ms = 0, wall_ms = 0;  // per check
+  int checks = 0;
+};
+
+// One worker and two clients, so the worker is never idle and the serve loop's own share is
+// small beside the hashes. Wrong passwords, since a right one may be remembered without a hash.
+HashFigures MeasureHash(const Side& side, double seconds, const std::string& db) {
+  RemoveDatabase(db);
+  std::vector<std::string> args = kLifted;
+  args.insert(args.end(), {"--workers", "1"});
+  Server server(side, db, args);
+  HashFigures f;
+  if (server.port() == 0 || !Register(server.port(), "Hasher", "secret", kPlayer)) return f;
+  const Load l = Run(server, 2, kPlayer, seconds,
+                     [](int i) { return t::LoginPath("Hasher", "wrong" + std::to_string(i)); });
+  f.checks = l.tally.Count(403);
+  if (f.checks == 0) return f;
+  f.cpu_ms = l.cpu_s * 1000.0 / f.checks;
+  f.wall_ms = l.wall_s * 1000.0 / f.checks;
+  return f;
+}
+
+// --- flood: wrong passwords from 256 addresses, players from 10 others -------------------------
+
+constexpr int kFloodAddresses = 256;
+constexpr int kPlayers = 10;
+
+std::string PlayerName(int i) { return "Player" + std::to_string(i); }
+
+// Accounts made by a server that has since stopped, so the measured one has never seen their
+// passwords.
+bool SeedPlayers(const Side& side, const std::string& seed) {
+  RemoveDatabase(seed);
+  Server server(side, seed);
+  if (server.port() == 0) return false;
+  std::vector<std::thread> threads;
+  std::atomic<int> made{0};
+  for (int i = 0; i < kPlayers; ++i) {
+    threads.emplace_back([&, i] {
+      const std::string from = t::LoopbackAddress(kPlayerGroup, i);
+      if (Register(server.port(), PlayerName(i), "secret", from)) ++made;
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  return server.Stop() && made == kPlayers;
+}
+
+struct FloodFigures {
+  std::vector<double> login_ms;  // each player's login, in order
+  std::vector<int> login_status;
+  std::vector<bool> login_accepted;
+  int accepted = 0;  // "Password Correct"
+  int stored = 0;    // uploads answered "Score received"
+  double upload_worst_ms = 0;
+  Tally flood;
+  double flood_wall_s = 0, cpu_s = 0, wall_s = 0;  // CPU and wall over the players' phase
+};
+
+FloodFigures MeasureFlood(const Side& side, const std::string& seed, const std::string& db) {
+  CopyDatabase(seed, db);
+  Server server(side, db);
+  FloodFigures f;
+  if (server.port() == 0) return f;
+  const auto flood_start = Clock::now();
+  Crowd flood(
+      server.port(), kFloodAddresses, [](int i) { return t::LoopbackAddress(kFloodGroup, i); },
+      [](int i) { return t::LoginPath(PlayerName(i % kPlayers), "guess" + std::to_string(i)); },
+      true);
+  // Long enough for every address's allowance to be spent and the hashing queue to fill.
+  SleepSeconds(3);
+  const double cpu_start = server.CpuSeconds();
+  const auto start = Clock::now();
+  std::vector<t::Timed> logins(kPlayers), uploads(kPlayers);
+  std::vector<std::thread> players;
+  for (int i = 0; i < kPlayers; ++i) {
+    players.emplace_back([&, i] {
+      SleepSeconds(0.3 * i);
+      const std::string from = t::LoopbackAddress(kPlayerGroup, i);
+      logins[static_cast<size_t>(i)] =
+          Ask(server.port(), t::LoginPath(PlayerName(i), "secret"), from);
+      uploads[static_cast<size_t>(i)] = Ask(
+          server.port(),
+          t::UploadPath(PlayerName(i), "secret", t::LocalRecord(1000 + i, PlayerName(i))), from);
+    });
+  }
+  for (std::thread& th : players) th.join();
+  f.wall_s = Seconds(Clock::now() - start);
+  f.cpu_s = server.CpuSeconds() - cpu_start;
+  f.flood = flood.Stop();
+  f.flood_wall_s = Seconds(Clock::now() - flood_start);
+  for (int i = 0; i < kPlayers; ++i) {
+    const t::Timed& login = logins[static_cast<size_t>(i)];
+    f.login_ms.push_back(login.ms);
+    f.login_status.push_back(StatusOf(login));
+    f.login_accepted.push_back(Starts(t::BodyOf(login.e.reply), "Password Correct|"));
+    if (f.login_accepted.back()) ++f.accepted;
+    const t::Timed& upload = uploads[static_cast<size_t>(i)];
+    if (t::BodyOf(upload.e.reply) == "Score received") ++f.stored;
+    f.upload_worst_ms = std::max(f.upload_worst_ms, upload.ms);
+  }
+  return f;
+}
+
+void PrintFlood(const FloodFigures& f) {
+  std::string times;
+  for (size_t i = 0; i < f.login_ms.size(); ++i) {
+    times += " " + std::to_string(static_cast<int>(f.login_ms[i])) + ":" +
+             std::to_string(f.login_status[i]);
+  }
+  std::printf(
+      "logins accepted %2d/%d, ms:status%s | uploads stored %2d/%d (worst %.0f ms) | flood %.0f/s"
+      " [%s] | cpu %.2f s over %.2f s\n",
+      f.accepted, kPlayers, times.c_str(), f.stored, kPlayers, f.upload_worst_ms,
+      f.flood.ms.size() / std::max(f.flood_wall_s, 1e-9), f.flood.Statuses().c_str(), f.cpu_s,
+      f.wall_s);
+}
+
+void SummariseFlood(const std::vector<FloodFigures>& list) {
+  std::vector<double> all_ms, accepted_ms;
+  int stored = 0, within = 0;
+  for (const FloodFigures& f : list) {
+    all_ms.insert(all_ms.end(), f.login_ms.begin(), f.login_ms.end());
+    for (size_t i = 0; i < f.login_ms.size(); ++i) {
+      if (!f.login_accepted[i]) continue;
+      accepted_ms.push_back(f.login_ms[i]);
+      if (f.login_ms[i] <= 2000) ++within;
+    }
+    stored += f.stored;
+  }
+  std::printf(
+      "logins accepted %zu of %zu (%d within 2 s), accepted ones median %.0f ms, worst"
+      " %.0f ms; uploads stored %d of %zu; cpu %.2f s a round\n",
+      accepted_ms.size(), all_ms.size(), within, Median(accepted_ms), Percentile(accepted_ms, 100),
+      stored, all_ms.size(),
+      Median(Each<FloodFigures>(list, [](const FloodFigures& f) { return f.cpu_s; })));
+}
+
+// --- slow: 4,096 connections dripping their heads -----------------------------------------------
+
+constexpr int kDripAddresses = 256;
+constexpr int kDripsPerAddress = 16;
+
+// One thread holding every slow connection: each gets the next byte of a table request every
+// 0.5 s, never the last one, and is opened again as soon as the server closes it.
+class Drip {
+ public:
+  explicit Drip(int port) : thread_([this, port] { Keep(port); }) {}
+  ~Drip() {
+    stop_ = true;
+    thread_.join();
+  }
+  int opened() const { return opened_; }
+  int closed_by_server() const { return closed_; }
+
+ private:
+  void Keep(int port) {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+    const std::string request = t::GameRequest(t::TablePath("0"));
+    struct Slot {
+      int fd = -1;
+      size_t sent = 0;
+    };
+    std::vector<Slot> slots(kDripAddresses * kDripsPerAddress);
+    while (!stop_) {
+      const auto tick = Clock::now();
+      for (size_t i = 0; i < slots.size(); ++i) {
+        Slot& s = slots[i];
+        if (s.fd >= 0 && Closed(s.fd)) {
+          close(s.fd);
+          s.fd = -1;
+          ++closed_;
+        }
+        if (s.fd < 0) {
+          s = {t::StartConnect(
+                   "127.0.0.1", port,
+                   t::LoopbackAddress(kDripGroup, static_cast<int>(i) / kDripsPerAddress)),
+               0};
+          if (s.fd >= 0) ++opened_;
+          continue;
+        }
+        if (s.sent + 1 < request.size() &&
+            send(s.fd, &request[s.sent], 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) {
+          ++s.sent;
+        }
+      }
+      std::this_thread::sleep_until(tick + std::chrono::milliseconds(500));
+    }
+    for (const Slot& s : slots) {
+      if (s.fd >= 0) close(s.fd);
+    }
+  }
+  // Whether the server has closed or reset fd; whatever it sent is dropped.
+  static bool Closed(int fd) {
+    char buffer[1024];
+    for (;;) {
+      const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n > 0) continue;
+      return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+  }
+
+  std::atomic<bool> stop_{false};
+  std::atomic<int> opened_{0}, closed_{0};
+  std::thread thread_;
+};
+
+struct SlowFigures {
+  Tally fetches;
+  int opened = 0, closed_by_server = 0;
+  double cpu_s = 0, wall_s = 0;
+};
+
+SlowFigures MeasureSlow(const Side& side, double seconds, const std::string& db) {
+  RemoveDatabase(db);
+  Server server(side, db);
+  SlowFigures f;
+  if (server.port() == 0) return f;
+  const std::string owner = t::LoopbackAddress(kOwnerGroup, 0);
+  Register(server.port(), "Kestrel", "secret", owner);
+  Ask(server.port(), t::UploadPath("Kestrel", "secret", t::LocalRecord(70, "Kes")), owner);
+  {
+    Drip drip(server.port());
+    // Every slow connection opened, and the server's head deadline passed for the first ones.
+    SleepSeconds(3);
+    const double cpu_start = server.CpuSeconds();
+    const auto start = Clock::now();
+    // Four readers, each fetch from an address the server has not seen.
+    std::atomic<int> next{0};
+    std::vector<Tally> readers(4);
+    std::vector<std::thread> threads;
+    for (Tally& tally : readers) {
+      threads.emplace_back([&] {
+        while (Seconds(Clock::now() - start) < seconds) {
+          tally.Add(
+              Ask(server.port(), t::TablePath("0"), t::LoopbackAddress(kFreshReaderGroup, next++)));
+          SleepSeconds(0.1);
+        }
+      });
+    }
+    for (std::thread& th : threads) th.join();
+    f.wall_s = Seconds(Clock::now() - start);
+    f.cpu_s = server.CpuSeconds() - cpu_start;
+    for (const Tally& tally : readers) f.fetches.Add(tally);
+    f.opened = drip.opened();
+    f.closed_by_server = drip.closed_by_server();
+  }
+  return f;
+}
+
+void PrintSlow(const SlowFigures& f) {
+  std::printf(
+      "fetches %3zu: p99 %7.1f ms, worst %7.1f ms, failed %d (timed out %d) [%s] |"
+      " slow connections opened %d, closed by the server %d | cpu %.2f s over %.2f s\n",
+      f.fetches.ms.size(), Percentile(f.fetches.ms, 99), Percentile(f.fetches.ms, 100),
+      f.fetches.Failures(), f.fetches.timeouts, f.fetches.Statuses().c_str(), f.opened,
+      f.closed_by_server, f.cpu_s, f.wall_s);
+}
+
+void SummariseSlow(const std::vector<SlowFigures>& list) {
+  Tally all;
+  for (const SlowFigures& f : list) all.Add(f.fetches);
+  const auto within =
+      std::count_if(all.ms.begin(), all.ms.end(), [](double ms) { return ms <= 1000; });
+  std::printf(
+      "fetches %zu: p99 %.1f ms, worst %.1f ms, within 1 s %ld, failed %d (timed out %d);"
+      " cpu %.2f s a round\n",
+      all.ms.size(), Percentile(all.ms, 99), Percentile(all.ms, 100), static_cast<long>(within),
+      all.Failures(), all.timeouts,
+      Median(Each<SlowFigures>(list, [](const SlowFigures& f) { return f.cpu_s; })));
+}
+
+// --- uploads: a large database ------------------------------------------------------------------
+
+constexpr int kUploaders = 4;
+constexpr int kTables = 20;  // levels 0 to 19 of the first mode: tables 0, 100, ... 1900
+
+std::string UploaderName(int i) { return "Uploader" + std::to_string(i); }
+
+// Runs sql on db; false (with the reason printed) when it fails.
+bool Sql(sqlite3* db, const std::string& sql) {
+  char* message = nullptr;
+  const bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
+  if (!ok) std::fprintf(stderr, "score_server_load: %s: %s\n", sql.c_str(), message ? message : "");
+  sqlite3_free(message);
+  return ok;
+}
+
+// The first row of a query as text, empty when it has none.
+std::vector<std::string> Row(sqlite3* db, const std::string& sql) {
+  std::vector<std::string> row;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW) {
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+      const auto* text = sqlite3_column_text(stmt, i);
+      row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+    }
+  }
+  sqlite3_finalize(stmt);
+  return row;
+}
+
+// Fills the schema that the side's server made with records accounts x kTables best records of
+// other players, written as that server stored the uploaders' own record (its lines with another
+// score and name), and with arrivals after the uploaders'.
+bool InsertRecords(const std::string& path, int records) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return false;
+  const std::vector<std::string> model =
+      Row(db,
+          "SELECT a.password_hash, b.record_line, b.values_line, (SELECT MAX(arrival) FROM "
+          "best_records)"
+          " FROM best_records b JOIN accounts a ON a.id = b.account_id LIMIT 1");
+  bool ok = model.size() == 4 && Sql(db, "PRAGMA synchronous = OFF; BEGIN");
+  sqlite3_stmt* account = nullptr;
+  sqlite3_stmt* best = nullptr;
+  ok = ok && sqlite3_prepare_v2(db, "INSERT INTO accounts(name, password_hash) VALUES(?1, ?2)", -1,
+                                &account, nullptr) == SQLITE_OK;
+  ok = ok && sqlite3_prepare_v2(db,
+                                "INSERT INTO best_records(account_id, table_id, score, record_line,"
+                                " values_line, arrival) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+                                -1, &best, nullptr) == SQLITE_OK;
+  if (ok) {
+    // The model line is "score|name|rest".
+    const std::string& line = model[1];
+    const std::string rest = line.substr(line.find('|', line.find('|') + 1));
+    std::mt19937 random(7);
+    int64_t arrival = std::stoll(model[3]);
+    const int accounts = records / kTables;
+    for (int a = 0; ok && a < accounts; ++a) {
+      const std::string name = "Bulk" + std::to_string(a);
+      sqlite3_bind_text(account, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(account, 2, model[0].c_str(), -1, SQLITE_TRANSIENT);
+      ok = sqlite3_step(account) == SQLITE_DONE;
+      sqlite3_reset(account);
+      const int64_t id = sqlite3_last_insert_rowid(db);
+      for (int table = 0; ok && table < kTables; ++table) {
+        const int64_t score = random() % 1000000;
+        const std::string record_line = std::to_string(score) + "|" + name + rest;
+        sqlite3_bind_int64(best, 1, id);
+        sqlite3_bind_int64(best, 2, 100 * table);
+        sqlite3_bind_int64(best, 3, score);
+        sqlite3_bind_text(best, 4, record_line.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(best, 5, model[2].c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(best, 6, ++arrival);
+        ok = sqlite3_step(best) == SQLITE_DONE;
+        sqlite3_reset(best);
+      }
+    }
+  }
+  if (!ok)
+    std::fprintf(stderr, "score_server_load: filling %s: %s\n", path.c_str(), sqlite3_errmsg(db));
+  sqlite3_finalize(account);
+  sqlite3_finalize(best);
+  ok = ok && Sql(db, "COMMIT");
+  sqlite3_close(db);
+  return ok;
+}
+
+// The first side's server (the older one, when both are given) makes the schema and the
+// uploaders' accounts, and the records go in directly, once: the 2 M inserts take half a minute.
+bool MakeRecords(const Side& side, const std::string& path, int records) {
+  RemoveDatabase(path);
+  {
+    Server server(side, path);
+    if (server.port() == 0) return false;
+    for (int i = 0; i < kUploaders; ++i) {
+      const std::string name = UploaderName(i), from = t::LoopbackAddress(kUploaderGroup, i);
+      if (!Register(server.port(), name, "secret", from)) return false;
+      Ask(server.port(), t::UploadPath(name, "secret", t::LocalRecord(1, name)), from);
+    }
+    if (!server.Stop()) return false;
+  }
+  const auto start = Clock::now();
+  if (!InsertRecords(path, records)) return false;
+  std::printf("  %d records written in %.1f s\n", records, Seconds(Clock::now() - start));
+  return true;
+}
+
+// Each side's server opens a copy once, so whatever it changes or builds on opening an existing
+// database (a column, an index, a count) is in the copy that its rounds start from, and the
+// time it takes is shown apart from the measure.
+bool OpenRecords(const Side& side, const std::string& made, const std::string& seed) {
+  CopyDatabase(made, seed);
+  const auto start = Clock::now();
+  Server server(side, seed);
+  const double opened = Seconds(Clock::now() - start);
+  std::printf("  %s: its server opened them in %.1f s\n", side.name.c_str(), opened);
+  return server.port() != 0 && server.Stop();
+}
+
+struct UploadFigures {
+  Load alone, during;
+  Tally uploads;
+  double upload_rate = 0;  // answered "Score received" a second
+};
+
+// Uploads are unpaced here (--logins 0): the case is what writing costs the table fetches, not
+// the address limits.
+UploadFigures MeasureUploads(const Side& side, const std::string& seed, const std::string& db,
+                             double seconds) {
+  CopyDatabase(seed, db);
+  Server server(side, db, {"--logins", "0"});
+  UploadFigures f;
+  if (server.port() == 0) return f;
+  const std::string table = t::TablePath("0");
+  const auto fetch = [&](int) { return table; };
+  f.alone = Run(server, 8, kReader, seconds, fetch);
+  std::atomic<int64_t> next{0};
+  const auto start = Clock::now();
+  // Each upload a new best of its player on one of the tables, the fetched one among them.
+  Crowd uploaders(
+      server.port(), kUploaders, [](int i) { return t::LoopbackAddress(kUploaderGroup, i); },
+      [&](int i) {
+        const int64_t n = next++;
+        return t::UploadPath(
+            UploaderName(i), "secret",
+            t::LocalRecord(10000000 + n, UploaderName(i), static_cast<int>(n % kTables)));
+      },
+      false);
+  SleepSeconds(0.25);
+  f.during = Run(server, 8, kReader, seconds + 2, fetch);
+  f.uploads = uploaders.Stop();
+  f.upload_rate = f.uploads.Count(200) / Seconds(Clock::now() - start);
+  return f;
+}
+
+void PrintUploads(const UploadFigures& f) {
+  std::printf(
+      "alone %7.0f/s p99 %6.1f ms cpu %5.2f s | while uploading %7.0f/s p99 %7.1f ms"
+      " cpu %5.2f s over %.1f s | uploads %5.1f/s [%s]\n",
+      f.alone.rate, f.alone.p99_ms, f.alone.cpu_s, f.during.rate, f.during.p99_ms, f.during.cpu_s,
+      f.during.wall_s, f.upload_rate, f.uploads.Statuses().c_str());
+}
+
+void SummariseUploads(const std::vector<UploadFigures>& list) {
+  using F = UploadFigures;
+  std::printf(
+      "alone %7.0f/s p99 %6.1f ms | while 4 clients upload %7.0f/s p99 %7.1f ms,"
+      " uploads %5.1f/s\n",
+      Median(Each<F>(list, [](const F& f) { return f.alone.rate; })),
+      Median(Each<F>(list, [](const F& f) { return f.alone.p99_ms; })),
+      Median(Each<F>(list, [](const F& f) { return f.during.rate; })),
+      Median(Each<F>(list, [](const F& f) { return f.during.p99_ms; })),
+      Median(Each<F>(list, [](const F& f) { return f.upload_rate; })));
+}
+
+// Room for the slow case's thousands of sockets and the flood's threads' own.
+void RaiseFileLimit() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+  getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_cur < 4096 + 1024) {
+    std::fprintf(stderr,
+                 "score_server_load: only %ld open files allowed; the slow case needs 5120\n",
+                 static_cast<long>(files.rlim_cur));
+  }
+}
+
+std::set<std::string> ReadCases(const std::string& list) {
+  std::set<std::string> cases;
+  std::istringstream in(list);
+  for (std::string name; std::getline(in, name, ',');) cases.insert(name);
+  return cases;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string before, after = KU_SCORE_SERVER_PROGRAM;
-  int rounds = 3;
+  std::string cases_text = "tables,hash,workers,flood,slow,uploads";
+  int rounds = 3, records = 2000000;
   double seconds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--before") before = argv[i + 1];
     if (option == "--after") after = argv[i + 1];
-    if (option == "--rounds") rounds = std::atoi(argv[i + 1]);
+    if (option == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
     if (option == "--seconds") seconds = std::atof(argv[i + 1]);
+    if (option == "--cases") cases_text = argv[i + 1];
+    if (option == "--records") records = std::max(kTables, std::atoi(argv[i + 1]));
   }
-  const std::string db =
-      (std::filesystem::temp_directory_path() / ("score_server_load_" + std::to_string(getpid()) + ".db")).string();
-  const std::vector<std::string> lifted = {"--address-connections", "0", "--logins", "0",
-                                           "--name-failures", "0"};
-  std::map<std::string, std::vector<Figures>> all;
-  for (int round = 1; round <= rounds; ++round) {
-    if (!before.empty()) {
-      all["before"].push_back(Measure(before, {}, seconds, db));
-      Print("before", round, all["before"].back());
+  if (argc % 2 == 0) {
+    std::fprintf(stderr,
+                 "usage: score_server_load [--before PROGRAM] [--after PROGRAM] [--rounds N]"
+                 " [--seconds S] [--records N]\n"
+                 "                         [--cases tables,hash,workers,flood,slow,uploads]\n");
+    return 2;
+  }
+  RaiseFileLimit();
+  const std::set<std::string> cases = ReadCases(cases_text);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("score_server_load_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string db = (folder / "round.db").string();
+  std::vector<Side> sides;
+  if (!before.empty()) sides.push_back({"before", before, {}});
+  sides.push_back({"after", after, {}});
+  {
+    std::ifstream load("/proc/loadavg");
+    std::string one, five, fifteen;
+    load >> one >> five >> fifteen;
+    std::printf("score_server_load: %d rounds, %.1f s phases; %u cores, load average %s %s %s\n",
+                rounds, seconds, std::thread::hardware_concurrency(), one.c_str(), five.c_str(),
+                fifteen.c_str());
+  }
+  for (const Side& side : sides) std::printf("  %s: %s\n", side.name.c_str(), side.program.c_str());
+
+  if (cases.count("tables")) {
+    std::vector<Side> with_lifted = sides;
+    with_lifted.push_back({"after, lifted", after, kLifted});
+    Rounds<TableFigures>(
+        "tables: 8 clients fetching a table; the same during 64 wrong-password clients from one"
+        " address; 16 clients logging in from one address",
+        with_lifted, rounds, [&](const Side& s) { return MeasureTables(s, seconds, db); },
+        PrintTables, SummariseTables);
+  }
+  if (cases.count("hash")) {
+    Rounds<HashFigures>(
+        "hash: wrong-password logins through one worker, at the default cost", sides, rounds,
+        [&](const Side& s) { return MeasureHash(s, seconds, db); },
+        [](const HashFigures& f) {
+          std::printf("%d checks: cpu %.1f ms, wall %.1f ms a check\n", f.checks, f.cpu_ms,
+                      f.wall_ms);
+        },
+        [](const std::vector<HashFigures>& list) {
+          const double cpu =
+              Median(Each<HashFigures>(list, [](const HashFigures& f) { return f.cpu_ms; }));
+          std::printf(
+              "cpu %.1f ms a hash (%.0f checks a second per core), wall %.1f ms\n", cpu,
+              cpu > 0 ? 1000.0 / cpu : 0.0,
+              Median(Each<HashFigures>(list, [](const HashFigures& f) { return f.wall_ms; })));
+        });
+  }
+  if (cases.count("workers")) {
+    std::printf(
+        "\n== workers: wrong-password checks a second by worker count (after, limits lifted,"
+        " 32 clients)\n");
+    for (const int workers : {1, 2, 4, 8}) {
+      std::vector<std::string> args = kLifted;
+      args.insert(args.end(), {"--workers", std::to_string(workers)});
+      RemoveDatabase(db);
+      Server server(sides.back(), db, args);
+      Register(server.port(), "Player0", "secret", kPlayer);
+      const Load l = Run(server, 32, kPlayer, seconds, [](int i) {
+        return t::LoginPath("Player0", "wrong" + std::to_string(i));
+      });
+      std::printf("  %d workers: %6.1f checks/s [%s], server cpu %.2f s over %.1f s\n", workers,
+                  l.tally.Count(403) / l.wall_s, l.tally.Statuses().c_str(), l.cpu_s, l.wall_s);
     }
-    all["after"].push_back(Measure(after, {}, seconds, db));
-    Print("after", round, all["after"].back());
-    all["after, lifted"].push_back(Measure(after, lifted, seconds, db));
-    Print("after, lifted", round, all["after, lifted"].back());
   }
-  std::printf("\nmedians over %d rounds:\n", rounds);
-  for (const auto& [who, list] : all) {
-    std::vector<double> tables, p99, flood_tables, flood_p99, logins;
-    for (const Figures& f : list) {
-      tables.push_back(f.tables.rate);
-      p99.push_back(f.tables.p99_ms);
-      flood_tables.push_back(f.flood_tables.rate);
-      flood_p99.push_back(f.flood_tables.p99_ms);
-      logins.push_back(f.logins.ok_rate);
+  if (cases.count("flood")) {
+    std::map<std::string, std::string> seeds;
+    for (const Side& side : sides) {
+      seeds[side.name] = (folder / (side.name + "_players.db")).string();
+      if (!SeedPlayers(side, seeds[side.name])) {
+        std::fprintf(stderr, "score_server_load: the players could not be registered on %s\n",
+                     side.name.c_str());
+      }
     }
-    std::printf("  %-15s tables %7.0f/s p99 %6.1f ms | during the flood %7.1f/s p99 %7.1f ms |"
-                " logins %6.1f/s\n",
-                who.c_str(), Median(tables), Median(p99), Median(flood_tables), Median(flood_p99),
-                Median(logins));
+    Rounds<FloodFigures>(
+        "flood: wrong-password logins from 256 addresses; 10 players from 10 other addresses log in"
+        " once each (one every 0.3 s) and upload once",
+        sides, rounds, [&](const Side& s) { return MeasureFlood(s, seeds[s.name], db); },
+        PrintFlood, SummariseFlood);
   }
-  std::printf("\nlogins a second by worker count (this build, limits lifted):\n");
-  for (const int workers : {1, 2, 4, 8}) {
-    std::vector<std::string> args = lifted;
-    args.insert(args.end(), {"--workers", std::to_string(workers)});
-    Server server(after, args, db);
-    Ask(server.port(), t::LoginPath("Player0", "secret"), kPlayer);
-    const Load l = Run(server, 32, kPlayer, seconds,
-                       [](int) { return t::LoginPath("Player0", "secret"); });
-    std::printf("  %d workers: %6.1f logins/s [%s], server cpu %.2f s over %.1f s\n", workers,
-                l.ok_rate, Statuses(l).c_str(), l.cpu_s, seconds);
+  if (cases.count("slow")) {
+    Rounds<SlowFigures>(
+        "slow: 4,096 connections from 256 addresses dripping a byte every 0.5 s; table fetches"
+        " from fresh addresses, four at a time",
+        sides, rounds, [&](const Side& s) { return MeasureSlow(s, seconds + 5, db); }, PrintSlow,
+        SummariseSlow);
   }
-  std::filesystem::remove(db);
+  if (cases.count("uploads")) {
+    std::printf("\n== uploads: seeding %d records\n", records);
+    std::map<std::string, std::string> seeds;
+    const std::string made = (folder / "records.db").string();
+    if (!MakeRecords(sides.front(), made, records)) {
+      std::fprintf(stderr, "score_server_load: the records could not be written\n");
+    }
+    for (const Side& side : sides) {
+      seeds[side.name] = (folder / (side.name + "_records.db")).string();
+      if (!OpenRecords(side, made, seeds[side.name])) {
+        std::fprintf(stderr, "score_server_load: %s could not open the records\n",
+                     side.name.c_str());
+      }
+    }
+    RemoveDatabase(made);
+    Rounds<UploadFigures>(
+        "uploads: 8 clients fetching a table of a large database, alone and while 4 clients upload",
+        sides, rounds, [&](const Side& s) { return MeasureUploads(s, seeds[s.name], db, seconds); },
+        PrintUploads, SummariseUploads);
+  }
+  std::filesystem::remove_all(folder);
   return 0;
 }

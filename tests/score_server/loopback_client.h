@@ -1,6 +1,7 @@
-// A raw client for the score server tests: it sends bytes as the game does (the request, then
-// CR LF in a second send) and reads the reply to the end, telling a clean close from a reset,
-// which the game's own client cannot tell apart.
+// A raw client for the score server's tests and load bench: it sends bytes as the game does (the
+// request, then CR LF in a second send) and reads the reply to the end, telling a clean close from
+// a reset, which the game's own client cannot tell apart. Each socket may be bound to a loopback
+// address of its own, so one process can be many clients' addresses.
 #pragma once
 
 #include <arpa/inet.h>
@@ -9,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -16,25 +18,56 @@
 
 namespace ku_score_server::test {
 
-// A connected socket to address:port, or -1; from the loopback address from when it is given
-// (127.0.0.2 and the like are all local), so a test can be several clients' addresses.
-inline int ConnectTo(const std::string& address, int port, const std::string& from = "") {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd >= 0 && !from.empty()) {
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, from.c_str(), &local.sin_addr);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-      close(fd);
-      return -1;
-    }
+// The loopback address index of group: 127.group.x.y, distinct for index below 64,000, never
+// ending in 0 or 255. Each group of a test or bench is one crowd of clients' addresses.
+inline std::string LoopbackAddress(int group, int index) {
+  return "127." + std::to_string(group) + "." + std::to_string(index / 250) + "." +
+         std::to_string(index % 250 + 1);
+}
+
+// A TCP socket bound to the local address from when it is given (all of 127/8 is local, so one
+// process can be the clients of many addresses), or -1.
+inline int SocketFrom(const std::string& from, bool nonblocking) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (nonblocking ? SOCK_NONBLOCK : 0), 0);
+  if (fd < 0 || from.empty()) return fd;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    close(fd);
+    return -1;
   }
+  return fd;
+}
+
+inline sockaddr_in SocketAddress(const std::string& address, int port) {
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_port = htons(static_cast<uint16_t>(port));
   inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+  return at;
+}
+
+// A connected socket to address:port, or -1; from the loopback address from when it is given.
+inline int ConnectTo(const std::string& address, int port, const std::string& from = "") {
+  const int fd = SocketFrom(from, false);
+  const sockaddr_in at = SocketAddress(address, port);
   if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0) return fd;
   if (fd >= 0) close(fd);
+  return -1;
+}
+
+// A non-blocking socket whose connection to address:port is under way, or -1: for holding
+// thousands of connections from one thread, where a full listen queue would stall a blocking
+// connect for seconds.
+inline int StartConnect(const std::string& address, int port, const std::string& from = "") {
+  const int fd = SocketFrom(from, true);
+  const sockaddr_in at = SocketAddress(address, port);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 || errno == EINPROGRESS) {
+    return fd;
+  }
+  close(fd);
   return -1;
 }
 
@@ -43,10 +76,10 @@ struct Exchanged {
   bool clean_close = false;  // the reply ended with the server's close, not a reset or a time-out
 };
 
-// Reads fd until the server closes it (at most 10 s), then closes it.
-inline Exchanged ReadToClose(int fd) {
+// Reads fd until the server closes it (at most limit), then closes it.
+inline Exchanged ReadToClose(int fd, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
   Exchanged result;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
@@ -78,6 +111,36 @@ inline Exchanged Exchange(int port, const std::string& request, const std::strin
 // The game's request bytes for a path (without the CR LF that follows in a second send).
 inline std::string GameRequest(const std::string& path) {
   return "GET /" + path + " HTTP/1.0\nHost: 127.0.0.1\nUser-Agent: OstraThttp/1.0\n\n";
+}
+
+// The game gives up on an exchange this long after it began.
+constexpr std::chrono::milliseconds kGameExchangeLimit{5000};
+
+// One exchange as the game makes it (the head, then CR LF in a second send) from the address
+// from, with how long it took and the moment it ended. sent, when given, is counted up once the
+// request is out, so a test can tell when all its clients are waiting.
+struct Timed {
+  Exchanged e;
+  double ms = 0;
+  std::chrono::steady_clock::time_point done;
+};
+inline Timed TimedExchange(int port, const std::string& path, const std::string& from,
+                           std::chrono::milliseconds limit = std::chrono::seconds(10),
+                           std::atomic<int>* sent = nullptr) {
+  Timed t;
+  const auto start = std::chrono::steady_clock::now();
+  const int fd = ConnectTo("127.0.0.1", port, from);
+  if (fd >= 0) {
+    const std::string request = GameRequest(path);
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    send(fd, "\r\n", 2, MSG_NOSIGNAL);
+    if (sent != nullptr) ++*sent;
+    t.e = ReadToClose(fd, limit - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - start));
+  }
+  t.done = std::chrono::steady_clock::now();
+  t.ms = std::chrono::duration<double, std::milli>(t.done - start).count();
+  return t;
 }
 
 // The status number of a reply and its body (after the empty line).

@@ -28,6 +28,7 @@ namespace ku_score_server {
 namespace {
 
 using test::BodyOf;
+using test::ServerProcess;
 using test::Exchange;
 using test::GameRequest;
 using test::ServerProcess;
@@ -110,29 +111,8 @@ double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// One request as the game sends it (the head, then CR LF in a second send), from the address
-// from, with the moment its reply was complete.
-struct Timed {
-  test::Exchanged e;
-  double ms = 0;
-  Clock::time_point done;
-};
-Timed Fetch(int port, const std::string& path, const std::string& from,
-            std::atomic<int>* sent = nullptr) {
-  Timed t;
-  const auto start = Clock::now();
-  const int fd = test::ConnectTo("127.0.0.1", port, from);
-  if (fd >= 0) {
-    const std::string request = GameRequest(path);
-    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    send(fd, "\r\n", 2, MSG_NOSIGNAL);
-    if (sent != nullptr) ++*sent;
-    t.e = test::ReadToClose(fd);
-  }
-  t.ms = MsSince(start);
-  t.done = Clock::now();
-  return t;
-}
+using test::Timed;
+using test::TimedExchange;
 
 // At the real hashing cost, with one worker and no paces: a burst of logins fills the queue, the
 // ones beyond it are refused at once, and a table fetch is answered while hashes still wait.
@@ -154,12 +134,13 @@ TEST(ScoreServerProgramTest, HashesWaitForTheWorkerWhileTablesAreServed) {
   for (int i = 0; i < kLogins; ++i) {
     threads.emplace_back([&, i] {
       logins[static_cast<size_t>(i)] =
-          Fetch(port, test::LoginPath("Kestrel", "wrong" + std::to_string(i)), "127.0.0.1", &sent);
+          TimedExchange(port, test::LoginPath("Kestrel", "wrong" + std::to_string(i)), "127.0.0.1",
+                        std::chrono::seconds(10), &sent);
     });
   }
   while (sent < kLogins) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const Timed table = Fetch(port, test::TablePath("0"), "127.0.0.2");
+  const Timed table = TimedExchange(port, test::TablePath("0"), "127.0.0.2");
   for (std::thread& t : threads) t.join();
 
   EXPECT_EQ(StatusOf(table.e.reply), 200);
@@ -200,11 +181,14 @@ TEST(ScoreServerProgramTest, SlowClientsAndALoginFloodDelayNobodyElse) {
   // the flood's requests interleave.
   const std::vector<std::string> names = {"Kestrel", "Wren", "Merlin", "Hobby"};
   for (const std::string& name : names) {
-    ASSERT_EQ(BodyOf(Fetch(port, test::LoginPath(name, "secret"), owner).e.reply).rfind("Welcome!|", 0),
+    ASSERT_EQ(BodyOf(TimedExchange(port, test::LoginPath(name, "secret"), owner).e.reply)
+                  .rfind("Welcome!|", 0),
               0u);
   }
-  ASSERT_EQ(BodyOf(Fetch(port, test::UploadPath("Kestrel", "secret", test::LocalRecord(70, "Kes")),
-                         owner).e.reply),
+  ASSERT_EQ(BodyOf(TimedExchange(port,
+                                 test::UploadPath("Kestrel", "secret", test::LocalRecord(70, "Kes")),
+                                 owner)
+                       .e.reply),
             "Score received");
 
   std::atomic<bool> stop{false};
@@ -246,7 +230,7 @@ TEST(ScoreServerProgramTest, SlowClientsAndALoginFloodDelayNobodyElse) {
   for (int i = 0; i < 64; ++i) {
     flood.emplace_back([&, i] {
       while (!stop) {
-        Fetch(port, test::LoginPath(names[static_cast<size_t>(i) % names.size()],
+        TimedExchange(port, test::LoginPath(names[static_cast<size_t>(i) % names.size()],
                                     "guess" + std::to_string(i)),
               "127.0.0.1");
         ++flood_logins;
@@ -257,11 +241,12 @@ TEST(ScoreServerProgramTest, SlowClientsAndALoginFloodDelayNobodyElse) {
   std::vector<double> tables;
   for (int i = 0; i < 12; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    const Timed t = Fetch(port, test::TablePath("0"), owner);
+    const Timed t = TimedExchange(port, test::TablePath("0"), owner);
     EXPECT_EQ(BodyOf(t.e.reply).rfind("70|Kes|", 0), 0u) << t.e.reply;
     tables.push_back(t.ms);
   }
-  const std::string login = BodyOf(Fetch(port, test::LoginPath("Kestrel", "secret"), owner).e.reply);
+  const std::string login =
+      BodyOf(TimedExchange(port, test::LoginPath("Kestrel", "secret"), owner).e.reply);
   stop = true;
   for (std::thread& t : flood) t.join();
   drip.join();

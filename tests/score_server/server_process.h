@@ -1,5 +1,8 @@
-// The score_server program started by a test, with its standard output and its standard error
-// each on a pipe, and stopped by a signal.
+// The score_server program as a process of its own, for the program test and the load bench:
+// started with the caller's arguments, its port read from the one line it prints, its log kept
+// on a pipe (or sent to a file, where a long run would fill any pipe), its stop awaited with the
+// exit code, and its CPU time over all threads read from /proc, as wall time alone misleads on a
+// shared machine.
 #pragma once
 
 #include <fcntl.h>
@@ -9,41 +12,58 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ku_score_server::test {
 
 class ServerProcess {
  public:
-  explicit ServerProcess(std::vector<std::string> args) {
-    int out[2], err[2];
-    if (pipe(out) != 0) return;
-    if (pipe(err) != 0) return;
+#ifdef KU_SCORE_SERVER_PROGRAM
+  // The program built beside the test or bench.
+  explicit ServerProcess(std::vector<std::string> args)
+      : ServerProcess(KU_SCORE_SERVER_PROGRAM, std::move(args)) {}
+#endif
+  // program with args; its standard error goes to errors_to when that is given, else to a pipe
+  // that AwaitError and ReadErrors read.
+  ServerProcess(const std::string& program, std::vector<std::string> args,
+                const std::string& errors_to = "") {
+    // Everything the child needs is made before the fork: a bench forks while its client threads
+    // run, and after fork only async-signal-safe calls are sound.
+    std::string path = program;
+    std::vector<char*> argv;
+    argv.push_back(path.data());
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // Close-on-exec, so another server started meanwhile does not hold these pipes open.
+    int out[2], err[2] = {-1, -1};
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    if (errors_to.empty() && pipe2(err, O_CLOEXEC) != 0) return;
+    const int file = errors_to.empty()
+                         ? -1
+                         : open(errors_to.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], STDOUT_FILENO);
-      dup2(err[1], STDERR_FILENO);
-      close(out[0]);
-      close(out[1]);
-      close(err[0]);
-      close(err[1]);
-      std::vector<char*> argv;
-      std::string program = KU_SCORE_SERVER_PROGRAM;
-      argv.push_back(program.data());
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
+      dup2(errors_to.empty() ? err[1] : file, STDERR_FILENO);
+      execv(path.c_str(), argv.data());
       _exit(127);
     }
+    if (file >= 0) close(file);
     close(out[1]);
-    close(err[1]);
     out_ = out[0];
-    err_ = err[0];
-    // The log is read only at the end: it must not fill its pipe and stall the server meanwhile.
-    fcntl(err_, F_SETPIPE_SZ, 1 << 20);
+    if (errors_to.empty()) {
+      close(err[1]);
+      err_ = err[0];
+      // The log is read only at the end: it must not fill its pipe and stall the server meanwhile.
+      fcntl(err_, F_SETPIPE_SZ, 1 << 20);
+    }
   }
   ~ServerProcess() {
     if (pid_ > 0 && !waited_) {
@@ -53,30 +73,37 @@ class ServerProcess {
     if (out_ >= 0) close(out_);
     if (err_ >= 0) close(err_);
   }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
 
-  // What the program prints until it closes its output or 10 s pass; stops after the first line
-  // when first_line_only.
-  std::string ReadOutput(bool first_line_only) { return ReadPipe(out_, first_line_only); }
+  // What the program prints until it closes its output or wait passes; stops after the first
+  // line when first_line_only.
+  std::string ReadOutput(bool first_line_only,
+                         std::chrono::seconds wait = std::chrono::seconds(10)) {
+    return ReadPipe(out_, first_line_only, wait);
+  }
   // What it wrote to its standard error, read once it has ended.
-  std::string ReadErrors() { return errors_ + ReadPipe(err_, false); }
-  // The port of the listening line, or 0 when the first line is not exactly that line.
-  int ListeningPort(const std::string& address = "127.0.0.1") {
-    const std::string line = ReadOutput(true);
+  std::string ReadErrors() { return errors_ + ReadPipe(err_, false, std::chrono::seconds(10)); }
+  // The port of the listening line, or 0 when the first line is not exactly that line. A server
+  // that loads a large database first may need a longer wait.
+  int ListeningPort(const std::string& address = "127.0.0.1",
+                    std::chrono::seconds wait = std::chrono::seconds(10)) {
+    const std::string line = ReadOutput(true, wait);
     std::smatch m;
     const std::regex expected("score_server: listening on " + address + ":([0-9]+)\n");
     return std::regex_match(line, m, expected) ? std::stoi(m[1]) : 0;
   }
   // The exit code after the signal (or on its own when signal is 0), -1 when it does not end
-  // within 10 s or ends by a signal.
-  int Stop(int signal) {
+  // within wait or ends by a signal.
+  int Stop(int signal, std::chrono::seconds wait = std::chrono::seconds(10)) {
     if (signal != 0) Signal(signal);
-    const int status = WaitStatus();
+    const int status = WaitStatus(wait);
     return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   void Signal(int signal) { kill(pid_, signal); }
-  // The wait status once it has ended, -1 when it does not end within 10 s.
-  int WaitStatus() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // The wait status once it has ended, -1 when it does not end within wait.
+  int WaitStatus(std::chrono::seconds wait = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + wait;
     int status = 0;
     while (std::chrono::steady_clock::now() < end) {
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -91,7 +118,8 @@ class ServerProcess {
   // read is kept for ReadErrors.
   bool AwaitError(const std::string& part) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (errors_.find(part) == std::string::npos && std::chrono::steady_clock::now() < end) {
+    while (err_ >= 0 && errors_.find(part) == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
       pollfd p{err_, POLLIN, 0};
       if (poll(&p, 1, 100) <= 0) continue;
       char c;
@@ -100,11 +128,27 @@ class ServerProcess {
     }
     return errors_.find(part) != std::string::npos;
   }
+  // User and system CPU seconds of all its threads so far.
+  double CpuSeconds() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t paren = stat.rfind(')');
+    if (paren == std::string::npos) return 0;
+    // After the command's closing parenthesis: state is field 3, utime 14 and stime 15.
+    std::istringstream fields(stat.substr(paren + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 14 || i == 15) ticks += std::stod(field);
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
 
  private:
-  static std::string ReadPipe(int fd, bool first_line_only) {
+  static std::string ReadPipe(int fd, bool first_line_only, std::chrono::seconds wait) {
     std::string text;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    if (fd < 0) return text;
+    const auto end = std::chrono::steady_clock::now() + wait;
     while (std::chrono::steady_clock::now() < end) {
       if (first_line_only && text.find('\n') != std::string::npos) break;
       pollfd p{fd, POLLIN, 0};
