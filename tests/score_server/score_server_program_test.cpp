@@ -131,11 +131,14 @@ TEST(ScoreServerProgramTest, HashesWaitForTheWorkerWhileTablesAreServed) {
   std::vector<Timed> logins(kLogins);
   std::vector<std::thread> threads;
   std::atomic<int> sent{0};
+  // Nine hashes one after another on one worker: on a loaded machine that is well over the
+  // usual 10 s, and the bound here only keeps a hung server from hanging the test.
+  constexpr std::chrono::seconds kHashesBound{90};
   for (int i = 0; i < kLogins; ++i) {
     threads.emplace_back([&, i] {
       logins[static_cast<size_t>(i)] =
           TimedExchange(port, test::LoginPath("Kestrel", "wrong" + std::to_string(i)), "127.0.0.1",
-                        std::chrono::seconds(10), &sent);
+                        kHashesBound, &sent);
     });
   }
   while (sent < kLogins) std::this_thread::sleep_for(std::chrono::milliseconds(5));

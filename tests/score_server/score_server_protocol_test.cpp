@@ -174,6 +174,8 @@ TEST_F(ScoreServerProtocolTest, PacesPerAddressAndPerNameFromOneAddress) {
 
   ClientLimits limits = NoClientLimits();
   limits.checks = 10;
+  // A window long enough that no room comes back while the test runs, however slowly.
+  limits.checks_window = std::chrono::hours(1);
   server_.SetLimits(limits);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(StatusOf(login("Kestrel", "secret", "10.0.0.1")), 200);
   const std::string refused = login("Kestrel", "secret", "10.0.0.1");
@@ -213,7 +215,7 @@ TEST_F(ScoreServerProtocolTest, PacesPerAddressAndPerNameFromOneAddress) {
   EXPECT_EQ(BodyOf(login("New3", "secret", "10.0.0.2")), "Welcome!|Hi");
 
   const std::vector<std::string> expected = {
-      "password checks from 10.0.0.1 over the limit of 10 per 10 s: refused with 429",
+      "password checks from 10.0.0.1 over the limit of 10 per 3600 s: refused with 429",
       "failed logins for \"Kestrel\" from 10.0.0.1 over the limit of 3: slowed to one per 30 s",
       "registrations from 10.0.0.1 over the limit of 2 per 3600 s: refused with 429",
   };

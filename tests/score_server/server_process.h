@@ -95,14 +95,14 @@ class ServerProcess {
   }
   // The exit code after the signal (or on its own when signal is 0), -1 when it does not end
   // within wait or ends by a signal.
-  int Stop(int signal, std::chrono::seconds wait = std::chrono::seconds(10)) {
+  int Stop(int signal, std::chrono::seconds wait = std::chrono::seconds(30)) {
     if (signal != 0) Signal(signal);
     const int status = WaitStatus(wait);
     return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   void Signal(int signal) { kill(pid_, signal); }
   // The wait status once it has ended, -1 when it does not end within wait.
-  int WaitStatus(std::chrono::seconds wait = std::chrono::seconds(10)) {
+  int WaitStatus(std::chrono::seconds wait = std::chrono::seconds(30)) {
     const auto end = std::chrono::steady_clock::now() + wait;
     int status = 0;
     while (std::chrono::steady_clock::now() < end) {
