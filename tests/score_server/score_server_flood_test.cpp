@@ -24,17 +24,12 @@ namespace ku_score_server {
 namespace {
 
 using test::BodyOf;
-using test::GameRequest;
 using test::StatusOf;
 using Clock = std::chrono::steady_clock;
 
 // The reply to path as the game sends it, from the address from.
 std::string AskFrom(int port, const std::string& path, const std::string& from) {
-  const int fd = test::ConnectTo("127.0.0.1", port, from);
-  if (fd < 0) return std::string();
-  const std::string request = GameRequest(path) + "\r\n";
-  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-  return test::ReadToClose(fd).reply;
+  return test::TimedExchange(port, path, from).e.reply;
 }
 
 std::string PlayerName(int i) { return "Player" + std::to_string(i); }
