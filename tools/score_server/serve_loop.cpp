@@ -115,6 +115,7 @@ class Loop {
   bool CountUnder(Connection& c, const std::string& address);
   void Uncount(Connection& c);
   void Answer(Connection& c);
+  void RefuseBusy(Connection& c);
   void ReadHead(Connection& c);
   void WriteReply(Connection& c);
   void Drain(Connection& c);
@@ -256,14 +257,18 @@ void Loop::Answer(Connection& c) {
   if (!routed.job) return StartReply(c, std::move(routed.reply));
   WorkerPool::Job job = Guarded(std::move(routed.job), log_);
   if (pool_ == nullptr) return StartReply(c, job());
-  if (!pool_->TrySubmit(c.id, {c.peer, routed.recent_failures}, std::move(job))) {
-    Throttled("queue full", "hashing queue full (" + std::to_string(pool_->queue_limit()) +
-                                " waiting): logins and uploads refused with 503 for now");
-    return PauseThenReply(c, Busy(), After(kRefusalPauseMs));
-  }
+  if (!pool_->TrySubmit(c.id, {c.peer, routed.recent_failures}, std::move(job))) return RefuseBusy(c);
   SetPhase(c, Phase::Waiting);
   // The worker always answers; the client's own deadline is the game's, not ours.
   SetDeadline(c, Clock::time_point::max());
+}
+
+// A job the hashing queue has no room for, or gave up for another address's, is answered 503
+// after the refusal's pause.
+void Loop::RefuseBusy(Connection& c) {
+  Throttled("queue full", "hashing queue full (" + std::to_string(pool_->queue_limit()) +
+                              " waiting): logins and uploads refused with 503 for now");
+  PauseThenReply(c, Busy(), After(kRefusalPauseMs));
 }
 
 void Loop::ReadHead(Connection& c) {
@@ -421,9 +426,7 @@ void Loop::TakeWorkersReplies() {
     if (it == connections_.end() || it->second.phase != Phase::Waiting) continue;
     Connection& c = it->second;
     if (done.dropped) {
-      Throttled("queue full", "hashing queue full (" + std::to_string(pool_->queue_limit()) +
-                                  " waiting): logins and uploads refused with 503 for now");
-      PauseThenReply(c, Busy(), After(kRefusalPauseMs));
+      RefuseBusy(c);
       continue;
     }
     StartReply(c, std::move(done.reply));
