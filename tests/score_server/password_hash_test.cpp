@@ -31,5 +31,15 @@ TEST(PasswordHashTest, BrokenHashesAndNulBytesNeverMatch) {
   EXPECT_EQ(HashPassword(std::string("ab\0cd", 5)), "");
 }
 
+// The warning is read off the time measured, so it is tested on times, not on this machine.
+TEST(PasswordHashTest, OnlyAHashOverASecondIsWarnedAbout) {
+  EXPECT_EQ(SlowHashWarning(9, 0.955), "");
+  EXPECT_EQ(SlowHashWarning(5, 1.0), "");
+  EXPECT_EQ(SlowHashWarning(11, 4.25),
+            "warning: hash cost 11 takes 4.2 s a hash, more than 1 s; the game gives up on a login"
+            " after 5 s, so players will see failed logins (a lower --hash-cost helps)");
+  EXPECT_EQ(SlowHashWarning(9, 1.1).rfind("warning: hash cost 9 takes 1.1 s a hash", 0), 0u);
+}
+
 }  // namespace
 }  // namespace ku_score_server

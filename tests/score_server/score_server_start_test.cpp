@@ -1,12 +1,14 @@
 // What the program tells its operator as it starts: a database file that others could read is
-// made its owner's alone, and a hash cost too slow for the game's wait is warned about, beside
-// the time one hash takes here.
+// made its owner's alone, and the time one hash takes here, with the warning when that time is
+// too slow for the game's wait. How slow a cost is depends on the machine, so the warning is
+// checked against the time the start itself logged.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -21,23 +23,23 @@ TEST(ScoreServerStartTest, AnOpenDatabaseIsMadeTheOwnersAndASlowHashIsWarnedAbou
   const std::string db = folder.path() + "/open.db";
   std::fclose(std::fopen(db.c_str(), "wb"));
   std::filesystem::permissions(db, std::filesystem::perms(0644));
-  struct Case {
-    std::string cost;
-    bool warned;
-  } cases[] = {{"1", false}, {"9", true}};
-  for (const Case& c : cases) {
-    test::ServerProcess server({"--port", "0", "--db", db, "--hash-cost", c.cost});
-    ASSERT_NE(server.ListeningPort(), 0) << c.cost;
+  for (const std::string cost : {"1", "9"}) {
+    test::ServerProcess server({"--port", "0", "--db", db, "--hash-cost", cost});
+    ASSERT_NE(server.ListeningPort(), 0) << cost;
     ASSERT_EQ(server.Stop(SIGTERM), 0);
     const std::string log = server.ReadErrors();
-    EXPECT_NE(log.find("Z score_server: one password hash takes "), std::string::npos) << log;
-    EXPECT_EQ(log.find("warning: hash cost " + c.cost + " takes ") != std::string::npos, c.warned)
-        << log;
+    const std::string timed = "Z score_server: one password hash takes ";
+    const size_t at = log.find(timed);
+    ASSERT_NE(at, std::string::npos) << log;
+    const long ms = std::strtol(log.c_str() + at + timed.size(), nullptr, 10);
+    const bool warned = log.find("warning: hash cost " + cost + " takes ") != std::string::npos;
+    // 1000 as logged may lie on either side of the second.
+    if (ms != 1000) EXPECT_EQ(warned, ms > 1000) << log;
     // Only the first start finds the file open to others.
     EXPECT_EQ(log.find("Z score_server: " + db +
                        " was open to others (mode 0644): made readable by its owner only") !=
                   std::string::npos,
-              c.cost == "1")
+              cost == "1")
         << log;
   }
   struct stat s {};

@@ -38,9 +38,6 @@ constexpr size_t kQueuePerWorker = 8;
 // Descriptors beside the connections: the listener, the epoll set, the database and its journal,
 // the pool.
 constexpr size_t kSpareFiles = 64;
-// A hash slower than this at the start leaves a login little of the game's 5 s wait, the more
-// so with others queued before it.
-constexpr double kSlowHashSeconds = 1.0;
 
 std::atomic<bool> stop_requested{false};
 
@@ -207,11 +204,8 @@ void RaiseFileLimit(ku_score_server::ServeLimits* serve) {
 void TellHashTime(int cost) {
   const double seconds = ku_score_server::SecondsPerHash(cost);
   LogLine("one password hash takes %.0f ms here", seconds * 1000);
-  if (seconds > kSlowHashSeconds) {
-    LogLine("warning: hash cost %d takes %.1f s a hash, more than %.0f s; the game gives up on a"
-            " login after 5 s, so players will see failed logins (a lower --hash-cost helps)",
-            cost, seconds, kSlowHashSeconds);
-  }
+  const std::string warning = ku_score_server::SlowHashWarning(cost, seconds);
+  if (!warning.empty()) ku_score_server::WriteLogLine(warning);
 }
 
 std::string Limit(size_t count) { return count == 0 ? "no limit" : std::to_string(count); }

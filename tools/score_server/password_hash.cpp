@@ -4,6 +4,7 @@
 #include <crypt.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -57,6 +58,16 @@ double SecondsPerHash(int cost) {
   const auto start = std::chrono::steady_clock::now();
   HashPassword("a password of a usual length", cost);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string SlowHashWarning(int cost, double seconds) {
+  if (!(seconds > kSlowHashSeconds)) return std::string();
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "warning: hash cost %d takes %.1f s a hash, more than %.0f s; the game gives up on a"
+                " login after 5 s, so players will see failed logins (a lower --hash-cost helps)",
+                cost, seconds, kSlowHashSeconds);
+  return line;
 }
 
 }  // namespace ku_score_server

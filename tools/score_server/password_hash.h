@@ -21,4 +21,12 @@ bool PasswordMatches(const std::string& password, const std::string& stored_hash
 // The wall time one hash at cost takes on this machine now, in seconds (made once, timed).
 double SecondsPerHash(int cost);
 
+// A hash slower than this leaves a login little of the game's 5 s wait, the more so with others
+// queued before it.
+inline constexpr double kSlowHashSeconds = 1.0;
+
+// The operator's warning when one hash at cost took seconds, more than kSlowHashSeconds; else
+// the empty text.
+std::string SlowHashWarning(int cost, double seconds);
+
 }  // namespace ku_score_server
