@@ -78,8 +78,9 @@ bool ClosedByServer(int fd) {
   return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
-// Routes "/hold" to a job held on the gate, "/queued" to a job that notes it ran, and anything
-// else to an immediate reply naming the path and the peer the loop passed on.
+// Routes "/hold" to a job held on the gate, "/stall" to a reply made only once loop_gate_ opens
+// (holding the loop itself meanwhile), "/queued" to a job that notes it ran, and anything else
+// to an immediate reply naming the path and the peer the loop passed on.
 class ServeLoopTest : public ::testing::Test {
  protected:
   ServeLoopTest() {
@@ -89,6 +90,7 @@ class ServeLoopTest : public ::testing::Test {
   }
   ~ServeLoopTest() override {
     gate_.Open();
+    loop_gate_.Open();
     Stop();
   }
   void Start() {
@@ -101,6 +103,11 @@ class ServeLoopTest : public ::testing::Test {
                           gate_.Pass();
                           return Reply(200, "held");
                         }};
+        }
+        if (path == "/stall") {
+          // Holds the loop's own thread, as a slow routing call would.
+          loop_gate_.Pass();
+          return Routed{Reply(200, "stalled"), {}};
         }
         if (path == "/queued") {
           return Routed{{}, [this] {
@@ -141,6 +148,7 @@ class ServeLoopTest : public ::testing::Test {
   Listener listener_;
   ServeLimits limits_;
   Gate gate_;
+  Gate loop_gate_;
   WorkerPool pool_{1, 4};
   std::atomic<bool> stop_{false};
   std::atomic<int> routed_{0};
@@ -187,14 +195,22 @@ TEST_F(ServeLoopTest, WhenSlotsRunShortTheOldestUnfinishedHeadsAreClosedFirst) {
 }
 
 // A client that has not sent its head in time gets its 408 and the close right after, without
-// holding the slot until it closes.
+// holding the slot until it closes: with one slot, and the late client still holding its end
+// open, the next client is served. (The end of the reply alone shows nothing: the server's
+// half-close after any reply gives it.)
 TEST_F(ServeLoopTest, AfterA408TheConnectionIsClosedWithoutWaitingForTheClient) {
+  limits_.max_connections = 1;
   limits_.head_ms = 100;
   limits_.drain_ms = 60'000;
   Start();
-  const test::Exchanged late = test::ReadToClose(Sent(port(), "GET /table HTTP/1.0\n"));
-  EXPECT_EQ(StatusOf(late.reply), 408);
-  EXPECT_TRUE(late.clean_close);
+  const int late = Sent(port(), "GET /table HTTP/1.0\n");
+  // Read through a copy of the descriptor, so the client's own end stays open.
+  const test::Exchanged timed_out = test::ReadToClose(dup(late));
+  EXPECT_EQ(StatusOf(timed_out.reply), 408);
+  EXPECT_TRUE(timed_out.clean_close);
+  const test::Exchanged next = test::ReadToClose(Sent(port(), Head("/table")));
+  EXPECT_EQ(BodyOf(next.reply), "/table for 127.0.0.1") << "the 408's slot was still held";
+  close(late);
 }
 
 TEST_F(ServeLoopTest, ATrustedProxyNamesItsClientAndEachClientHasItsOwnLimit) {
@@ -252,6 +268,27 @@ TEST_F(ServeLoopTest, AStopAnswersWhatIsInFlightAndRefusesNewcomers) {
   EXPECT_EQ(BodyOf(test::ReadToClose(queued).reply), "queued");
   thread_.join();
   EXPECT_TRUE(Logged("unanswered").empty());
+}
+
+// Clients whose connects the loop has not yet taken from the listen queue when the stop comes
+// have sent their requests too, and are answered. The loop is held inside a routing call while
+// they connect, so they are still in the queue, unaccepted, when it next looks at the stop.
+TEST_F(ServeLoopTest, AStopAnswersTheClientsStillInTheListenQueue) {
+  Start();
+  const int stalling = Sent(port(), Head("/stall"));
+  loop_gate_.AwaitWaiting(1);
+  std::vector<int> queued;
+  for (int i = 0; i < 3; ++i) queued.push_back(Sent(port(), Head("/table")));
+  stop_ = true;
+  loop_gate_.Open();
+  EXPECT_EQ(BodyOf(test::ReadToClose(stalling).reply), "stalled");
+  for (const int fd : queued) {
+    const test::Exchanged e = test::ReadToClose(fd);
+    EXPECT_TRUE(e.clean_close);
+    EXPECT_EQ(BodyOf(e.reply), "/table for 127.0.0.1");
+  }
+  thread_.join();
+  EXPECT_EQ(Logged("answering the 4 open").size(), 1u);
 }
 
 TEST_F(ServeLoopTest, AStopWaitsNoLongerThanItsLimit) {

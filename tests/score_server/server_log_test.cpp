@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "server_log.h"
 
@@ -67,6 +68,20 @@ TEST(ServerLogTest, OneLineAKeyAWindowWithTheCountHeldBack) {
   EXPECT_FALSE(throttle.Admit("upload 10.0.0.1", &held, at(61)));
   EXPECT_TRUE(throttle.Admit("upload 10.0.0.1", &held, at(200)));
   EXPECT_EQ(held, 1u);
+}
+
+TEST(ServerLogTest, TheLineLetThroughSaysHowManyItStandsFor) {
+  LogThrottle throttle(std::chrono::seconds(60));
+  const auto t0 = LogThrottle::Clock::now();
+  const auto at = [&](int s) { return t0 + std::chrono::seconds(s); };
+  std::vector<std::string> lines;
+  const LogSink sink = [&](const std::string& line) { lines.push_back(line); };
+  for (const int s : {0, 1, 2, 30, 60, 61, 200}) throttle.Write("queue full", "queue full", sink, at(s));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "queue full",
+                       "queue full (and 3 more like it since the last)",
+                       "queue full (and 1 more like it since the last)",
+                   }));
 }
 
 }  // namespace

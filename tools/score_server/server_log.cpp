@@ -50,9 +50,10 @@ bool LogThrottle::Admit(const std::string& key, size_t* held_back, Clock::time_p
   return true;
 }
 
-void LogThrottle::Write(const std::string& key, const std::string& line, const LogSink& sink) {
+void LogThrottle::Write(const std::string& key, const std::string& line, const LogSink& sink,
+                        Clock::time_point now) {
   size_t held_back = 0;
-  if (!Admit(key, &held_back) || !sink) return;
+  if (!Admit(key, &held_back, now) || !sink) return;
   sink(held_back == 0 ? line
                       : line + " (and " + std::to_string(held_back) + " more like it since the last)");
 }

@@ -31,7 +31,8 @@ class LogThrottle {
   // since the last one written.
   bool Admit(const std::string& key, size_t* held_back, Clock::time_point now = Clock::now());
   // Writes line to sink when key's line is let through, with the count of those it stands for.
-  void Write(const std::string& key, const std::string& line, const LogSink& sink);
+  void Write(const std::string& key, const std::string& line, const LogSink& sink,
+             Clock::time_point now = Clock::now());
 
  private:
   struct Seen {
