@@ -111,7 +111,7 @@ class ServeLoopTest : public ::testing::Test {
         }
         if (path == "/queued") {
           return Routed{{}, [this] {
-                          queued_ran_ = true;
+                          ++queued_runs_;
                           return Reply(200, "queued");
                         }};
         }
@@ -152,28 +152,38 @@ class ServeLoopTest : public ::testing::Test {
   WorkerPool pool_{1, 4};
   std::atomic<bool> stop_{false};
   std::atomic<int> routed_{0};
-  std::atomic<bool> queued_ran_{false};
+  std::atomic<int> queued_runs_{0};
   std::mutex log_mutex_;
   std::vector<std::string> log_;
   std::thread thread_;
 };
 
-// A client that resets while its hash waits in the queue frees its slot at once, and its job is
-// dropped unrun: with two slots, a third client is served while the first hash still runs.
+// A client that goes while its hash waits in the queue frees its slot at once, and its job is
+// dropped unrun, whether it resets or closes plainly (as the game and nginx give up). With two
+// slots and the one worker held, each next client can only be served in the slot the one gone
+// left.
 TEST_F(ServeLoopTest, AClientGoneWhileItsHashIsQueuedEndsAtOnceAndItsJobNeverRuns) {
   limits_.max_connections = 2;
   Start();
   const int held = Sent(port(), Head("/hold"));
   gate_.AwaitWaiting(1);
-  const int queued = Sent(port(), Head("/queued"));
-  AwaitRouted(2);
-  Reset(queued);
-  const test::Exchanged third = test::ReadToClose(Sent(port(), Head("/table")));
-  EXPECT_EQ(BodyOf(third.reply), "/table for 127.0.0.1");
+  const struct {
+    const char* how;
+    void (*go)(int fd);
+  } ways[] = {{"reset", Reset}, {"plain close", [](int fd) { close(fd); }}};
+  int routed = 1;
+  for (const auto& way : ways) {
+    const int queued = Sent(port(), Head("/queued"));
+    AwaitRouted(++routed);
+    way.go(queued);
+    const test::Exchanged next = test::ReadToClose(Sent(port(), Head("/table")));
+    EXPECT_EQ(BodyOf(next.reply), "/table for 127.0.0.1") << way.how;
+    ++routed;
+  }
   gate_.Open();
   EXPECT_EQ(BodyOf(test::ReadToClose(held).reply), "held");
   Stop();
-  EXPECT_FALSE(queued_ran_);
+  EXPECT_EQ(queued_runs_, 0);
 }
 
 TEST_F(ServeLoopTest, WhenSlotsRunShortTheOldestUnfinishedHeadsAreClosedFirst) {

@@ -3,6 +3,13 @@
 // the reply, and draining what the client still sends until it closes. Deadlines sit in one
 // ordered set, so a round costs what its events and expired deadlines cost, not what the number
 // of open connections does.
+//
+// Two rules hold the loop together:
+// - Whatever may set a connection Done (handling its events, a deadline, a worker's reply, making
+//   room) is followed by RemoveIfDone, which alone closes it and frees its slot; a Done
+//   connection left standing would hold its slot and descriptor for good.
+// - SetPhase sets the watch of every phase but Writing and Done: WriteReply watches for room to
+//   write only once a send would block, and a Done connection is about to be closed.
 #include "serve_loop.h"
 
 #include <arpa/inet.h>
@@ -37,6 +44,10 @@ constexpr size_t kMaxRefusing = 256;
 // The epoll keys of the two descriptors that are not connections (whose ids start at 1).
 constexpr uint64_t kListenerKey = 0;
 constexpr uint64_t kWakeKey = UINT64_MAX;
+// How long the listener goes unwatched once accept has run out of descriptors: it stays readable
+// meanwhile, so watching it would spin the loop. A connection closed in the meantime ends the
+// pause sooner.
+constexpr int kAcceptPauseMs = 500;
 
 enum class Phase { Reading, Waiting, Pausing, Writing, Draining, Done };
 
@@ -87,9 +98,10 @@ uint32_t EventsOf(Phase phase) {
     case Phase::Reading:
     case Phase::Draining: return EPOLLIN;
     case Phase::Writing: return EPOLLOUT;
-    // Nothing is read meanwhile; a reset or hang-up is still reported, and ends the connection.
+    // Nothing is read meanwhile, but the client's close is watched for (a reset or hang-up is
+    // reported anyway): a client gone ends the connection and its queued job.
     case Phase::Waiting:
-    case Phase::Pausing:
+    case Phase::Pausing: return EPOLLRDHUP;
     case Phase::Done: return 0;
   }
   return 0;
@@ -114,21 +126,23 @@ class Loop {
   bool TrustedProxy(const std::string& address) const;
   bool CountUnder(Connection& c, const std::string& address);
   void Uncount(Connection& c);
-  void Answer(Connection& c);
+  void RouteRequest(Connection& c);
   void RefuseBusy(Connection& c);
   void ReadHead(Connection& c);
   void WriteReply(Connection& c);
   void Drain(Connection& c);
-  void Step(Connection& c, uint32_t events);
+  bool ClientGone(Connection& c, uint32_t events);
+  void HandleEvents(Connection& c, uint32_t events);
   void Expire(Connection& c);
   void MakeRoom();
   void AcceptAll();
   void ArmListener(bool on);
+  void PauseAccepting();
   void TakeWorkersReplies();
   void StopAccepting();
   int WaitMs() const;
   void Close(Connection& c);
-  void Settle(uint64_t id);
+  void RemoveIfDone(uint64_t id);
 
   const Listener& listener_;
   const Router& route_;
@@ -139,6 +153,8 @@ class Loop {
   int epoll_fd_ = -1;
   bool listener_armed_ = false;
   bool accepting_ = true;
+  // While accept is paused for want of descriptors: when the listener is watched again.
+  Clock::time_point accept_resumes_ = Clock::time_point::max();
   std::unordered_map<uint64_t, Connection> connections_;
   // Ids of the connections still reading their head: the lowest is the oldest.
   std::set<uint64_t> reading_;
@@ -180,6 +196,7 @@ void Loop::Throttled(const std::string& key, const std::string& line) {
   throttle_.Write(key, line, log_);
 }
 
+// Leaves the watch alone for Writing and Done (see the rules at the top).
 void Loop::SetPhase(Connection& c, Phase phase) {
   if (c.phase == Phase::Reading && phase != Phase::Reading) reading_.erase(c.id);
   c.phase = phase;
@@ -238,7 +255,8 @@ void Loop::Uncount(Connection& c) {
   c.counted.clear();
 }
 
-void Loop::Answer(Connection& c) {
+// Turns a complete head into its reply, its refusal's pause or its job on a worker.
+void Loop::RouteRequest(Connection& c) {
   // A refused connection's deadline is the end of its pause, set when it was accepted.
   if (c.refused) return PauseThenReply(c, Refusal(), c.deadline);
   if (TrustedProxy(c.peer)) {
@@ -285,7 +303,7 @@ void Loop::ReadHead(Connection& c) {
     // Bytes after the head (the game's trailing CR LF) count as drained.
     c.drained = c.received.size() - end;
     c.received.resize(end);
-    Answer(c);
+    RouteRequest(c);
   } else if (c.received.size() > limits_.max_head_bytes) {
     c.drained = c.received.size();
     StartReply(c, c.refused ? Refusal()
@@ -317,16 +335,35 @@ void Loop::Drain(Connection& c) {
   if (c.drained > limits_.max_drain_bytes) SetPhase(c, Phase::Done);
 }
 
-void Loop::Step(Connection& c, uint32_t events) {
+// Whether the client of a waiting connection has gone: a reset, a hang-up, or its close read.
+// Like nginx by default, a client that shuts only its sending side while it waits is taken as
+// gone too: the game, curl and nginx never do that before reading their reply, and it cannot be
+// told apart from a close until a send fails.
+bool Loop::ClientGone(Connection& c, uint32_t events) {
+  if ((events & (EPOLLERR | EPOLLHUP)) != 0) return true;
+  if ((events & EPOLLRDHUP) == 0) return false;
+  // What it sent after its head comes before its close (the game's trailing CR LF): read it as
+  // drained, up to the close.
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
+    if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+    if (n == 0) return true;
+    c.drained += static_cast<size_t>(n);
+    if (c.drained > limits_.max_drain_bytes) return true;
+  }
+}
+
+// Moves the connection on by what its socket reported; RemoveIfDone follows.
+void Loop::HandleEvents(Connection& c, uint32_t events) {
   switch (c.phase) {
     case Phase::Reading: ReadHead(c); break;
     case Phase::Writing: WriteReply(c); break;
     case Phase::Draining: Drain(c); break;
     case Phase::Waiting:
     case Phase::Pausing:
-      // Only a reset or a hang-up is reported here: the client has gone, and its queued hash
-      // with it.
-      if ((events & (EPOLLERR | EPOLLHUP)) == 0) break;
+      if (!ClientGone(c, events)) break;
+      // Its queued hash goes with it; one already running finishes, and its reply is dropped.
       if (c.phase == Phase::Waiting && pool_ != nullptr) pool_->Cancel(c.id);
       SetPhase(c, Phase::Done);
       break;
@@ -358,7 +395,7 @@ void Loop::MakeRoom() {
                                " sending their request");
   Connection& oldest = connections_.at(*reading_.begin());
   SetPhase(oldest, Phase::Done);
-  Settle(oldest.id);
+  RemoveIfDone(oldest.id);
 }
 
 void Loop::AcceptAll() {
@@ -377,6 +414,7 @@ void Loop::AcceptAll() {
     if (fd < 0) {
       if (errno == EMFILE || errno == ENFILE) {
         Throttled("files", std::string("cannot accept: ") + std::strerror(errno));
+        PauseAccepting();
       }
       return;
     }
@@ -404,7 +442,7 @@ void Loop::AcceptAll() {
       const std::string refusal = Refusal();
       send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
       SetPhase(c, Phase::Done);
-      Settle(id);
+      RemoveIfDone(id);
       continue;
     }
     c.refused = true;
@@ -420,6 +458,12 @@ void Loop::ArmListener(bool on) {
   epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, listener_.fd(), &change);
 }
 
+// The clients meanwhile wait in the listen queue, as when every slot is taken.
+void Loop::PauseAccepting() {
+  accept_resumes_ = After(kAcceptPauseMs);
+  ArmListener(false);
+}
+
 void Loop::TakeWorkersReplies() {
   for (WorkerPool::Done& done : pool_->TakeDone()) {
     const auto it = connections_.find(done.id);
@@ -431,7 +475,7 @@ void Loop::TakeWorkersReplies() {
     }
     StartReply(c, std::move(done.reply));
     WriteReply(c);
-    Settle(c.id);
+    RemoveIfDone(c.id);
   }
 }
 
@@ -449,9 +493,11 @@ void Loop::StopAccepting() {
 }
 
 int Loop::WaitMs() const {
-  if (deadlines_.empty()) return kPollMs;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadlines_.begin()->first - Clock::now());
+  const Clock::time_point next =
+      std::min(accept_resumes_,
+               deadlines_.empty() ? Clock::time_point::max() : deadlines_.begin()->first);
+  if (next == Clock::time_point::max()) return kPollMs;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
   return std::clamp(static_cast<int>(left.count()) + 1, 0, kPollMs);
 }
 
@@ -463,12 +509,14 @@ void Loop::Close(Connection& c) {
   if (c.refused) --refusing_;
 }
 
-// Removes the connection when it is done, and lets a waiting newcomer have its slot.
-void Loop::Settle(uint64_t id) {
+// Removes the connection when it is done, and lets a waiting newcomer have its slot: the
+// descriptor it frees also ends a pause for want of descriptors.
+void Loop::RemoveIfDone(uint64_t id) {
   const auto it = connections_.find(id);
   if (it == connections_.end() || it->second.phase != Phase::Done) return;
   Close(it->second);
   connections_.erase(it);
+  accept_resumes_ = Clock::time_point::max();
   ArmListener(true);
 }
 
@@ -493,8 +541,8 @@ bool Loop::Run(const std::atomic<bool>& stop) {
       } else if (key == kWakeKey) {
         TakeWorkersReplies();
       } else if (const auto it = connections_.find(key); it != connections_.end()) {
-        Step(it->second, events[i].events);
-        Settle(key);
+        HandleEvents(it->second, events[i].events);
+        RemoveIfDone(key);
       }
     }
     const auto now = Clock::now();
@@ -503,7 +551,11 @@ bool Loop::Run(const std::atomic<bool>& stop) {
       Connection& c = connections_.at(id);
       SetDeadline(c, Clock::time_point::max());
       Expire(c);
-      Settle(id);
+      RemoveIfDone(id);
+    }
+    if (now >= accept_resumes_) {
+      accept_resumes_ = Clock::time_point::max();
+      ArmListener(true);
     }
   }
   if (!connections_.empty()) {
