@@ -1,6 +1,6 @@
-// The score_server program's stop: on SIGTERM the logins already queued at the real hashing
-// cost and the heads still arriving are all answered before it exits, and a second SIGTERM
-// ends it at once.
+// The score_server program's stop: on SIGTERM (or SIGHUP) the logins already queued at the real
+// hashing cost and the heads still arriving are all answered before it exits, and a second stop
+// signal ends it at once.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,20 +83,46 @@ TEST(ScoreServerStopTest, ASigtermAnswersTheQueuedLoginsAndTheHeadsStillArriving
   EXPECT_NE(server.ReadErrors().find(" score_server: stopped\n"), std::string::npos);
 }
 
-// A head that never ends would hold the first stop until its deadline; the second signal does
-// not wait for it.
-TEST(ScoreServerStopTest, ASecondSigtermEndsTheProgramAtOnce) {
+// A hang-up stops the server as SIGTERM does: the request still arriving is answered, and the
+// stop's lines are written.
+TEST(ScoreServerStopTest, ASighupAnswersWhatIsInFlightAndExitsWithItsLines) {
   const test::TempFolder folder;
   test::ServerProcess server({"--port", "0", "--db", folder.path() + "/s.db"});
   const int port = server.ListeningPort();
   ASSERT_NE(port, 0);
   const int head = HalfSentHead(port);
-  server.Signal(SIGTERM);
-  ASSERT_TRUE(server.AwaitError("answering the 1 open"));
-  server.Signal(SIGTERM);
-  const int status = server.WaitStatus();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-  close(head);
+  server.Signal(SIGHUP);
+  ASSERT_TRUE(server.AwaitError("stopping: no new connections; answering the 1 open"));
+  const std::string rest = GameRequest(test::TablePath("0")).substr(20) + "\r\n";
+  send(head, rest.data(), rest.size(), MSG_NOSIGNAL);
+  const test::Exchanged e = test::ReadToClose(head);
+  EXPECT_TRUE(e.clean_close);
+  EXPECT_EQ(StatusOf(e.reply), 404) << e.reply;
+  EXPECT_EQ(server.Stop(0), 0);
+  EXPECT_NE(server.ReadErrors().find(" score_server: stopped\n"), std::string::npos);
+}
+
+// A head that never ends would hold the first stop until its deadline; a second stop signal, of
+// whichever kind, does not wait for it.
+TEST(ScoreServerStopTest, ASecondStopSignalEndsTheProgramAtOnce) {
+  const struct {
+    int first, second;
+  } cases[] = {{SIGTERM, SIGTERM}, {SIGHUP, SIGHUP}, {SIGHUP, SIGTERM}, {SIGINT, SIGTERM}};
+  for (const auto& c : cases) {
+    const test::TempFolder folder;
+    test::ServerProcess server({"--port", "0", "--db", folder.path() + "/s.db"});
+    const int port = server.ListeningPort();
+    ASSERT_NE(port, 0);
+    const int head = HalfSentHead(port);
+    server.Signal(c.first);
+    ASSERT_TRUE(server.AwaitError("answering the 1 open")) << strsignal(c.first);
+    server.Signal(c.second);
+    // Were it ignored, the first stop would end at the head's deadline with exit code 0.
+    const int status = server.WaitStatus();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.second)
+        << strsignal(c.first) << ", then " << strsignal(c.second) << ": " << status;
+    close(head);
+  }
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // [--workers N] [--trusted-proxy ADDR]... and the limits of PrintUsage: the online score server
 // of the game. It keeps accounts and each player's best records in an SQLite file, listens on
 // 127.0.0.1 unless told otherwise, prints one line "score_server: listening on ADDR:PORT" on
-// standard output once it listens, and serves until SIGTERM or SIGINT. Then it accepts no more,
-// answers what it has (for at most 10 s), closes the database and exits 0; a second signal ends
-// it at once. The operator's lines (start, stop, refusals, storage errors) go to standard error.
+// standard output once it listens, and serves until SIGTERM, SIGINT or SIGHUP. Then it accepts no
+// more, answers what it has (for at most 10 s), closes the database and exits 0; a second signal
+// ends it at once. The operator's lines (start, stop, refusals, storage errors) go to standard error.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -41,7 +41,16 @@ constexpr size_t kSpareFiles = 64;
 
 std::atomic<bool> stop_requested{false};
 
-void RequestStop(int) { stop_requested = true; }
+// A hang-up (the terminal closed, or an operator's habit of reloading) stops like the others:
+// ending at once would cut every exchange in flight.
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The first stop signal asks for a stop that answers what is in flight; the defaults are then
+// back for all of them, so a second one, of whichever kind, ends the process at once.
+void RequestStop(int) {
+  stop_requested = true;
+  for (const int signal : kStopSignals) std::signal(signal, SIG_DFL);
+}
 
 struct Options {
   std::string address = kDefaultAddress;
@@ -213,12 +222,10 @@ std::string Limit(size_t count) { return count == 0 ? "no limit" : std::to_strin
 void CatchStopSignals() {
   struct sigaction action{};
   action.sa_handler = RequestStop;
-  // The first signal asks for a stop that answers what is in flight; the handler is then gone,
-  // so a second one ends the process at once.
-  action.sa_flags = SA_RESETHAND;
+  // The handler restores the defaults; none of them may interrupt it meanwhile.
   sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  for (const int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
+  for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 }
 
