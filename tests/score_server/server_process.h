@@ -101,6 +101,7 @@ class ServerProcess {
     return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   void Signal(int signal) { kill(pid_, signal); }
+  pid_t pid() const { return pid_; }
   // The wait status once it has ended, -1 when it does not end within wait.
   int WaitStatus(std::chrono::seconds wait = std::chrono::seconds(30)) {
     const auto end = std::chrono::steady_clock::now() + wait;
