@@ -170,7 +170,16 @@ TEST_F(ServeLoopTest, AClientGoneWhileItsHashIsQueuedEndsAtOnceAndItsJobNeverRun
   const struct {
     const char* how;
     void (*go)(int fd);
-  } ways[] = {{"reset", Reset}, {"plain close", [](int fd) { close(fd); }}};
+  } ways[] = {
+      {"reset", Reset},
+      {"plain close", [](int fd) { close(fd); }},
+      // The game's CR LF, sent after its head, may come while the job waits: the close behind it
+      // must still be seen.
+      {"plain close after bytes", [](int fd) {
+         send(fd, "\r\n", 2, MSG_NOSIGNAL);
+         close(fd);
+       }},
+  };
   int routed = 1;
   for (const auto& way : ways) {
     const int queued = Sent(port(), Head("/queued"));
