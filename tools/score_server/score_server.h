@@ -95,7 +95,8 @@ class ScoreServer {
   int uploads() const { return uploads_; }
 
   // The reply to one complete request head from peer, or the job that makes it. The job may
-  // run on any thread, and several at once.
+  // run on any thread, and several at once; it must not outlive the server, as even a job never
+  // run gives back what it reserved when it is destroyed.
   Routed Route(const std::string& head, const std::string& peer);
   // The whole reply, any job run on the calling thread.
   std::string Answer(const std::string& head, const std::string& peer = "127.0.0.1");
