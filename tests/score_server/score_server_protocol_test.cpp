@@ -228,8 +228,9 @@ TEST_F(ScoreServerProtocolTest, PacesPerAddressAndPerNameFromOneAddress) {
 }
 
 // Wrong passwords sent at once for one name from one address: only as many are hashed as the
-// pair has room for failures, the rest refused before their hash; the line telling that the name
-// is slowed comes once. A check that never took place (an unknown name) gives its room back.
+// pair has room for failures, the rest refused before their hash (told that the name is being
+// checked, as none has failed yet); the line telling that the name is slowed comes once. A check
+// that never took place (an unknown name) gives its room back.
 TEST_F(ScoreServerProtocolTest, FailuresSentAtOnceAreReservedBeforeTheirHash) {
   std::vector<std::string> lines;
   server_.SetLog([&lines](const std::string& line) { lines.push_back(line); });
@@ -246,13 +247,16 @@ TEST_F(ScoreServerProtocolTest, FailuresSentAtOnceAreReservedBeforeTheirHash) {
   for (Routed& r : routed) {
     if (!r.job) {
       EXPECT_TRUE(r.refusal);
-      EXPECT_EQ(BodyOf(r.reply), "Too many failed logins for this name; try again later");
+      EXPECT_EQ(BodyOf(r.reply),
+                "A login for this name is already being checked; try again in a moment");
       continue;
     }
     ++hashed;
     EXPECT_EQ(StatusOf(r.job()), 403);
   }
   EXPECT_EQ(hashed, 3);
+  EXPECT_EQ(BodyOf(server_.Answer(GameRequest(LoginPath("Kestrel", "guess")), "10.0.0.1")),
+            "Too many failed logins for this name; try again later");
   EXPECT_EQ(lines, (std::vector<std::string>{"failed logins for \"Kestrel\" from 10.0.0.1 over the"
                                              " limit of 3: slowed to one per 30 s"}));
   for (int i = 0; i < 5; ++i) {

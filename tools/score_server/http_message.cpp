@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 namespace ku_score_server {
 
@@ -20,16 +21,29 @@ const char* ReasonOf(int status) {
     case 405: return "Method Not Allowed";
     case 408: return "Request Timeout";
     case 414: return "URI Too Long";
+    case 429: return "Too Many Requests";
     case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
-    default: return "Internal Server Error";
   }
+  // A status with no phrase of its own here still names its class rightly.
+  if (status >= 200 && status < 300) return "Success";
+  if (status >= 400 && status < 500) return "Client Error";
+  return "Server Error";
 }
 
-std::string WholeReply(int status, const char* content_type, const std::string& body) {
-  return "HTTP/1.0 " + std::to_string(status) + " " + ReasonOf(status) +
-         "\r\nContent-Type: " + content_type + "\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+// A refusal that asks the client to come back says when; the others need no such line.
+bool AsksForRetry(int status) { return status == 429 || status == 503; }
+
+std::string WholeReply(int status, const char* content_type, const std::string& body,
+                       std::chrono::seconds retry_after) {
+  std::string head = "HTTP/1.0 " + std::to_string(status) + " " + ReasonOf(status) +
+                     "\r\nContent-Type: " + content_type + "\r\nContent-Length: " +
+                     std::to_string(body.size());
+  if (AsksForRetry(status)) {
+    head += "\r\nRetry-After: " + std::to_string(std::max<int64_t>(1, retry_after.count()));
+  }
+  return head + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 }  // namespace
@@ -102,13 +116,24 @@ RequestLine ParseRequestLine(const std::string& head) {
 }
 
 std::string Reply(int status, const std::string& body) {
-  return WholeReply(status, "text/plain", body);
+  return Reply(status, body, kDefaultRetryAfter);
+}
+
+std::string Reply(int status, const std::string& body, std::chrono::seconds retry_after) {
+  return WholeReply(status, "text/plain", body, retry_after);
+}
+
+std::chrono::seconds WholeSecondsUntil(std::chrono::steady_clock::duration wait) {
+  // Rounded up, so a client that waits as told finds the room there.
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait);
+  return std::max(seconds, std::chrono::seconds(1));
 }
 
 std::string NotFoundPage() {
   return WholeReply(404, "text/html",
                     "<html><head><title>404 Not Found</title></head>"
-                    "<body>No such table</body></html>");
+                    "<body>No such table</body></html>",
+                    std::chrono::seconds(0));
 }
 
 }  // namespace ku_score_server

@@ -83,6 +83,16 @@ void RateLimit::GiveBack(const std::string& key, Clock::time_point now) {
   b.room = std::min(static_cast<double>(burst_), b.room + 1);
 }
 
+RateLimit::Clock::duration RateLimit::UntilRoom(const std::string& key, Clock::time_point now) {
+  if (burst_ == 0) return Clock::duration::zero();
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = buckets_.find(key);
+  if (it == buckets_.end()) return Clock::duration::zero();
+  const double missing = 1.0 - RoomAt(it->second, now);
+  if (missing <= 0) return Clock::duration::zero();
+  return std::chrono::ceil<Clock::duration>(missing * std::chrono::duration<double>(refill_every_));
+}
+
 size_t RateLimit::Used(const std::string& key, Clock::time_point now) {
   if (burst_ == 0) return 0;
   const std::lock_guard<std::mutex> lock(mutex_);

@@ -39,6 +39,8 @@ class RateLimit {
   void Forget(const std::string& key);
   // Gives back one use taken from key (a reservation that was not needed), up to its burst.
   void GiveBack(const std::string& key, Clock::time_point now = Clock::now());
+  // How long until key has room for one use again: zero when it has room now.
+  Clock::duration UntilRoom(const std::string& key, Clock::time_point now = Clock::now());
   // How many of key's uses are taken and not yet refilled.
   size_t Used(const std::string& key, Clock::time_point now = Clock::now());
   // The keys held now: those whose room is not whole again, and those not looked at since.

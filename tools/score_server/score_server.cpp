@@ -4,6 +4,8 @@
 #include "score_server.h"
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "engine/game_identity.h"
 #include "http_message.h"
@@ -44,6 +46,8 @@ std::string CredentialProblem(const std::string& name, const std::string& passwo
 }
 
 const char kManyFailures[] = "Too many failed logins for this name; try again later";
+const char kBeingChecked[] =
+    "A login for this name is already being checked; try again in a moment";
 const char kNotLoggedIn[] = "Not logged in";
 
 // A table id as the game writes it: an optional "-" and up to 10 digits, within 32 bits.
@@ -124,16 +128,18 @@ void ScoreServer::LogOverLimit(const std::string& what, const std::string& peer,
                   std::to_string(window.count() / 1000) + " s: refused with 429");
 }
 
-std::string ScoreServer::StorageFailed(const std::string& doing) {
-  Log("storage error while " + doing + ": " + store_.LastError());
+std::string ScoreServer::StorageFailed(const std::string& peer, const std::string& doing) {
+  const std::string kind = "storage error while " + doing;
+  LogRepeated(kind, peer, kind + ": " + store_.LastError());
   return Reply(503, "Scores cannot be stored now");
 }
 
-std::string ScoreServer::LookUp(const std::string& name, std::string* hash, bool* known) {
+std::string ScoreServer::LookUp(const std::string& peer, const std::string& name,
+                                std::string* hash, bool* known) {
   const std::lock_guard<std::mutex> lock(store_mutex_);
   bool failed = false;
   *known = store_.FindAccount(name, hash, &failed);
-  return failed ? StorageFailed("reading an account") : std::string();
+  return failed ? StorageFailed(peer, "reading an account") : std::string();
 }
 
 bool ScoreServer::ReadTable(int table, std::string* reply) {
@@ -203,48 +209,67 @@ bool ScoreServer::ReadCredentials(const std::string& input, Credentials* out) co
   return true;
 }
 
-std::string ScoreServer::TakePace(const std::string& peer, const Credentials& c, Pace* pace) {
+// A password check's way through the server, and its failure's. TakePace reserves a failure of
+// the name from the address before the hash, so that checks sent at once cannot all pass a pace
+// meant for them one by one; the reservation then lives in the Check that CheckJob moves into
+// the job. Only Verified settles it for a check that took place: kept when the password was
+// wrong, the name's failures forgotten when it was right. Every other end gives it back: the
+// job's own work ended without a check (an unknown name, a registration, the database
+// unreadable) and CheckJob gives back what is left before the reply goes; or the job never ran
+// (its queue full, displaced, cancelled with its client gone, dropped at the stop), and the
+// reservation goes back as the job is destroyed.
+std::string ScoreServer::TakePace(const std::string& peer, const Credentials& c, Check* check) {
+  check->peer = peer;
+  check->c = c;
   // The name cannot hold a "|" (it ends at the first), so the key names one pair.
-  pace->failure_key = peer + "|" + c.name;
-  pace->cached = credentials_.Knows(c.name, c.password);
-  if (pace->cached) {
-    // No hash, so nothing to reserve; a pair slowed by failures stays slowed all the same.
-    if (!failures_.HasRoom(pace->failure_key)) return Reply(429, kManyFailures);
-  } else {
-    const RateLimit::Taken reserved = failures_.Take(pace->failure_key);
-    if (!reserved.ok) return Reply(429, kManyFailures);
-    pace->reserved = limits_.failures != 0;
-    pace->reserved_last = reserved.emptied;
-  }
+  const std::string pair = peer + "|" + c.name;
+  check->remembered = credentials_.Knows(c.name, c.password);
+  // A remembered password needs no hash, so nothing is reserved for it; a pair slowed by
+  // failures stays slowed all the same.
+  const FailureRoom::Full full = check->remembered ? failures_.Look(pair, &check->failure)
+                                                   : failures_.Reserve(pair, &check->failure);
+  if (full != FailureRoom::Full::kNo) return NameRefusal(pair, full);
   if (checks_.Take(peer).ok) return std::string();
-  GiveBack(*pace);
+  check->failure.GiveBack();
   failed_checks_.Take(peer);
   LogOverLimit("password checks", peer, limits_.checks, limits_.checks_window);
-  return Reply(429, "Too many logins from your address; try again later");
+  return Reply(429, "Too many logins from your address; try again later",
+               WholeSecondsUntil(checks_.UntilRoom(peer)));
 }
 
-void ScoreServer::GiveBack(const Pace& pace) {
-  if (pace.reserved) failures_.GiveBack(pace.failure_key);
+std::string ScoreServer::NameRefusal(const std::string& pair, FailureRoom::Full full) {
+  // Nothing failed yet: the checks already under way hold the room, and may well pass.
+  if (full == FailureRoom::Full::kByChecksRunning) return Reply(429, kBeingChecked);
+  return Reply(429, kManyFailures, WholeSecondsUntil(failures_.UntilRoom(pair)));
 }
 
-size_t ScoreServer::RecentFailures(const std::string& peer, const Pace& pace) {
-  return pace.cached ? 0 : failed_checks_.Used(peer);
+Routed ScoreServer::CheckJob(Check check, std::function<std::string(Check&)> work) {
+  // The address's recent failures order the job in the queue; a remembered password hashes
+  // nothing, so it need not wait behind anyone.
+  const size_t recent_failures = check.remembered ? 0 : failed_checks_.Used(check.peer);
+  // Held by pointer, as a job must be copyable and a reservation has one owner.
+  auto held = std::make_shared<Check>(std::move(check));
+  WorkerPool::Job job = [held, work = std::move(work)] {
+    std::string reply = work(*held);
+    // Before the reply goes: its client may try again the moment it reads it.
+    held->failure.GiveBack();
+    return reply;
+  };
+  return {std::string(), std::move(job), false, recent_failures};
 }
 
-bool ScoreServer::Verified(const std::string& peer, const Credentials& c,
-                           const std::string& stored_hash, const Pace& pace) {
-  if (PasswordMatches(c.password, stored_hash)) {
-    failures_.Forget(pace.failure_key);
-    credentials_.Remember(c.name, c.password);
+bool ScoreServer::Verified(Check& check, const std::string& stored_hash) {
+  if (PasswordMatches(check.c.password, stored_hash)) {
+    check.failure.Passed();
+    credentials_.Remember(check.c.name, check.c.password);
     return true;
   }
-  failed_checks_.Take(peer);
+  failed_checks_.Take(check.peer);
   // The failure that used the last of the pair's room starts the slow pace: worth a line. Those
   // checked at the same time found no room and were refused before their hash.
-  const bool last = pace.reserved ? pace.reserved_last : failures_.Take(pace.failure_key).emptied;
-  if (last) {
-    Log("failed logins for " + Quoted(c.name) + " from " + peer + " over the limit of " +
-        std::to_string(limits_.failures) + ": slowed to one per " +
+  if (check.failure.Failed()) {
+    Log("failed logins for " + Quoted(check.c.name) + " from " + check.peer +
+        " over the limit of " + std::to_string(limits_.failures) + ": slowed to one per " +
         std::to_string(limits_.failure_every.count() / 1000) + " s");
   }
   return false;
@@ -255,36 +280,29 @@ Routed ScoreServer::Login(const std::string& input, const std::string& peer) {
   if (!ReadCredentials(input, &c)) return {Reply(400, "Bad login: the request does not read back"), {}};
   const std::string problem = CredentialProblem(c.name, c.password);
   if (!problem.empty()) return {Reply(400, problem), {}};
-  Pace pace;
-  const std::string refusal = TakePace(peer, c, &pace);
+  Check check;
+  const std::string refusal = TakePace(peer, c, &check);
   if (!refusal.empty()) return {refusal, {}, true};
-  if (pace.cached) {
+  if (check.remembered) {
     // Verified lately and accounts are never removed: no hash and no database needed.
-    failures_.Forget(pace.failure_key);
+    check.failure.Passed();
     return {Reply(200, "Password Correct|" + motd_), {}};
   }
-  return {std::string(), [this, peer, c, pace] { return LoginJob(peer, c, pace); }, false,
-          RecentFailures(peer, pace)};
+  return CheckJob(std::move(check), [this](Check& held) { return LoginJob(held); });
 }
 
-std::string ScoreServer::LoginJob(const std::string& peer, const Credentials& c, const Pace& pace) {
+std::string ScoreServer::LoginJob(Check& check) {
   std::string stored_hash;
   bool known = false;
   // An account that cannot be read now must not be taken for a new name.
-  const std::string failed = LookUp(c.name, &stored_hash, &known);
-  if (!failed.empty()) {
-    GiveBack(pace);
-    return failed;
-  }
-  Pace checked = pace;
+  const std::string failed = LookUp(check.peer, check.c.name, &stored_hash, &known);
+  if (!failed.empty()) return failed;
   if (!known) {
-    // A new name cannot fail its password: what was reserved for a failure goes back.
-    GiveBack(pace);
-    checked.reserved = false;
-    const std::string registered = Register(peer, c, &stored_hash);
+    // A new name cannot fail its password, unless another worker registered it a moment ago.
+    const std::string registered = Register(check.peer, check.c, &stored_hash);
     if (!registered.empty()) return registered;
   }
-  if (!Verified(peer, c, stored_hash, checked)) return Reply(403, "Password Incorrect");
+  if (!Verified(check, stored_hash)) return Reply(403, "Password Incorrect");
   return Reply(200, "Password Correct|" + motd_);
 }
 
@@ -299,7 +317,8 @@ std::string ScoreServer::Register(const std::string& peer, const Credentials& c,
   }
   if (!registrations_.Take(peer).ok) {
     LogOverLimit("registrations", peer, limits_.registrations, limits_.registrations_window);
-    return Reply(429, "Too many new accounts from your address; try again later");
+    return Reply(429, "Too many new accounts from your address; try again later",
+                 WholeSecondsUntil(registrations_.UntilRoom(peer)));
   }
   const std::string hash = HashPassword(c.password, hash_cost_);
   if (hash.empty()) {
@@ -314,7 +333,7 @@ std::string ScoreServer::Register(const std::string& peer, const Credentials& c,
     return Reply(200, "Welcome!|" + motd_);
   }
   if (added == StoreResult::Failed || !store_.FindAccount(c.name, stored_hash)) {
-    return StorageFailed("storing a new account");
+    return StorageFailed(peer, "storing a new account");
   }
   return std::string();
 }
@@ -330,33 +349,31 @@ Routed ScoreServer::Upload(const std::string& input, const std::string& peer) {
   UploadedRecord record;
   std::string why;
   if (!ParseUploadRecord(c.rest, &record, &why)) return refuse(400, why);
-  Pace pace;
-  const std::string refusal = TakePace(peer, c, &pace);
+  Check check;
+  const std::string refusal = TakePace(peer, c, &check);
   if (!refusal.empty()) return {refusal, {}, true};
-  return {std::string(),
-          [this, peer, c, record, pace] { return UploadJob(peer, c, record, pace); }, false,
-          RecentFailures(peer, pace)};
+  return CheckJob(std::move(check),
+                  [this, record](Check& held) { return UploadJob(held, record); });
 }
 
-std::string ScoreServer::UploadJob(const std::string& peer, const Credentials& c,
-                                   const UploadedRecord& record, const Pace& pace) {
-  if (pace.cached) {
-    failures_.Forget(pace.failure_key);
+std::string ScoreServer::UploadJob(Check& check, const UploadedRecord& record) {
+  if (check.remembered) {
+    check.failure.Passed();
   } else {
     std::string stored_hash;
     bool known = false;
-    const std::string failed = LookUp(c.name, &stored_hash, &known);
-    if (!failed.empty() || !known) GiveBack(pace);
+    const std::string failed = LookUp(check.peer, check.c.name, &stored_hash, &known);
     if (!failed.empty()) return failed;
-    if (!known || !Verified(peer, c, stored_hash, pace)) {
-      LogRepeated("refused upload", peer,
-                  "refused upload from " + peer + ": not logged in as " + Quoted(c.name));
+    if (!known || !Verified(check, stored_hash)) {
+      LogRepeated("refused upload", check.peer,
+                  "refused upload from " + check.peer + ": not logged in as " +
+                      Quoted(check.c.name));
       return Reply(403, kNotLoggedIn);
     }
   }
   const std::lock_guard<std::mutex> lock(store_mutex_);
-  const StoreResult kept = store_.KeepBest(c.name, record.table, record.best);
-  if (kept == StoreResult::Failed) return StorageFailed("storing an upload");
+  const StoreResult kept = store_.KeepBest(check.c.name, record.table, record.best);
+  if (kept == StoreResult::Failed) return StorageFailed(check.peer, "storing an upload");
   if (kept == StoreResult::Done) RefreshTable(record.table);
   ++uploads_;
   return Reply(200, kept == StoreResult::Done ? "Score received"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "credential_cache.h"
+#include "failure_room.h"
 #include "password_hash.h"
 #include "rate_limits.h"
 #include "score_store.h"
@@ -83,6 +84,9 @@ class ScoreServer {
   // Lines never hold a password, a token or a query; names are written Quoted, and a run of
   // like refusals from one address is one line a minute with its count.
   void SetLog(LogSink log) { log_ = std::move(log); }
+  // How long like lines from one address are held back after one is written (a minute): tests
+  // shorten it to read the count the next line carries.
+  void SetLogWindow(LogThrottle::Clock::duration window) { repeats_.SetWindow(window); }
   // Keeps every request target in paths(), for tests; off by default, so a long-running server
   // does not grow.
   void RecordPaths(bool on) { record_paths_ = on; }
@@ -91,7 +95,8 @@ class ScoreServer {
   int uploads() const { return uploads_; }
 
   // The reply to one complete request head from peer, or the job that makes it. The job may
-  // run on any thread, and several at once.
+  // run on any thread, and several at once; it must not outlive the server, as even a job never
+  // run gives back what it reserved when it is destroyed.
   Routed Route(const std::string& head, const std::string& peer);
   // The whole reply, any job run on the calling thread.
   std::string Answer(const std::string& head, const std::string& peer = "127.0.0.1");
@@ -100,45 +105,46 @@ class ScoreServer {
   struct Credentials {
     std::string name, password, rest;
   };
-  // One request's claim on its pace: whether the password is among those verified lately, and
-  // whether a failure of the address and name was reserved before the check (and whether that
-  // took the pair's last room), so that checks sent at once cannot all pass a pace meant for
-  // them one by one.
-  struct Pace {
-    std::string failure_key;
-    bool cached = false;
-    bool reserved = false;
-    bool reserved_last = false;
+  // One password check on its way, from its route to the end of its job: who asks, with what,
+  // and the failure reserved for it. It travels inside the job, so the reservation has one owner
+  // whatever becomes of the job (see FailureRoom and CheckJob).
+  struct Check {
+    std::string peer;
+    Credentials c;
+    // The password is among those verified lately: no hash, so no failure reserved.
+    bool remembered = false;
+    FailureRoom::Reservation failure;
   };
   bool ReadCredentials(const std::string& input, Credentials* out) const;
   Routed Login(const std::string& input, const std::string& peer);
   Routed Upload(const std::string& input, const std::string& peer);
   std::string TableReply(const std::string& id_text);
-  // The refusal when peer may not check a password for name now, else the empty text with
-  // *pace set.
-  std::string TakePace(const std::string& peer, const Credentials& c, Pace* pace);
-  // Gives back a failure reserved for a check that did not take place.
-  void GiveBack(const Pace& pace);
-  // The job's ticket figure: peer's recent failed checks, none for a password verified lately.
-  size_t RecentFailures(const std::string& peer, const Pace& pace);
-  // Whether password is name's, in the store; a failure slows the next attempts from peer.
-  bool Verified(const std::string& peer, const Credentials& c, const std::string& stored_hash,
-                const Pace& pace);
-  std::string LoginJob(const std::string& peer, const Credentials& c, const Pace& pace);
+  // The refusal when peer may not check a password for c.name now, else the empty text with
+  // *check ready for its job (a failure reserved when it needs a hash).
+  std::string TakePace(const std::string& peer, const Credentials& c, Check* check);
+  // The 429 of a name from one address that has no room for another check.
+  std::string NameRefusal(const std::string& pair, FailureRoom::Full full);
+  // The job that runs work on check; whatever work leaves unsettled goes back.
+  Routed CheckJob(Check check, std::function<std::string(Check&)> work);
+  // Whether check's password is its name's, in the store; a failure slows the next attempts
+  // from its address.
+  bool Verified(Check& check, const std::string& stored_hash);
+  std::string LoginJob(Check& check);
   std::string Register(const std::string& peer, const Credentials& c, std::string* stored_hash);
-  std::string UploadJob(const std::string& peer, const Credentials& c,
-                        const UploadedRecord& record, const Pace& pace);
+  std::string UploadJob(Check& check, const UploadedRecord& record);
   void Log(const std::string& line) const;
   // line, when it is the first of its kind from peer this minute; the next one let through
   // tells how many were held back meanwhile.
   void LogRepeated(const std::string& kind, const std::string& peer, const std::string& line);
   void LogOverLimit(const std::string& what, const std::string& peer, size_t count,
                     std::chrono::milliseconds window);
-  // The refusal after a failed store call (the store's lock held), logged with its cause.
-  std::string StorageFailed(const std::string& doing);
+  // The refusal after a failed store call for peer (the store's lock held), logged with its
+  // cause: a full disk fails every write, so the line is throttled like other refusals.
+  std::string StorageFailed(const std::string& peer, const std::string& doing);
   // name's stored hash into *hash and whether it exists into *known; the refusal when the store
   // cannot be read, else the empty text.
-  std::string LookUp(const std::string& name, std::string* hash, bool* known);
+  std::string LookUp(const std::string& peer, const std::string& name, std::string* hash,
+                     bool* known);
   // The reply to a download of table, from the store (its lock held); false when it cannot be
   // read.
   bool ReadTable(int table, std::string* reply);
@@ -163,7 +169,7 @@ class ScoreServer {
   LogSink log_ = WriteLogLine;
   ClientLimits limits_;
   RateLimit checks_{0, {}};
-  RateLimit failures_{0, {}};
+  FailureRoom failures_;
   RateLimit registrations_{0, {}};
   // Failed checks per address, and checks refused for its pace, whatever the limits: those of
   // the last minute put the address's next jobs behind everyone else's in the hashing queue. A

@@ -65,8 +65,9 @@ using Answerer = std::function<std::string(const std::string& head)>;
 // request it has or is still reading, for at most limits.finish_ms, and closes what is left.
 // Jobs run on pool, or inline when pool is null; a job refused by a full queue, or dropped from
 // it for another's, is answered 503, and one whose client closes, resets or hangs up while it
-// waits is cancelled. When accept runs out of descriptors the listener rests for a moment. Every line for the operator goes to log. False when it
-// could not serve at all (the line says why).
+// waits is cancelled. When accept runs out of descriptors the listener rests for a moment.
+// Every line for the operator goes to log. False when it could not serve at all (the line says
+// why).
 bool Serve(const Listener& listener, const Router& route, WorkerPool* pool,
            const std::atomic<bool>& stop, const ServeLimits& limits = ServeLimits(),
            const LogSink& log = WriteLogLine);

@@ -50,6 +50,11 @@ bool LogThrottle::Admit(const std::string& key, size_t* held_back, Clock::time_p
   return true;
 }
 
+void LogThrottle::SetWindow(Clock::duration window) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  window_ = window;
+}
+
 void LogThrottle::Write(const std::string& key, const std::string& line, const LogSink& sink,
                         Clock::time_point now) {
   size_t held_back = 0;

@@ -30,6 +30,8 @@ class LogThrottle {
   // Whether a line for key is written now; *held_back is set to the lines held back for key
   // since the last one written.
   bool Admit(const std::string& key, size_t* held_back, Clock::time_point now = Clock::now());
+  // From now on; what each key has held back so far is kept.
+  void SetWindow(Clock::duration window);
   // Writes line to sink when key's line is let through, with the count of those it stands for.
   void Write(const std::string& key, const std::string& line, const LogSink& sink,
              Clock::time_point now = Clock::now());
@@ -41,7 +43,7 @@ class LogThrottle {
   };
   void ForgetQuiet(Clock::time_point now);
 
-  const Clock::duration window_;
+  Clock::duration window_;
   std::mutex mutex_;
   std::map<std::string, Seen> seen_;
   size_t forget_at_ = 4096;

@@ -1,0 +1,85 @@
+// The room each name has for failed password checks from each address, and the reservations that
+// checks take of it before their hash, so that checks sent at once cannot all pass a pace meant
+// for them one by one. A reservation has one owner, which travels inside the check's job: the
+// failure is kept only when the check really failed, and goes back on every other path (the job
+// refused by a full queue, displaced, cancelled or dropped at a stop, the name unknown, the
+// database unreadable), so a request that was never checked costs its player nothing.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "rate_limits.h"
+
+namespace ku_score_server {
+
+class FailureRoom {
+ public:
+  using Clock = RateLimit::Clock;
+  // Whether a key has room for one more check, and if not, why not.
+  enum class Full {
+    kNo,
+    // Its failures used the room up: it is slowed until one is refilled.
+    kByFailures,
+    // Checks of its own that are not over yet hold some of it: they may well pass.
+    kByChecksRunning,
+  };
+
+  // One check's claim on a key's room. Move-only: whoever holds it last settles it, and what is
+  // left unsettled when it is destroyed goes back.
+  class Reservation {
+   public:
+    Reservation() = default;
+    Reservation(Reservation&& other) noexcept { *this = std::move(other); }
+    Reservation& operator=(Reservation&& other) noexcept;
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+    ~Reservation() { GiveBack(); }
+
+    // The check failed: the failure stays taken. True when it took the last of the key's room,
+    // the moment the key is slowed (worth a line for the operator).
+    bool Failed();
+    // The check passed: the key's failures are forgotten.
+    void Passed();
+    // No check took place: the room goes back.
+    void GiveBack();
+
+   private:
+    friend class FailureRoom;
+    enum class Settle { kFailed, kPassed, kGivenBack };
+    void SettleAs(Settle how);
+
+    FailureRoom* room_ = nullptr;
+    std::string key_;
+    // A use of the room is held (not so for a check that needs no hash, nor with no limit).
+    bool held_ = false;
+    bool took_last_ = false;
+  };
+
+  // failures per key, refilled at one per refill_every; 0 means no limit. Every key is
+  // forgotten; reservations still out settle harmlessly.
+  void Configure(size_t failures, Clock::duration refill_every);
+  // Reserves a failure of key for a check about to hash, when key has room. *out names key
+  // either way, and holds the use only when kNo is returned.
+  Full Reserve(const std::string& key, Reservation* out);
+  // Whether key has room, reserving none: for a check that needs no hash. *out names key, so
+  // that a pass still forgets the key's failures.
+  Full Look(const std::string& key, Reservation* out);
+  // How long until key has room for one more check (zero when it has room now).
+  Clock::duration UntilRoom(const std::string& key);
+
+ private:
+  // Why key has no room (the mutex held), when it has none.
+  Full WhyFull(const std::string& key) const;
+
+  std::mutex mutex_;
+  RateLimit limit_{0, {}};
+  bool limited_ = false;
+  // Reservations held now, per key: checks running or waiting for a worker.
+  std::unordered_map<std::string, size_t> running_;
+};
+
+}  // namespace ku_score_server
