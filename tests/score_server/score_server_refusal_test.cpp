@@ -240,8 +240,8 @@ TEST_F(RefusalTest, RefusalsNameTheirStatusAndSayWhenToComeBack) {
   }());
   ASSERT_EQ(StatusOf(login("Wren1", "10.0.0.3")), 200);
   const std::string over_registrations = login("Wren2", "10.0.0.3");
-  const long waited =
-      std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - before).count();
+  const int waited = static_cast<int>(
+      std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - before).count());
   const struct {
     const char* what;
     std::string reply;

@@ -34,7 +34,9 @@ TEST(ScoreServerStartTest, AnOpenDatabaseIsMadeTheOwnersAndASlowHashIsWarnedAbou
     const long ms = std::strtol(log.c_str() + at + timed.size(), nullptr, 10);
     const bool warned = log.find("warning: hash cost " + cost + " takes ") != std::string::npos;
     // 1000 as logged may lie on either side of the second.
-    if (ms != 1000) EXPECT_EQ(warned, ms > 1000) << log;
+    if (ms != 1000) {
+      EXPECT_EQ(warned, ms > 1000) << log;
+    }
     // Only the first start finds the file open to others.
     EXPECT_EQ(log.find("Z score_server: " + db +
                        " was open to others (mode 0644): made readable by its owner only") !=
