@@ -2,6 +2,8 @@
 // relative, so a program folder the player can write behaves exactly as it always has.
 #include "engine/written_files.h"
 
+#include <cstdio>
+
 #include "engine/game_identity.h"
 #include "engine/utilities.h"
 #include "platform/files.h"
@@ -25,10 +27,20 @@ bool InstallWritable() {
 void ChooseWrittenFolder() {
   g_player_folder.clear();
   if (InstallWritable()) return;
-  const std::string folder = plat::PlayerFolder(MakerName, GameName1 + " " + GameName2);
-  // With no folder of the player's either, the writes fail quietly where they always went.
-  if (folder.empty() || !plat::MakeFolder(folder + GameFolderName())) return;
-  g_player_folder = folder;
+  const std::string game = GameName1 + " " + GameName2;
+  const std::string folder = plat::PlayerFolder(MakerName, game);
+  std::string why;
+  if (folder.empty()) {
+    why = "no home folder: HOME is not set and the password database names none";
+  } else if (plat::MakeFolders(folder + GameFolderName(), &why)) {
+    g_player_folder = folder;
+    return;
+  }
+  // The writes still go where they always went, and fail there; the log cannot be written
+  // either, so the player hears of it here or not at all.
+  const std::string where = folder.empty() ? "" : " at " + folder;
+  std::fprintf(stderr, "%s: cannot make a folder for settings and scores%s (%s); they will not be kept\n",
+               game.c_str(), where.c_str(), why.c_str());
 }
 
 std::string SettingsFilePath(const std::string& name) { return g_player_folder + name; }

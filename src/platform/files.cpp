@@ -1,13 +1,15 @@
 // Files and folders over POSIX, and the 8-bit CR LF text streams.
 #include "platform/files.h"
 
-#include <SDL2/SDL.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace cv::plat {
 
@@ -63,12 +65,54 @@ bool MakeFolder(const std::string& path) {
   return mkdir(path.c_str(), 0777) == 0 || FileType(path) == 2;
 }
 
+bool MakeFolders(const std::string& path, std::string* failure) {
+  // Each folder from the top down, so the one that fails is the one the player has to look at.
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string folder = path.substr(0, end);
+    if (!folder.empty() && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+      if (failure != nullptr) *failure = folder + ": " + std::strerror(errno);
+      return false;
+    }
+    if (end == std::string::npos || end + 1 == path.size()) break;
+  }
+  if (FileType(path) == 2) return true;
+  if (failure != nullptr) *failure = path + ": " + std::strerror(ENOTDIR);
+  return false;
+}
+
+namespace {
+
+// A relative value is no answer: it would name a folder inside whatever folder is current.
+std::string AbsoluteVariable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] == '/' ? value : "";
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return home;
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < (1u << 20)) {
+    buffer.resize(buffer.size() * 2);
+  }
+  return found != nullptr && found->pw_dir != nullptr ? found->pw_dir : "";
+}
+
+}  // namespace
+
 std::string PlayerFolder(const std::string& maker, const std::string& program) {
-  char* path = SDL_GetPrefPath(maker.c_str(), program.c_str());
-  if (path == nullptr) return "";
-  std::string folder(path);
-  SDL_free(path);
-  return folder;
+  std::string data = AbsoluteVariable("XDG_DATA_HOME");
+  if (data.empty()) {
+    const std::string home = HomeFolder();
+    if (home.empty()) return "";
+    data = home + (home.back() == '/' ? "" : "/") + ".local/share";
+  }
+  if (data.back() != '/') data += '/';
+  return data + maker + "/" + program + "/";
 }
 
 TextReader::TextReader(const std::string& path) {

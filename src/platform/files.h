@@ -25,8 +25,14 @@ bool CreateEmptyFile(const std::string& path);
 bool FolderWritable(const std::string& folder);
 // Creates a folder unless it exists; true when a folder of that name is there afterwards.
 bool MakeFolder(const std::string& path);
-// The folder this user keeps the program's own files in (made when missing), with a trailing "/";
-// empty when there is none.
+// Makes the folder and every missing folder above it, private to this user. False when a folder
+// of that name is not there afterwards, with *failure (when given) naming the folder that could
+// not be made and why.
+bool MakeFolders(const std::string& path, std::string* failure = nullptr);
+// The folder this user keeps the program's own files in, with a trailing "/" (not made here):
+// maker/program/ in $XDG_DATA_HOME when that is an absolute path, in ~/.local/share otherwise.
+// The home folder is $HOME, or the password database's when HOME is unset or empty; with neither,
+// the result is empty.
 std::string PlayerFolder(const std::string& maker, const std::string& program);
 
 // Reads lines: the bytes up to the next LF, a NUL byte or the end of the file; CR bytes are dropped.

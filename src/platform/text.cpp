@@ -72,6 +72,7 @@ bool StartFreeType() {
 }
 
 constexpr const char* kNoStrike = "a bitmap face without that size";
+constexpr const char* kUnreadable = "the file cannot be read";
 
 // What the run knows of a font file, so that each file is read once: its bytes while any size of
 // it is loaded (the engine loads dozens of sizes from a handful of files), and what makes it fail
@@ -80,6 +81,9 @@ constexpr const char* kNoStrike = "a bitmap face without that size";
 struct FontFileMemory {
   struct stat stamp {};  // the file as it was when read: a file replaced since is read anew
   std::weak_ptr<const std::vector<unsigned char>> bytes;
+  // A face of strikes first asked at a size it lacks has no loaded size to hold its bytes, and
+  // the size after may be one it has: kept here until a size of it loads.
+  FontBytes held;
   std::string refused;                      // why no size of it loads, once known
   std::optional<std::vector<int>> strikes;  // a face of bitmap strikes: the only sizes that load
 };
@@ -146,7 +150,7 @@ std::unique_ptr<FontFace> OpenFace(FontBytes data, int pixel_size, bool smooth, 
     return nullptr;
   }
   if (!data) {
-    SetLoadFailure("the file cannot be read");
+    SetLoadFailure(kUnreadable);
     return nullptr;
   }
   if (data->empty()) return RefuseFile(memory, "the file is empty");
@@ -168,6 +172,9 @@ std::unique_ptr<FontFace> OpenFace(FontBytes data, int pixel_size, bool smooth, 
   }
   if (FT_Set_Pixel_Sizes(font->face, 0, static_cast<FT_UInt>(pixel_size)) != 0) {
     SetLoadFailure(scalable ? "FreeType cannot size it" : kNoStrike);
+    if (!scalable && memory != nullptr && memory->strikes && !memory->strikes->empty()) {
+      memory->held = font->data;
+    }
     FT_Done_Face(font->face);
     return nullptr;
   }
@@ -275,6 +282,7 @@ const Glyph& GetGlyph(FontFace& font, unsigned char code) {
 
 // The bytes of a font file, read once while any font of that file is loaded.
 FontBytes ReadFontFile(const std::string& path, FontFileMemory& memory) {
+  if (memory.held) return memory.held;
   if (FontBytes cached = memory.bytes.lock()) return cached;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return nullptr;
@@ -282,10 +290,14 @@ FontBytes ReadFontFile(const std::string& path, FontFileMemory& memory) {
   unsigned char buffer[65536];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.insert(data.end(), buffer, buffer + n);
-  // A folder opens, and fails only at the read.
+  // A folder opens, and fails only at the read; it would fail so at every size. A file that does
+  // not open is not remembered: what stops it (permissions, too many open files) may pass.
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
-  if (failed) return nullptr;
+  if (failed) {
+    memory.refused = kUnreadable;
+    return nullptr;
+  }
   auto bytes = std::make_shared<const std::vector<unsigned char>>(std::move(data));
   memory.bytes = bytes;
   return bytes;
@@ -299,6 +311,7 @@ int LoadFont(const std::string& path, int pixel_size, int style) {
   if (pixel_size > 0 && RecalledFailure(memory, pixel_size)) return 0;
   auto font = OpenFace(ReadFontFile(path, memory), pixel_size, (style & kFontSmooth) != 0, &memory);
   if (!font) return 0;
+  memory.held.reset();  // the loaded face shares the bytes from now on
   if (g_fonts.empty()) g_fonts.resize(1);
   g_fonts.push_back(std::move(font));
   return static_cast<int>(g_fonts.size() - 1);

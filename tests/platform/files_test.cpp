@@ -1,9 +1,14 @@
 // Text lines in and out, and files written whole or not at all.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "platform/files.h"
 #include "support/harness.h"
@@ -123,6 +128,88 @@ TEST(FilesTest, MakeFolderIsTrueOnceTheFolderIsThere) {
   GameFolder::WriteFile(folder.root() + "plain", "x");
   EXPECT_FALSE(MakeFolder(folder.root() + "plain"));
   EXPECT_FALSE(MakeFolder(folder.root() + "missing/new/"));
+}
+
+// Sets or unsets an environment variable for one scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A relative XDG_DATA_HOME would name a folder inside whatever folder is current, and a HOME that
+// is unset or empty leaves the password database to say where home is.
+TEST(FilesTest, PlayerFolderFollowsTheDataHomeRules) {
+  GameFolder folder(false);
+  const struct passwd* entry = getpwuid(getuid());
+  ASSERT_NE(entry, nullptr);
+  const std::string passwd_home = entry->pw_dir;
+  const std::string data = folder.root() + "data";
+  const std::string home = folder.root() + "home";
+  using Value = std::optional<std::string>;  // nothing: the variable is unset
+  const struct {
+    Value xdg;
+    Value home;
+    std::string folder;
+  } cases[] = {
+      {data, home, data + "/Maker/Some Game/"},
+      {data + "/", home, data + "/Maker/Some Game/"},
+      {"reldata", home, home + "/.local/share/Maker/Some Game/"},
+      {"", home, home + "/.local/share/Maker/Some Game/"},
+      {{}, home + "/", home + "/.local/share/Maker/Some Game/"},
+      {{}, {}, passwd_home + "/.local/share/Maker/Some Game/"},
+      {"reldata", "", passwd_home + "/.local/share/Maker/Some Game/"},
+  };
+  for (const auto& c : cases) {
+    const ScopedVariable xdg("XDG_DATA_HOME", c.xdg ? c.xdg->c_str() : nullptr);
+    const ScopedVariable home_variable("HOME", c.home ? c.home->c_str() : nullptr);
+    EXPECT_EQ(PlayerFolder("Maker", "Some Game"), c.folder)
+        << c.xdg.value_or("(unset)") << " " << c.home.value_or("(unset)");
+  }
+  // The answer is only a name: nothing is made, here or anywhere.
+  EXPECT_EQ(FileType("reldata"), 0);
+  EXPECT_EQ(FileType(data), 0);
+}
+
+TEST(FilesTest, MakeFoldersMakesTheChainOrNamesTheFolderThatFailed) {
+  GameFolder folder(false);
+  const std::string chain = folder.root() + "a/b c/d/";
+  std::string failure;
+  EXPECT_TRUE(MakeFolders(chain, &failure)) << failure;
+  EXPECT_EQ(FileType(chain), 2);
+  EXPECT_TRUE(MakeFolders(chain, &failure)) << failure;
+  struct stat made {};
+  ASSERT_EQ(stat(chain.c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 0777, 0700u);
+
+  // A plain file in the way stops root too.
+  GameFolder::WriteFile(folder.root() + "plain", "x");
+  const struct {
+    std::string path;
+    std::string failure;
+  } cases[] = {
+      {folder.root() + "plain/x/y/", folder.root() + "plain/x: Not a directory"},
+      {folder.root() + "plain", folder.root() + "plain: Not a directory"},
+      {folder.root() + "plain/", folder.root() + "plain/: Not a directory"},
+  };
+  for (const auto& c : cases) {
+    failure.clear();
+    EXPECT_FALSE(MakeFolders(c.path, &failure)) << c.path;
+    EXPECT_EQ(failure, c.failure);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,18 +55,24 @@ TEST_F(FontFileReads, AFailingFileIsReadOnceForAllItsSizes) {
   ASSERT_FALSE(terminus.empty()) << "setup.sh installs fonts-terminus-otb";
   const struct {
     const char* name;
-    std::string bytes;
+    std::string bytes;  // a folder of that name when empty and folder is set
+    bool folder;
     std::vector<int> sizes;
     const char* why;
   } cases[] = {
-      {"text.ttf", "this is no font", {12, 24, 12, 96}, "not a font FreeType reads"},
-      {"empty.ttf", "", {12, 24, 12}, "the file is empty"},
+      {"text.ttf", "this is no font", false, {12, 24, 12, 96}, "not a font FreeType reads"},
+      {"empty.ttf", "", false, {12, 24, 12}, "the file is empty"},
       // Terminus's strikes are 12 to 24 px in steps of 2, 28 and 32 px.
-      {"strikes.otb", terminus, {13, 15, 13, 30, 40, 9}, "a bitmap face without that size"},
+      {"strikes.otb", terminus, false, {13, 15, 13, 30, 40, 9}, "a bitmap face without that size"},
+      // A folder opens like a file and fails only at the read.
+      {"folder.ttf", "", true, {12, 24, 12}, "the file cannot be read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = Place(c.name, c.bytes);
+    const std::string path = c.folder ? dir_ + c.name : Place(c.name, c.bytes);
+    if (c.folder) {
+      ASSERT_TRUE(std::filesystem::create_directory(path));
+    }
     FileOpens opens(path);
     for (const int size : c.sizes) {
       EXPECT_EQ(Load(path, size), 0) << size;
@@ -91,6 +98,20 @@ TEST_F(FontFileReads, AKnownBitmapFaceAnswersEverySizeAsAFreshRead) {
   EXPECT_EQ(fresh, (std::vector<int>{12, 14, 16, 18, 20, 22, 24, 28, 32}));
 }
 
+// The sizes a bitmap face lacks, asked before the ones it holds, cost no second read.
+TEST_F(FontFileReads, ABitmapFaceIsReadOnceWhicheverSizeComesFirst) {
+  const std::string terminus = GameFolder::ReadFile(kTerminus);
+  ASSERT_FALSE(terminus.empty()) << "setup.sh installs fonts-terminus-otb";
+  const std::string path = Place("strikes.otb", terminus);
+  FileOpens opens(path);
+  std::vector<int> loaded;
+  for (const int size : {13, 12, 15, 14, 40, 16, 13}) {
+    if (Load(path, size) != 0) loaded.push_back(size);
+  }
+  EXPECT_EQ(loaded, (std::vector<int>{12, 14, 16}));
+  EXPECT_EQ(opens.Count(), 1);
+}
+
 TEST_F(FontFileReads, AFileReplacedSinceItFailedIsReadAgain) {
   const std::string path = Place("face.ttf", "this is no font");
   ASSERT_EQ(Load(path, 16), 0);
@@ -103,6 +124,26 @@ TEST_F(FontFileReads, AFileReplacedSinceItFailedIsReadAgain) {
   GameFolder::WriteFile(path, "");
   EXPECT_EQ(Load(path, 16), 0);
   EXPECT_EQ(LastLoadFailure(), "the file is empty");
+}
+
+// A file overwritten in place by another face of the same size differs from the one read only in
+// its time: the scalable face still loaded must not answer for the bitmap face now there.
+TEST_F(FontFileReads, AFileReplacedByOneOfTheSameSizeIsReadAgain) {
+  const std::string dejavu = GameFolder::ReadFile(kDejaVu);
+  std::string terminus = GameFolder::ReadFile(kTerminus);
+  ASSERT_FALSE(terminus.empty()) << "setup.sh installs fonts-terminus-otb";
+  ASSERT_LT(terminus.size(), dejavu.size());
+  terminus.resize(dejavu.size(), '\0');  // FreeType reads a face by its table offsets
+  const std::string path = Place("face.ttf", dejavu);
+  // Set back an hour, so the rewrite cannot fall within the same tick of the file clock.
+  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
+  ASSERT_NE(Load(path, 13), 0) << LastLoadFailure();
+
+  GameFolder::WriteFile(path, terminus);
+  ASSERT_EQ(std::filesystem::file_size(path), dejavu.size());
+  EXPECT_EQ(Load(path, 13), 0);
+  EXPECT_EQ(LastLoadFailure(), "a bitmap face without that size");
+  EXPECT_NE(Load(path, 16), 0) << LastLoadFailure();
 }
 
 // A face that loads shares one read between its sizes while any of them is held.
