@@ -134,5 +134,12 @@ TEST_F(SharedScoreFile, CopiesSavingAtOnceLoseNoGame) {
   EXPECT_EQ(NamesInFile(), expected);
 }
 
+TEST_F(SharedScoreFile, SaveGoesAheadWhereNoLockCanBeHad) {
+  ASSERT_TRUE(plat::MakeFolder(std::string(kScoreFileName) + ".lock"));
+  Highscores = {Record("saved anyway", 5)};
+  SaveScores();
+  EXPECT_EQ(NamesInFile(), std::vector<std::string>{"saved anyway"});
+}
+
 }  // namespace
 }  // namespace cv
