@@ -129,24 +129,47 @@ void ChooseDriverAutomatically(std::array<int, 100>& options) {
   }
 }
 
+// The tables a start would take from the file: the defaults, the file's lines over them and, when
+// no line names a driver, the automatic choice. Nothing without a readable file.
+std::optional<SettingsTables> TablesAsStartWouldRead(const std::string& path) {
+  SettingsTables tables = *g_defaults;
+  const int driver_line_seen = ReadSettingsInto(path, tables, false);
+  if (driver_line_seen < 0) return std::nullopt;
+  if (driver_line_seen == 0) ChooseDriverAutomatically(tables.options);
+  return tables;
+}
+
+// Slot by slot: this run's value where it changed it, else what the file holds.
+template <size_t N>
+std::array<int, N> ChangesOver(const std::array<int, N>& current, const std::array<int, N>& seen,
+                               std::array<int, N> file) {
+  for (size_t i = 0; i < N; ++i) {
+    if (current[i] != seen[i]) file[i] = current[i];
+  }
+  return file;
+}
+
 // What a save writes: this run's own changes over what the file holds now, so that another copy's
 // changes saved meanwhile survive. Before start-up has read the file, or when there is no file
 // now, that is the tables as they are.
 SettingsTables ChangesOverFile(const std::string& path) {
   const SettingsTables current = CurrentTables();
   if (!g_defaults || !g_seen) return current;
-  // Read as a start would read it, so a line left out means what it means at start-up.
-  SettingsTables merged = *g_defaults;
-  const int driver_line_seen = ReadSettingsInto(path, merged, false);
-  if (driver_line_seen < 0) return current;
-  if (driver_line_seen == 0) ChooseDriverAutomatically(merged.options);
-  for (size_t i = 0; i < merged.options.size(); ++i) {
-    if (current.options[i] != g_seen->options[i]) merged.options[i] = current.options[i];
-  }
-  for (size_t i = 0; i < merged.keys.size(); ++i) {
-    if (current.keys[i] != g_seen->keys[i]) merged.keys[i] = current.keys[i];
-  }
-  return merged;
+  const std::optional<SettingsTables> file = TablesAsStartWouldRead(path);
+  if (!file) return current;
+  return {ChangesOver(current.options, g_seen->options, file->options),
+          ChangesOver(current.keys, g_seen->keys, file->keys)};
+}
+
+// After a save, a slot written with this run's value counts as unchanged only if the file gives
+// that value back (an unbound default key reads back bound, so it stays this run's change); a
+// slot written with the other copy's value makes this run's own value the unchanged one.
+template <size_t N>
+std::array<int, N> SeenAfterWriting(const std::array<int, N>& current, const std::array<int, N>& written,
+                                    const std::array<int, N>& read_back) {
+  std::array<int, N> seen{};
+  for (size_t i = 0; i < N; ++i) seen[i] = written[i] == current[i] ? read_back[i] : current[i];
+  return seen;
 }
 
 }  // namespace
@@ -228,7 +251,12 @@ int SaveIni() {
     const plat::FileLock lock(path + ".lock", kLockWaitMs);
     const SettingsTables tables = ChangesOverFile(path);
     if (plat::WriteLinesAtomically(path, SettingsFileLines(tables.options, tables.keys))) {
-      if (g_seen) g_seen = CurrentTables();
+      if (g_seen) {
+        const SettingsTables current = CurrentTables();
+        const SettingsTables back = TablesAsStartWouldRead(path).value_or(current);
+        g_seen = {SeenAfterWriting(current.options, tables.options, back.options),
+                  SeenAfterWriting(current.keys, tables.keys, back.keys)};
+      }
     } else {
       Debug("\tCould not write the settings file; the previous one is kept.");
     }

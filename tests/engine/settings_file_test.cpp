@@ -244,6 +244,8 @@ TEST_F(SettingsFileTest, SaveWritesThisRunsChangesOverWhatAnotherCopySaved) {
   for (const char* line : {"Master = 90", "Music = 5", "Width=800", "Key=3,81", "Key=0,38"}) {
     EXPECT_TRUE(has(line)) << line;
   }
+  // A key unbound reads back as its default binding, yet stays unbound: this run unbound it.
+  EXPECT_FALSE(has("Key=5,39"));
 }
 
 TEST_F(SettingsFileTest, CopiesSavingAtOnceKeepEveryChange) {
