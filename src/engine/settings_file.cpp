@@ -1,6 +1,12 @@
 // The settings file "Setup.ini": read once at start-up, written whole on Tab, "Apply" and exit.
 // The reader does not track sections: every key is recognised on any line.
+//
+// Two copies of the game may share the file. A save therefore reads it again under a lock and
+// writes only the settings this run changed over what it holds now, so neither copy undoes the
+// other's changes.
 #include "engine/settings_file.h"
+
+#include <optional>
 
 #include "controls/controls.h"
 #include "engine/debug_log.h"
@@ -26,15 +32,36 @@ bool DriverIndexValid(int index) {
   return index >= 0 && index < static_cast<int>(AuxDrivers.size());
 }
 
-}  // namespace
+// The tables a save compares and writes: Options and KeyV, or copies of them.
+struct SettingsTables {
+  std::array<int, 100> options;
+  std::array<int, 101> keys;
+};
 
-int LoadIni() {
-  const std::string path = SettingsFilePath(kSettingsFileName);
-  if (plat::FileType(path) != 1) return 0;
+SettingsTables CurrentTables() { return {Options, KeyV}; }
+
+// The tables before the file was read at start-up: what a line missing from the file leaves.
+std::optional<SettingsTables> g_defaults;
+// The tables as this run last took them from the file or gave them to it; a slot that differs
+// from these now is a change this run made itself.
+std::optional<SettingsTables> g_seen;
+
+// Long enough for a save that meets another copy in the middle of its own, short enough that a
+// frame waiting on a lock nobody gives back is only a stall.
+constexpr int kLockWaitMs = 2000;
+
+// Reads the settings file's lines over the tables, writing the start-up log lines when log is set.
+// -1 without a readable file, else 1 when a line named a driver and 0 when none did.
+int ReadSettingsInto(const std::string& path, SettingsTables& tables, bool log) {
+  if (plat::FileType(path) != 1) return -1;
   plat::TextReader file(path);
-  if (!file.IsOpen()) return 0;
-  Debug("\tReading Setup File");
+  if (!file.IsOpen()) return -1;
+  const auto note = [log](std::string_view text) {
+    if (log) Debug(text);
+  };
+  note("\tReading Setup File");
 
+  std::array<int, 100>& options = tables.options;
   int driver_line_seen = 0;
   do {
     const std::string line = file.ReadLine();
@@ -44,63 +71,125 @@ int LoadIni() {
     if (key == "AUDIODRIVER") {
       driver_line_seen = 1;
       for (size_t i = 0; i < AuxDrivers.size(); ++i) {
-        if (value == AuxDrivers[i]) Options[OptAudioDriver] = static_cast<int>(i);
+        if (value == AuxDrivers[i]) options[OptAudioDriver] = static_cast<int>(i);
       }
     }
     if (key == "FULLSCREEN") {
       const std::string v = Upper(value);
       if (v == "TRUE" || v == "ON") {
-        Options[OptFullscreen] = 1;
-        Debug("\tSetting to Fullscreen");
+        options[OptFullscreen] = 1;
+        note("\tSetting to Fullscreen");
       }
     }
     if (key == "GFX ENGINE" || key == "GFXENGINE") {
       const std::string v = Upper(value);
       if (v == "DX9") {
-        Options[OptGfxEngine] = 1;
-        Debug("\tDirectX 9 Mode");
+        options[OptGfxEngine] = 1;
+        note("\tDirectX 9 Mode");
       } else if (v == "DX7") {
-        Options[OptGfxEngine] = 2;
-        Debug("\tDirectX 7 Mode");
+        options[OptGfxEngine] = 2;
+        note("\tDirectX 7 Mode");
       }
     }
-    if (key == "WIDTH") Options[OptWidth] = AbsNumber(value);
-    if (key == "HEIGHT") Options[OptHeight] = AbsNumber(value);
+    if (key == "WIDTH") options[OptWidth] = AbsNumber(value);
+    if (key == "HEIGHT") options[OptHeight] = AbsNumber(value);
     if (key == "ESS") {
-      Options[OptESS] = 1;
-      Debug("\tAssuming Emergency Slow System values.");
+      options[OptESS] = 1;
+      note("\tAssuming Emergency Slow System values.");
     }
     if (key == "KEY") {
       const int index = AbsNumber(SplitText(value, ",", 1, 0));
       const int code = AbsNumber(SplitText(value, ",", 2, 0));
-      if (index >= 0 && index <= 99) KeyV[static_cast<size_t>(index)] = code;
+      if (index >= 0 && index <= 99) tables.keys[static_cast<size_t>(index)] = code;
     }
-    if (key == "MASTER") Options[OptMaster] = AbsNumber(value);
-    if (key == "SOUND") Options[OptSound] = AbsNumber(value);
-    if (key == "MUSIC") Options[OptMusic] = AbsNumber(value);
+    if (key == "MASTER") options[OptMaster] = AbsNumber(value);
+    if (key == "SOUND") options[OptSound] = AbsNumber(value);
+    if (key == "MUSIC") options[OptMusic] = AbsNumber(value);
   } while (!file.Eof());
   return driver_line_seen;
 }
 
-void PickAudioDriver(int driver_line_seen) {
-  if (driver_line_seen == 0) {
-    bool chosen = false;
-    for (size_t i = 0; i < AuxDrivers.size(); ++i) {
-      const std::string& name = AuxDrivers[i];
-      if (UpperPrefix(name, 6) == "OPENAL" && !chosen) {
-        Options[OptAudioDriver] = static_cast<int>(i);
-        chosen = true;
-      }
-      if (UpperPrefix(name, 4) == "FREE") {
-        Options[OptAudioDriver] = static_cast<int>(i);
-        chosen = true;
-      }
-      if (UpperPrefix(name, 6) == "DIRECT") {
-        Options[OptAudioDriver] = static_cast<int>(i);
-        chosen = true;
-      }
+// The automatic driver choice of a file that names none.
+void ChooseDriverAutomatically(std::array<int, 100>& options) {
+  bool chosen = false;
+  for (size_t i = 0; i < AuxDrivers.size(); ++i) {
+    const std::string& name = AuxDrivers[i];
+    if (UpperPrefix(name, 6) == "OPENAL" && !chosen) {
+      options[OptAudioDriver] = static_cast<int>(i);
+      chosen = true;
+    }
+    if (UpperPrefix(name, 4) == "FREE") {
+      options[OptAudioDriver] = static_cast<int>(i);
+      chosen = true;
+    }
+    if (UpperPrefix(name, 6) == "DIRECT") {
+      options[OptAudioDriver] = static_cast<int>(i);
+      chosen = true;
     }
   }
+}
+
+// The tables a start would take from the file: the defaults, the file's lines over them and, when
+// no line names a driver, the automatic choice. Nothing without a readable file.
+std::optional<SettingsTables> TablesAsStartWouldRead(const std::string& path) {
+  SettingsTables tables = *g_defaults;
+  const int driver_line_seen = ReadSettingsInto(path, tables, false);
+  if (driver_line_seen < 0) return std::nullopt;
+  if (driver_line_seen == 0) ChooseDriverAutomatically(tables.options);
+  return tables;
+}
+
+// Slot by slot: this run's value where it changed it, else what the file holds.
+template <size_t N>
+std::array<int, N> ChangesOver(const std::array<int, N>& current, const std::array<int, N>& seen,
+                               std::array<int, N> file) {
+  for (size_t i = 0; i < N; ++i) {
+    if (current[i] != seen[i]) file[i] = current[i];
+  }
+  return file;
+}
+
+// What a save writes: this run's own changes over what the file holds now, so that another copy's
+// changes saved meanwhile survive. Before start-up has read the file, or when there is no file
+// now, that is the tables as they are.
+SettingsTables ChangesOverFile(const std::string& path) {
+  const SettingsTables current = CurrentTables();
+  if (!g_defaults || !g_seen) return current;
+  const std::optional<SettingsTables> file = TablesAsStartWouldRead(path);
+  if (!file) return current;
+  return {ChangesOver(current.options, g_seen->options, file->options),
+          ChangesOver(current.keys, g_seen->keys, file->keys)};
+}
+
+// After a save, a slot written with this run's value counts as unchanged only if the file gives
+// that value back (an unbound default key reads back bound, so it stays this run's change); a
+// slot written with the other copy's value makes this run's own value the unchanged one.
+template <size_t N>
+std::array<int, N> SeenAfterWriting(const std::array<int, N>& current, const std::array<int, N>& written,
+                                    const std::array<int, N>& read_back) {
+  std::array<int, N> seen{};
+  for (size_t i = 0; i < N; ++i) seen[i] = written[i] == current[i] ? read_back[i] : current[i];
+  return seen;
+}
+
+}  // namespace
+
+int LoadIni() {
+  g_defaults = CurrentTables();
+  SettingsTables read = *g_defaults;
+  const int driver_line_seen = ReadSettingsInto(SettingsFilePath(kSettingsFileName), read, true);
+  if (driver_line_seen >= 0) {
+    Options = read.options;
+    KeyV = read.keys;
+  }
+  g_seen = CurrentTables();
+  return driver_line_seen > 0 ? 1 : 0;
+}
+
+void PickAudioDriver(int driver_line_seen) {
+  if (driver_line_seen == 0) ChooseDriverAutomatically(Options);
+  // The choice is what this run took from the file, as far as a later save is concerned.
+  if (g_seen) g_seen->options[OptAudioDriver] = Options[OptAudioDriver];
   Debug("Setting Audio Driver");
   // An empty or short driver list names no driver: the layer keeps its own default.
   if (DriverIndexValid(Options[OptAudioDriver])) {
@@ -119,33 +208,35 @@ void PickAudioDriver(int driver_line_seen) {
   if (const std::string why = plat::AudioDeviceFailure(); !why.empty()) Debug("\t\t" + why);
 }
 
-std::vector<std::string> SettingsFileLines() {
+std::vector<std::string> SettingsFileLines() { return SettingsFileLines(Options, KeyV); }
+
+std::vector<std::string> SettingsFileLines(const std::array<int, 100>& options, const std::array<int, 101>& keys) {
   std::vector<std::string> lines;
   lines.push_back("[Graphics]");
-  if (Options[OptFullscreen] == 0) lines.push_back("Fullscreen = False");
-  if (Options[OptFullscreen] == 1) lines.push_back("Fullscreen = True");
-  if (Options[OptGfxEngine] == 0) lines.push_back("GFX Engine = OpenGL");
-  if (Options[OptGfxEngine] == 1) lines.push_back("GFX Engine = DX9");
-  if (Options[OptGfxEngine] == 2) lines.push_back("GFX Engine = DX7");
-  lines.push_back("Width=" + std::to_string(Options[OptWidth]));
-  lines.push_back("Height=" + std::to_string(Options[OptHeight]));
-  if (Options[OptESS] == 1) {
+  if (options[OptFullscreen] == 0) lines.push_back("Fullscreen = False");
+  if (options[OptFullscreen] == 1) lines.push_back("Fullscreen = True");
+  if (options[OptGfxEngine] == 0) lines.push_back("GFX Engine = OpenGL");
+  if (options[OptGfxEngine] == 1) lines.push_back("GFX Engine = DX9");
+  if (options[OptGfxEngine] == 2) lines.push_back("GFX Engine = DX7");
+  lines.push_back("Width=" + std::to_string(options[OptWidth]));
+  lines.push_back("Height=" + std::to_string(options[OptHeight]));
+  if (options[OptESS] == 1) {
     lines.push_back("ESS=1 ; This is a slow system, and things must run a wee bit slower for it.  Awww..");
   }
   lines.push_back("");
   lines.push_back("[Audio]");
-  lines.push_back("Master = " + std::to_string(Options[OptMaster]));
-  lines.push_back("Sound = " + std::to_string(Options[OptSound]));
-  lines.push_back("Music = " + std::to_string(Options[OptMusic]));
+  lines.push_back("Master = " + std::to_string(options[OptMaster]));
+  lines.push_back("Sound = " + std::to_string(options[OptSound]));
+  lines.push_back("Music = " + std::to_string(options[OptMusic]));
   const std::string driver =
-      DriverIndexValid(Options[OptAudioDriver]) ? AuxDrivers[static_cast<size_t>(Options[OptAudioDriver])] : "";
+      DriverIndexValid(options[OptAudioDriver]) ? AuxDrivers[static_cast<size_t>(options[OptAudioDriver])] : "";
   lines.push_back("AudioDriver = " + driver);
   for (const std::string& name : AuxDrivers) lines.push_back("; AudioDriver = " + name);
   lines.push_back("");
   lines.push_back("[Controls]");
   for (int i = 0; i <= 99; ++i) {
-    if (KeyV[static_cast<size_t>(i)] > 0) {
-      lines.push_back("Key=" + std::to_string(i) + "," + std::to_string(KeyV[static_cast<size_t>(i)]));
+    if (keys[static_cast<size_t>(i)] > 0) {
+      lines.push_back("Key=" + std::to_string(i) + "," + std::to_string(keys[static_cast<size_t>(i)]));
     }
   }
   return lines;
@@ -153,11 +244,30 @@ std::vector<std::string> SettingsFileLines() {
 
 int SaveIni() {
   plat::ChangeDir("..");
-  if (!plat::WriteLinesAtomically(SettingsFilePath(kSettingsFileName), SettingsFileLines())) {
-    Debug("\tCould not write the settings file; the previous one is kept.");
+  const std::string path = SettingsFilePath(kSettingsFileName);
+  {
+    // Without the lock (a folder that takes no new file, a copy that holds it too long) the save
+    // still goes ahead as it always did.
+    const plat::FileLock lock(path + ".lock", kLockWaitMs);
+    const SettingsTables tables = ChangesOverFile(path);
+    if (plat::WriteLinesAtomically(path, SettingsFileLines(tables.options, tables.keys))) {
+      if (g_seen) {
+        const SettingsTables current = CurrentTables();
+        const SettingsTables back = TablesAsStartWouldRead(path).value_or(current);
+        g_seen = {SeenAfterWriting(current.options, tables.options, back.options),
+                  SeenAfterWriting(current.keys, tables.keys, back.keys)};
+      }
+    } else {
+      Debug("\tCould not write the settings file; the previous one is kept.");
+    }
   }
   plat::ChangeDir(GameFolderName());
   return 0;
+}
+
+void ForgetSettingsFileSeen() {
+  g_defaults.reset();
+  g_seen.reset();
 }
 
 }  // namespace cv

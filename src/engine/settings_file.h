@@ -30,9 +30,16 @@ inline constexpr const char* kSettingsFileName = "Setup.ini";
 int LoadIni();
 // Chooses OptAudioDriver when the file named none, then sets that driver.
 void PickAudioDriver(int driver_line_seen);
-// Writes the whole settings file into the settings folder (the parent of the game folder).
+// Writes the whole settings file into the settings folder (the parent of the game folder). Under a
+// lock beside the file ("Setup.ini.lock") it reads the file again and writes the settings this run
+// changed since it last read or wrote the file over what the file holds now, so that another copy
+// of the game saving meanwhile keeps its changes. Options and KeyV stay as they are.
 int SaveIni();
-// The lines SaveIni writes, in order.
+// Forgets what this run read from or wrote to the file, as before start-up reads it: a save then
+// writes the tables as they are.
+void ForgetSettingsFileSeen();
+// The lines SaveIni writes from Options and KeyV, or from the tables given, in order.
 std::vector<std::string> SettingsFileLines();
+std::vector<std::string> SettingsFileLines(const std::array<int, 100>& options, const std::array<int, 101>& keys);
 
 }  // namespace cv

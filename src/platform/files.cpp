@@ -3,13 +3,16 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace cv::plat {
 
@@ -183,6 +186,29 @@ bool TextWriter::Close() {
     file_ = nullptr;
   }
   return !failed_;
+}
+
+FileLock::FileLock(const std::string& lock_path, int wait_ms) {
+  const int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  // Real time, not the program's clock: tests replace that one, and the other copy does not see it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  while (true) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      fd_ = fd;
+      return;
+    }
+    // Only a lock held elsewhere is worth waiting for; a file system without locks never gives one.
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  close(fd);
+}
+
+// Closing the descriptor releases the lock; the lock file stays, since removing it would let a
+// third copy lock a new file while a second still holds the old one.
+FileLock::~FileLock() {
+  if (fd_ >= 0) close(fd_);
 }
 
 namespace {

@@ -79,6 +79,24 @@ class TextWriter {
   bool failed_ = false;
 };
 
+// An exclusive advisory lock on a file of its own, held while the object lives, so that two copies
+// of the program sharing a folder read and replace a file one after the other. The guarded file is
+// replaced by rename, so the lock is never taken on it. A lock that cannot be had within wait_ms
+// (another copy holds it) or at all (a folder that takes no new file) is simply not held: the
+// caller goes on without it rather than stall or lose a save.
+class FileLock {
+ public:
+  FileLock(const std::string& lock_path, int wait_ms);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
 // Writes the lines, each followed by CR LF, to a temporary file beside path and renames it over
 // path, so a crash or a full disk never leaves half a file. False (and the old file kept) on failure.
 bool WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines);

@@ -1,8 +1,14 @@
 // Reading and writing the local score file. The reader trusts nothing: every line must pass the
 // scrambler's checks, over-long lines are skipped, and the list is sorted once at the end
 // (a stable sort, so the order is the one a sort after every line would give).
+//
+// Two copies of the game may share the file, each holding the list it read at start. A save
+// therefore reads the file again under a lock and keeps whatever another copy wrote since: the
+// records this run never read, and the account when this run did not change it.
 #include "scores/score_file.h"
 
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "engine/debug_log.h"
@@ -18,48 +24,132 @@ std::string RegName;
 std::string RegPass;
 std::string MyName = "Player";
 
-int ReadScoreFile(const std::string& path, size_t max_line_length) {
-  if (plat::FileType(path) != 1) return 0;
-  plat::TextReader in(path);
-  if (!in.IsOpen()) return 0;
+namespace {
 
+// Long enough for a save that meets another copy in the middle of its own, short enough that a
+// frame waiting on a lock nobody gives back is only a stall.
+constexpr int kLockWaitMs = 2000;
+
+struct ScoreFileContents {
+  std::string reg_name;
+  std::string reg_pass;
+  // In file order.
+  std::vector<ScoreRef> records;
+};
+
+// Records compare as the text a read gives back, so a record is the same record when every field
+// is; a count per text, since two games can leave records alike in every field.
+using RecordCounts = std::map<std::string, int>;
+
+// The file as this run last read or wrote it: what it may replace without losing another copy's work.
+struct FileAsSeen {
+  RecordCounts records;
+  std::string reg_name;
+  std::string reg_pass;
+};
+FileAsSeen g_seen;
+
+std::optional<ScoreFileContents> ReadContents(const std::string& path, size_t max_line_length) {
+  if (plat::FileType(path) != 1) return std::nullopt;
+  plat::TextReader in(path);
+  if (!in.IsOpen()) return std::nullopt;
+
+  ScoreFileContents contents;
   bool too_long = false;
   std::string line = in.ReadLine(max_line_length, &too_long);
   const std::string token = too_long ? std::string(kScrambleFailed) : Unscramble(line, RegKey);
-  RegName = SplitText(token, "|", 1, 0);
-  RegPass = SplitText(token, "|", 2, 0);
-
-  Highscores.clear();
-  int count = 0;
+  contents.reg_name = SplitText(token, "|", 1, 0);
+  contents.reg_pass = SplitText(token, "|", 2, 0);
   do {
     line = in.ReadLine(max_line_length, &too_long);
     if (too_long) continue;
-    const ScoreRef record = ReadScoreRecord(line.size() > 2 ? Unscramble(line, "") : line);
-    if (record == nullptr) continue;
+    ScoreRef record = ReadScoreRecord(line.size() > 2 ? Unscramble(line, "") : line);
+    if (record != nullptr) contents.records.push_back(std::move(record));
+  } while (!in.Eof());
+  return contents;
+}
+
+RecordCounts CountRecords(const std::vector<ScoreRef>& records) {
+  RecordCounts counts;
+  for (const ScoreRef& record : records) ++counts[ScoreRecordText(*record)];
+  return counts;
+}
+
+// The records of the file now that this run has not read go into the list: another copy saved
+// them after this run read the file. A record this run read and then pruned stays pruned.
+void KeepRecordsSavedElsewhere(const std::vector<ScoreRef>& on_disk) {
+  RecordCounts read = g_seen.records;
+  for (const ScoreRef& record : on_disk) {
+    int& left = read[ScoreRecordText(*record)];
+    if (left > 0) {
+      --left;
+      continue;
+    }
+    Highscores.push_back(record);
+  }
+}
+
+}  // namespace
+
+int ReadScoreFile(const std::string& path, size_t max_line_length) {
+  const std::optional<ScoreFileContents> contents = ReadContents(path, max_line_length);
+  if (!contents) return 0;
+  RegName = contents->reg_name;
+  RegPass = contents->reg_pass;
+
+  Highscores.clear();
+  int count = 0;
+  for (const ScoreRef& record : contents->records) {
     if (++count == 1) MyName = record->Name;
     Highscores.push_back(record);
     High = record;
-  } while (!in.Eof());
+  }
   SortScores(Highscores);
+  g_seen = {CountRecords(contents->records), RegName, RegPass};
   return 0;
 }
 
 int LoadScores() { return ReadScoreFile(GameFilePath(kScoreFileName), kMaxScoreLineLength); }
 
 int SaveScores() {
+  const std::string path = GameFilePath(kScoreFileName);
+  // Without the lock (a folder that takes no new file, a copy that holds it too long) the save
+  // still merges and writes: a narrow race is better than a lost game.
+  const plat::FileLock lock(path + ".lock", kLockWaitMs);
+  std::string reg_name = RegName;
+  std::string reg_pass = RegPass;
+  if (const std::optional<ScoreFileContents> now = ReadContents(path, kMaxScoreLineLength)) {
+    KeepRecordsSavedElsewhere(now->records);
+    if (RegName == g_seen.reg_name && RegPass == g_seen.reg_pass) {
+      reg_name = now->reg_name;
+      reg_pass = now->reg_pass;
+    }
+  }
+
   std::vector<std::string> lines;
   lines.reserve(Highscores.size() + 1);
-  lines.push_back(Scramble(RegName + "|" + RegPass, RegKey));
+  lines.push_back(Scramble(reg_name + "|" + reg_pass, RegKey));
   SortScores(Highscores);
+  std::vector<ScoreRef> written;
   for (const ScoreRef& record : Highscores) {
     if (record == nullptr) continue;
     High = record;
     // Online records (negative mode) belong to the server's table, not to this file.
-    if (record->GameMode >= 0) lines.push_back(Scramble(ScoreRecordText(*record), ""));
+    if (record->GameMode < 0) continue;
+    const std::string text = ScoreRecordText(*record);
+    lines.push_back(Scramble(text, ""));
+    // Kept as a later read would give it back (absolute values, a trimmed name).
+    if (ScoreRef back = ReadScoreRecord(text)) written.push_back(std::move(back));
   }
   // The first line is the account's token: the file is the owner's alone.
-  if (!plat::WritePrivateLinesAtomically(GameFilePath(kScoreFileName), lines)) Debug("\tCould not save scores");
+  if (!plat::WritePrivateLinesAtomically(path, lines)) {
+    Debug("\tCould not save scores");
+    return 0;
+  }
+  g_seen = {CountRecords(written), RegName, RegPass};
   return 0;
 }
+
+void ForgetScoreFileSeen() { g_seen = {}; }
 
 }  // namespace cv

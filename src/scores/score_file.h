@@ -22,8 +22,13 @@ extern std::string MyName;
 // Reads "nuscores.dat" from the current folder; without the file nothing changes. Result 0.
 int LoadScores();
 // Writes "nuscores.dat" in the current folder through a temporary file, so a failed save keeps
-// the old file; the new file is readable by its owner only (mode 0600). Result 0.
+// the old file; the new file is readable by its owner only (mode 0600). Under a lock beside the
+// file ("nuscores.dat.lock") it first reads the file again: records another copy of the game saved
+// meanwhile join Highscores, and an account this run left as it read it is taken from the file.
+// Result 0.
 int SaveScores();
+// Forgets what this run read from or wrote to the file, as at start-up.
+void ForgetScoreFileSeen();
 
 // LoadScores on any path and line limit.
 int ReadScoreFile(const std::string& path, size_t max_line_length);

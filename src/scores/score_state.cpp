@@ -21,6 +21,7 @@ void ResetScoreState() {
   Mybadges = 0;
   GameBadges = 16;
   BadgeT.fill(std::string());
+  ForgetScoreFileSeen();
 }
 
 }  // namespace cv

@@ -10,6 +10,7 @@
 #include "engine/settings_file.h"
 #include "engine/utilities.h"
 #include "platform/files.h"
+#include "support/copies.h"
 #include "support/harness.h"
 
 namespace cv {
@@ -26,6 +27,7 @@ class SettingsFileTest : public ::testing::Test {
     Options[OptMaster] = Options[OptSound] = Options[OptMusic] = 50;
     SetDefaultBindings();
     AuxDrivers = {"OpenAL Default", "OpenAL Null Output"};
+    ForgetSettingsFileSeen();
     plat::ChangeDir(folder_.files());
     OpenDebugLog("Debug.txt");
   }
@@ -203,6 +205,71 @@ TEST_F(SettingsFileTest, FailedWriteKeepsTheOldFileAndSaysSo) {
   EXPECT_EQ(GameFolder::ReadFile(folder_.files() + kSettingsFileName), "Width=1\r\n");
   EXPECT_EQ(plat::CurrentDir(), folder_.game());
   EXPECT_EQ(Log(), std::vector<std::string>{"\tCould not write the settings file; the previous one is kept."});
+}
+
+// Two copies of the game share the file: each save writes what its own run changed over what the
+// file holds by then, so the other copy's changes saved meanwhile survive.
+TEST_F(SettingsFileTest, SaveWritesThisRunsChangesOverWhatAnotherCopySaved) {
+  Load("Width=1024\r\nMaster = 40\r\nKey=0,38\r\nKey=5,39\r\n");
+  Options[OptMaster] = 20;
+  KeyV[3] = 81;
+  KeyV[5] = 0;
+  // The other copy changes the width, the volume this run changed too, a key and the driver, and
+  // binds a key this run never touched.
+  GameFolder::WriteFile(folder_.files() + kSettingsFileName,
+                        "Width=1280\r\nMaster = 70\r\nSound = 10\r\nAudioDriver = OpenAL Null Output\r\n"
+                        "Key=0,87\r\nKey=3,37\r\nKey=5,39\r\nKey=42,300\r\n");
+  const auto options_before = Options;
+  const auto keys_before = KeyV;
+  plat::ChangeDir(folder_.game());
+  SaveIni();
+  EXPECT_EQ(Options, options_before);  // the run's own tables stay as they were
+  EXPECT_EQ(KeyV, keys_before);
+  std::vector<std::string> lines = GameFolder::ReadLines(folder_.files() + kSettingsFileName);
+  const auto has = [&lines](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  for (const char* line : {"Width=1280", "Master = 20", "Sound = 10", "AudioDriver = OpenAL Null Output",
+                           "Key=0,87", "Key=3,81", "Key=42,300", "Key=10,90"}) {
+    EXPECT_TRUE(has(line)) << line;
+  }
+  EXPECT_FALSE(has("Key=5,39"));  // this run unbound it
+
+  // A later save counts only what changed since this run last wrote: the other copy's new volume
+  // stays, and so does this run's unchanged binding of index 3.
+  GameFolder::WriteFile(folder_.files() + kSettingsFileName, "Master = 90\r\nKey=3,81\r\n");
+  Options[OptMusic] = 5;
+  SaveIni();
+  lines = GameFolder::ReadLines(folder_.files() + kSettingsFileName);
+  for (const char* line : {"Master = 90", "Music = 5", "Width=800", "Key=3,81", "Key=0,38"}) {
+    EXPECT_TRUE(has(line)) << line;
+  }
+  // A key unbound reads back as its default binding, yet stays unbound: this run unbound it.
+  EXPECT_FALSE(has("Key=5,39"));
+}
+
+TEST_F(SettingsFileTest, CopiesSavingAtOnceKeepEveryChange) {
+  Load("");
+  plat::ChangeDir(folder_.game());
+  SaveIni();
+  constexpr int kCopies = 6;
+  const std::string problem = test::RunCopiesTogether(
+      kCopies,
+      [this](int) {
+        plat::ChangeDir(folder_.files());
+        LoadIni();
+        plat::ChangeDir(folder_.game());
+      },
+      [](int k) {
+        KeyV[static_cast<size_t>(40 + k)] = 65 + k;
+        SaveIni();
+      });
+  ASSERT_EQ(problem, "");
+  const std::vector<std::string> lines = GameFolder::ReadLines(folder_.files() + kSettingsFileName);
+  for (int k = 0; k < kCopies; ++k) {
+    const std::string line = "Key=" + std::to_string(40 + k) + "," + std::to_string(65 + k);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  }
 }
 
 }  // namespace

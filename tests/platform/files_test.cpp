@@ -210,6 +210,25 @@ TEST(FilesTest, MakeFoldersMakesTheChainOrNamesTheFolderThatFailed) {
     EXPECT_FALSE(MakeFolders(c.path, &failure)) << c.path;
     EXPECT_EQ(failure, c.failure);
   }
+
+// The lock two copies of the game take around a save: had by one holder at a time, given up on
+// after the wait asked for rather than waited on without end, and simply not had where no lock
+// file can be made, so the save that asked for it still goes ahead.
+TEST(FilesTest, FileLockIsExclusiveBoundedAndOptional) {
+  GameFolder folder(false);
+  const std::string path = folder.root() + "scores.lock";
+  {
+    const FileLock first(path, 0);
+    ASSERT_TRUE(first.Held());
+    const FileLock second(path, 50);
+    EXPECT_FALSE(second.Held());  // held elsewhere, even by another descriptor of this process
+  }
+  EXPECT_TRUE(FileLock(path, 0).Held());  // the first holder gave it back
+  EXPECT_EQ(FileType(path), 1);           // the lock file stays for the next copy
+
+  ASSERT_TRUE(MakeFolder(folder.root() + "folder.lock"));
+  EXPECT_FALSE(FileLock(folder.root() + "folder.lock", 50).Held());
+  EXPECT_FALSE(FileLock(folder.root() + "missing/any.lock", 50).Held());
 }
 
 }  // namespace

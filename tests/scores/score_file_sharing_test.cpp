@@ -1,0 +1,145 @@
+// The score file shared by two copies of the game: a save keeps what another copy saved after this
+// run read the file, and copies saving at the same moment lose nothing to each other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "scores/score_file.h"
+#include "scores/score_record.h"
+#include "scores/scores_service.h"
+#include "scores/scrambler.h"
+#include "support/copies.h"
+#include "support/harness.h"
+
+namespace cv {
+namespace {
+
+class SharedScoreFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(plat::ChangeDir(folder_.game()));
+    ResetScoreState();
+    GetUniqueKey();
+  }
+  void TearDown() override { ResetScoreState(); }
+
+  static ScoreRef Record(const std::string& name, int64_t stamp, int64_t score = 10) {
+    auto r = std::make_shared<Scores>();
+    r->Name = name;
+    r->Timestamp = stamp;
+    r->Score = score;
+    return r;
+  }
+  // What another copy of the game leaves: the file it writes.
+  static void OtherCopySaves(const std::string& account, const std::vector<ScoreRef>& records) {
+    std::string bytes = Scramble(account, RegKey) + "\r\n";
+    for (const ScoreRef& r : records) bytes += Scramble(ScoreRecordText(*r), "") + "\r\n";
+    test::GameFolder::WriteFile(kScoreFileName, bytes);
+  }
+  // The names in the file, in its order.
+  static std::vector<std::string> NamesInFile() {
+    const ScoreList kept = Highscores;
+    const std::string name = MyName;
+    LoadScores();
+    std::vector<std::string> names;
+    for (const ScoreRef& r : Highscores) names.push_back(r->Name);
+    Highscores = kept;
+    MyName = name;
+    return names;
+  }
+
+  test::GameFolder folder_{false};
+};
+
+TEST_F(SharedScoreFile, SaveKeepsWhatAnotherCopySavedAndNotWhatThisRunPruned) {
+  auto twin = Record("twin", 300);
+  OtherCopySaves("|", {Record("kept", 400), twin, Record("pruned", 100)});
+  LoadScores();
+  // This run prunes one record it read and plays a game with a negative field, which the file
+  // holds as its absolute value.
+  Highscores.remove_if([](const ScoreRef& r) { return r->Name == "pruned"; });
+  auto game = Record("this run", 500);
+  game->Badges = -3;
+  Highscores.push_back(game);
+
+  // Meanwhile the other copy saves its game, a second record alike in every field to one this run
+  // read, and one that differs from a read record only in its last value.
+  auto other_game = Record("other copy", 450);
+  auto almost = Record("twin", 300);
+  almost->Best[30] = 1;
+  OtherCopySaves("|", {other_game, Record("kept", 400), twin, Record("twin", 300), almost,
+                       Record("pruned", 100)});
+  SaveScores();
+  const std::vector<std::string> after_one_save = NamesInFile();
+  EXPECT_EQ(after_one_save,
+            (std::vector<std::string>{"this run", "other copy", "kept", "twin", "twin", "twin"}));
+
+  // A second save of the same run finds only what it wrote itself and adds nothing.
+  SaveScores();
+  EXPECT_EQ(NamesInFile(), after_one_save);
+}
+
+TEST_F(SharedScoreFile, TheAccountIsThisRunsOnlyWhenThisRunChangedIt) {
+  struct Case {
+    const char* name;
+    const char* run_account;  // RegName and RegPass at the save, "|" between
+    const char* saved;        // what the file's first line then holds
+  } cases[] = {
+      {"left as read", "me|pw", "new|key"},
+      {"changed by this run", "mine|own", "mine|own"},
+  };
+  for (const Case& c : cases) {
+    OtherCopySaves("me|pw", {});
+    LoadScores();
+    const std::string account = c.run_account;
+    RegName = account.substr(0, account.find('|'));
+    RegPass = account.substr(account.find('|') + 1);
+    OtherCopySaves("new|key", {});
+    SaveScores();
+    EXPECT_EQ(test::GameFolder::ReadLines(kScoreFileName).at(0), Scramble(c.saved, RegKey)) << c.name;
+  }
+}
+
+TEST_F(SharedScoreFile, RecordsPastWhatTheTableShowsAreAllKept) {
+  // The file is the list, not the table of 25: a save cuts nothing, and the panel prunes by its
+  // own rule once it shows the list.
+  LoadScores();
+  for (int i = 1; i <= 10; ++i) Highscores.push_back(Record("mine", 1000 + i, i));
+  std::vector<ScoreRef> others;
+  for (int i = 1; i <= 80; ++i) others.push_back(Record("theirs", i, 1000 - i));
+  OtherCopySaves("|", others);
+  SaveScores();
+  const std::vector<std::string> names = NamesInFile();
+  ASSERT_EQ(names.size(), 90u);
+  EXPECT_EQ(std::count(names.begin(), names.begin() + 10, "mine"), 10);  // newest first
+}
+
+TEST_F(SharedScoreFile, CopiesSavingAtOnceLoseNoGame) {
+  OtherCopySaves("|", {Record("first", 1)});
+  constexpr int kCopies = 6;
+  const std::string problem = test::RunCopiesTogether(
+      kCopies,
+      [](int) { LoadScores(); },
+      [](int k) {
+        Highscores.push_back(Record("copy " + std::to_string(k), 100 + k));
+        SaveScores();
+      });
+  ASSERT_EQ(problem, "");
+  std::vector<std::string> expected;
+  for (int k = kCopies - 1; k >= 0; --k) expected.push_back("copy " + std::to_string(k));
+  expected.push_back("first");
+  EXPECT_EQ(NamesInFile(), expected);
+}
+
+TEST_F(SharedScoreFile, SaveGoesAheadWhereNoLockCanBeHad) {
+  ASSERT_TRUE(plat::MakeFolder(std::string(kScoreFileName) + ".lock"));
+  Highscores = {Record("saved anyway", 5)};
+  SaveScores();
+  EXPECT_EQ(NamesInFile(), std::vector<std::string>{"saved anyway"});
+}
+
+}  // namespace
+}  // namespace cv
