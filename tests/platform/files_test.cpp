@@ -210,6 +210,7 @@ TEST(FilesTest, MakeFoldersMakesTheChainOrNamesTheFolderThatFailed) {
     EXPECT_FALSE(MakeFolders(c.path, &failure)) << c.path;
     EXPECT_EQ(failure, c.failure);
   }
+}
 
 // The lock two copies of the game take around a save: had by one holder at a time, given up on
 // after the wait asked for rather than waited on without end, and simply not had where no lock
