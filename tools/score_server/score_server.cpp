@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "client_network.h"
 #include "engine/game_identity.h"
 #include "http_message.h"
 #include "password_hash.h"
@@ -42,6 +43,9 @@ std::string CredentialProblem(const std::string& name, const std::string& passwo
   const std::string problem = FieldProblem("Name", name, kMaxNameLength);
   return problem.empty() ? FieldProblem("Password", password, kMaxPasswordLength) : problem;
 }
+
+// Failed checks of a network's addresses within about a minute from which its jobs stand behind.
+constexpr size_t kFailingNetworkChecks = 3;
 
 const char kManyFailures[] = "Too many failed logins for this name; try again later";
 const char kNotLoggedIn[] = "Not logged in";
@@ -218,7 +222,7 @@ std::string ScoreServer::TakePace(const std::string& peer, const Credentials& c,
   }
   if (checks_.Take(peer).ok) return std::string();
   GiveBack(*pace);
-  failed_checks_.Take(peer);
+  NoteFailedCheck(peer, std::string());
   LogOverLimit("password checks", peer, limits_.checks, limits_.checks_window);
   return Reply(429, "Too many logins from your address; try again later");
 }
@@ -227,8 +231,24 @@ void ScoreServer::GiveBack(const Pace& pace) {
   if (pace.reserved) failures_.GiveBack(pace.failure_key);
 }
 
-size_t ScoreServer::RecentFailures(const std::string& peer, const Pace& pace) {
-  return pace.cached ? 0 : failed_checks_.Used(peer);
+WorkerPool::Ticket ScoreServer::TicketFor(const std::string& peer, const Credentials& c,
+                                          const Pace& pace) {
+  WorkerPool::Ticket ticket;
+  ticket.address = peer;
+  if (pace.cached) {
+    ticket.lane = WorkerPool::Lane::Database;
+    return ticket;
+  }
+  ticket.failing = failed_checks_.Used(peer) > 0 ||
+                   failed_network_checks_.Used(NetworkOf(peer)) >= kFailingNetworkChecks;
+  ticket.name_failing = failed_name_checks_.Used(c.name) > 0;
+  return ticket;
+}
+
+void ScoreServer::NoteFailedCheck(const std::string& peer, const std::string& name) {
+  failed_checks_.Take(peer);
+  failed_network_checks_.Take(NetworkOf(peer));
+  if (!name.empty()) failed_name_checks_.Take(name);
 }
 
 bool ScoreServer::Verified(const std::string& peer, const Credentials& c,
@@ -238,7 +258,7 @@ bool ScoreServer::Verified(const std::string& peer, const Credentials& c,
     credentials_.Remember(c.name, c.password);
     return true;
   }
-  failed_checks_.Take(peer);
+  NoteFailedCheck(peer, c.name);
   // The failure that used the last of the pair's room starts the slow pace: worth a line. Those
   // checked at the same time found no room and were refused before their hash.
   const bool last = pace.reserved ? pace.reserved_last : failures_.Take(pace.failure_key).emptied;
@@ -264,7 +284,7 @@ Routed ScoreServer::Login(const std::string& input, const std::string& peer) {
     return {Reply(200, "Password Correct|" + motd_), {}};
   }
   return {std::string(), [this, peer, c, pace] { return LoginJob(peer, c, pace); }, false,
-          RecentFailures(peer, pace)};
+          TicketFor(peer, c, pace)};
 }
 
 std::string ScoreServer::LoginJob(const std::string& peer, const Credentials& c, const Pace& pace) {
@@ -335,7 +355,7 @@ Routed ScoreServer::Upload(const std::string& input, const std::string& peer) {
   if (!refusal.empty()) return {refusal, {}, true};
   return {std::string(),
           [this, peer, c, record, pace] { return UploadJob(peer, c, record, pace); }, false,
-          RecentFailures(peer, pace)};
+          TicketFor(peer, c, pace)};
 }
 
 std::string ScoreServer::UploadJob(const std::string& peer, const Credentials& c,

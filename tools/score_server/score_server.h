@@ -1,8 +1,9 @@
 // The score server's answers to the game's three requests (login or registration, table
 // download, score upload), kept in a ScoreStore. Route turns one request head into the whole
-// reply, or into a job that makes it on a hashing worker (a login or an upload checks a
-// password, and every database access runs there too); serve_loop.h carries heads and replies
-// over the network. Tables are served from replies kept in memory, so a download never waits on
+// reply, or into a job that makes it on a worker (a login or an upload checks a password on a
+// hashing worker, and an upload of credentials remembered lately needs only the database, whose
+// lane it takes; every database access runs off the serve loop); serve_loop.h carries heads and
+// replies over the network. Tables are served from replies kept in memory, so a download never waits on
 // the database or behind hashes. The paces of ClientLimits keep one address from taking the
 // hashing workers or filling the database, and the credentials verified lately are remembered
 // (as keyed hashes), so a player who logged in once needs no further hash.
@@ -24,6 +25,7 @@
 #include "serve_loop.h"
 #include "server_log.h"
 #include "upload_record.h"
+#include "worker_pool.h"
 
 namespace ku_score_server {
 
@@ -119,8 +121,12 @@ class ScoreServer {
   std::string TakePace(const std::string& peer, const Credentials& c, Pace* pace);
   // Gives back a failure reserved for a check that did not take place.
   void GiveBack(const Pace& pace);
-  // The job's ticket figure: peer's recent failed checks, none for a password verified lately.
-  size_t RecentFailures(const std::string& peer, const Pace& pace);
+  // How the job of peer's check of c waits: behind others when checks from peer, from its
+  // network or of the name failed lately; in the database lane when no hash is needed.
+  WorkerPool::Ticket TicketFor(const std::string& peer, const Credentials& c, const Pace& pace);
+  // Counts a failed check (or one refused for the address's pace, then without a name) against
+  // peer, its network and the name.
+  void NoteFailedCheck(const std::string& peer, const std::string& name);
   // Whether password is name's, in the store; a failure slows the next attempts from peer.
   bool Verified(const std::string& peer, const Credentials& c, const std::string& stored_hash,
                 const Pace& pace);
@@ -169,6 +175,12 @@ class ScoreServer {
   // the last minute put the address's next jobs behind everyone else's in the hashing queue. A
   // player rarely mistypes a password, and never goes over the pace by playing.
   RateLimit failed_checks_{8, std::chrono::seconds(60)};
+  // The same per network of addresses (client_network.h), which fails from a few of them (see
+  // kFailingNetworkChecks), so that one player's slip does not put the neighbours behind while a
+  // flood rotating over the network's addresses, each seen rarely, is behind at once.
+  RateLimit failed_network_checks_{8, std::chrono::seconds(60)};
+  // Failed checks of a name, from any address: a name being guessed waits behind the others.
+  RateLimit failed_name_checks_{8, std::chrono::seconds(60)};
 };
 
 }  // namespace ku_score_server
