@@ -1,7 +1,8 @@
 // The hashing queue's standing per network: turns by network before address, so a flood rotating
 // over a network's addresses stands as one client; room made for a player by that network's
-// backlog; names guessed lately and failing networks behind; a quarter of the workers kept from
-// every failing client's job; and the database lane, which no hash holds up.
+// backlog; failing networks behind, names guessed lately giving way within their turn; a
+// quarter of the workers kept from failing networks' jobs; and the database lane, which no hash
+// holds up.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -104,20 +105,22 @@ TEST_F(QueueStandingTest, AddressesOfOneNetworkTakeTurnsWithinItsTurn) {
   EXPECT_EQ(Ran(), (std::vector<std::string>{"a1", "c1", "b1", "a2", "a3"}));
 }
 
-TEST_F(QueueStandingTest, FailingNetworksStandBehindGuessedNamesAndThoseBehindTheRest) {
+TEST_F(QueueStandingTest, FailingNetworksStandBehindAndGuessedNamesGiveWayInTheirTurn) {
   Start(32);
-  const auto failing = [](const std::string& address) {
-    return WorkerPool::Ticket{address, true, true};
-  };
-  const auto guessed = [](const std::string& address) {
-    return WorkerPool::Ticket{address, false, true};
-  };
-  ASSERT_TRUE(Submit(1, failing("10.1.0.1"), "flood"));
-  ASSERT_TRUE(Submit(2, guessed("10.2.0.1"), "guessed"));
-  ASSERT_TRUE(Submit(3, {"10.3.0.1"}, "player"));
+  // Queued before its network was known to fail: it stands behind with the rest of its network.
+  ASSERT_TRUE(Submit(1, {"10.1.0.2"}, "stale"));
+  ASSERT_TRUE(Submit(2, {"10.1.0.1", false, true, true}, "flood"));
+  // An address that failed puts only itself behind, not its neighbour.
+  ASSERT_TRUE(Submit(3, {"10.4.0.2"}, "neighbour"));
+  ASSERT_TRUE(Submit(4, {"10.4.0.1", true}, "slip"));
+  // Of two networks' first turns, the name that failed lately gives way.
+  ASSERT_TRUE(Submit(5, {"10.2.0.1", false, false, true}, "guessed"));
+  ASSERT_TRUE(Submit(6, {"10.3.0.1"}, "player"));
   Release();
-  Collect(*pool_, 4);
-  EXPECT_EQ(Ran(), (std::vector<std::string>{"player", "guessed", "flood"}));
+  Collect(*pool_, 7);
+  // Behind them, the failing ones take turns by network too.
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"neighbour", "player", "guessed", "stale", "slip",
+                                             "flood"}));
 }
 
 TEST_F(QueueStandingTest, AFullQueueMakesRoomFromTheNetworkThatStandsWorst) {
@@ -161,9 +164,9 @@ TEST_F(QueueStandingTest, WithinItsNetworkAnAddressThatStandsBetterMakesRoom) {
   EXPECT_EQ(Ran(), (std::vector<std::string>{"n2", "n3"}));
 }
 
-// With four workers, a flood of failing clients' jobs (those of failing networks and of guessed
-// names alike) runs on three at most: the fourth stays free, so a player's job runs while every
-// flood job blocks.
+// With four workers, a flood from failing networks runs on three at most: the fourth stays free,
+// so a player's job runs while every flood job blocks, even when the flood guesses the player's
+// name (the name is the player's as much as the flood's; the network is not).
 TEST(QueueKeptWorkerTest, AFailingFloodLeavesAQuarterOfTheWorkersToPlayers) {
   WorkerPool pool(4, 16);
   ASSERT_TRUE(pool.ok());
@@ -171,7 +174,7 @@ TEST(QueueKeptWorkerTest, AFailingFloodLeavesAQuarterOfTheWorkersToPlayers) {
   std::shared_future<void> released = release.get_future().share();
   std::atomic<int> started{0};
   for (uint64_t i = 1; i <= 8; ++i) {
-    const WorkerPool::Ticket ticket{"10.1.0." + std::to_string(i), i % 2 == 0, i % 2 == 1};
+    const WorkerPool::Ticket ticket{"10.1.0." + std::to_string(i), i % 2 == 0, i % 2 == 1, true};
     ASSERT_TRUE(pool.TrySubmit(i, ticket, [&started, released] {
       ++started;
       released.wait();
@@ -186,7 +189,8 @@ TEST(QueueKeptWorkerTest, AFailingFloodLeavesAQuarterOfTheWorkersToPlayers) {
   // Time for a fourth worker to take a flood job, were it allowed to.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(started, 3) << "every worker runs the flood";
-  ASSERT_TRUE(pool.TrySubmit(9, {"10.9.0.1"}, [] { return std::string("player"); }));
+  ASSERT_TRUE(
+      pool.TrySubmit(9, {"10.9.0.1", false, false, true}, [] { return std::string("player"); }));
   std::vector<WorkerPool::Done> done = Collect(pool, 1);
   ASSERT_EQ(done.size(), 1u) << "the player's job did not run beside the flood";
   EXPECT_EQ(done[0].reply, "player");
@@ -218,7 +222,7 @@ TEST(QueueDatabaseLaneTest, DatabaseWorkNeverWaitsBehindHashesNorForTheirRoom) {
   ASSERT_TRUE(pool.TrySubmit(3, {"10.1.0.3"}, hash));
   EXPECT_FALSE(pool.TrySubmit(4, {"10.1.0.4"}, hash)) << "the hashing queue is not full";
   for (uint64_t id = 5; id <= 6; ++id) {
-    ASSERT_TRUE(pool.TrySubmit(id, {"10.1.0.5", false, false, Lane::Database},
+    ASSERT_TRUE(pool.TrySubmit(id, {"10.1.0.5", false, false, false, Lane::Database},
                                [] { return std::string("stored"); }));
   }
   std::vector<WorkerPool::Done> done = Collect(pool, 2);

@@ -239,8 +239,8 @@ WorkerPool::Ticket ScoreServer::TicketFor(const std::string& peer, const Credent
     ticket.lane = WorkerPool::Lane::Database;
     return ticket;
   }
-  ticket.failing = failed_checks_.Used(peer) > 0 ||
-                   failed_network_checks_.Used(NetworkOf(peer)) >= kFailingNetworkChecks;
+  ticket.address_failing = failed_checks_.Used(peer) > 0;
+  ticket.network_failing = failed_network_checks_.Used(NetworkOf(peer)) >= kFailingNetworkChecks;
   ticket.name_failing = failed_name_checks_.Used(c.name) > 0;
   return ticket;
 }

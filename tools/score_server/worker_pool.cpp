@@ -49,39 +49,40 @@ WorkerPool::~WorkerPool() {
   if (wake_fd_ >= 0) close(wake_fd_);
 }
 
-WorkerPool::Standing WorkerPool::Waiting::Worst() const {
-  for (int s = kStandings - 1; s > kClean; --s) {
-    if (by_standing[static_cast<size_t>(s)] != 0) return static_cast<Standing>(s);
-  }
-  return kClean;
-}
-
-bool WorkerPool::Before(const LaneQueue& lane, const Queued& a, const Queued& b) {
-  const auto turn = [&lane](const Queued& q) {
-    const Network& n = lane.networks.at(q.network);
-    return std::make_tuple(q.standing, n.waiting.served, n.addresses.at(q.address).served, q.order);
-  };
-  return turn(a) < turn(b);
+bool WorkerPool::Failing(const LaneQueue& lane, const Queued& q) {
+  const Network& n = lane.networks.at(q.network);
+  return q.failing || n.waiting.marked_failing || n.addresses.at(q.address).marked_failing;
 }
 
 size_t WorkerPool::Next(const LaneQueue& lane) {
+  const auto turn = [&lane](const Queued& q) {
+    const Network& n = lane.networks.at(q.network);
+    return std::make_tuple(Failing(lane, q), n.waiting.served, n.addresses.at(q.address).served,
+                           q.name_failing, q.order);
+  };
   size_t best = 0;
+  auto best_turn = turn(lane.jobs[0]);
   for (size_t i = 1; i < lane.jobs.size(); ++i) {
-    if (Before(lane, lane.jobs[i], lane.jobs[best])) best = i;
+    const auto t = turn(lane.jobs[i]);
+    if (t < best_turn) {
+      best = i;
+      best_turn = t;
+    }
   }
   return best;
 }
 
 bool WorkerPool::Runnable(const LaneQueue& lane) {
-  // Failing clients' jobs come last in the order, so the next one is failing only when all are.
+  // Failing jobs come last in the order, so the next one is failing only when all are.
   return !lane.jobs.empty() &&
-         (lane.jobs[Next(lane)].standing == kClean || lane.failing_running < lane.failing_limit);
+         (lane.failing_running < lane.failing_limit || !Failing(lane, lane.jobs[Next(lane)]));
 }
 
 void WorkerPool::Remove(LaneQueue& lane, size_t index) {
   const Queued& q = lane.jobs[index];
   const auto forget = [&q](Waiting& w) {
-    --w.by_standing[q.standing];
+    w.failing -= q.failing ? 1 : 0;
+    w.name_failing -= q.name_failing ? 1 : 0;
     return --w.count == 0;
   };
   const auto network = lane.networks.find(q.network);
@@ -95,48 +96,49 @@ void WorkerPool::Remove(LaneQueue& lane, size_t index) {
 }
 
 bool WorkerPool::Displace(LaneQueue& lane, const Queued& newcomer) {
+  // Failing lately, then the most jobs waiting, then names failing, then the latest to queue.
   const auto standing = [](const Waiting& w) {
-    return std::make_tuple(w.Worst(), w.count, w.last_order);
+    return std::make_tuple(w.Failing(), w.count, w.name_failing != 0, w.last_order);
   };
-  // The one that stands worst of a map of them: failing lately, then the most jobs waiting,
-  // then the latest to queue one.
-  const auto worst_of = [&standing](const auto& map, const auto& waiting_of) {
-    auto worst = map.end();
-    for (auto it = map.begin(); it != map.end(); ++it) {
-      if (worst == map.end() || standing(waiting_of(worst->second)) < standing(waiting_of(it->second))) {
-        worst = it;
-      }
+  // How newcomer would stand beside w, which has own (its network or address, or none) waiting.
+  const auto stands_better = [&newcomer](const Waiting* own, const Waiting& w) {
+    const bool failing = newcomer.failing || (own != nullptr && own->marked_failing);
+    const size_t count = (own == nullptr ? 0 : own->count) + 1;
+    return std::make_tuple(failing, count, newcomer.name_failing) <
+           std::make_tuple(w.Failing(), w.count, w.name_failing != 0);
+  };
+  auto worst_network = lane.networks.end();
+  for (auto it = lane.networks.begin(); it != lane.networks.end(); ++it) {
+    if (worst_network == lane.networks.end() ||
+        standing(worst_network->second.waiting) < standing(it->second.waiting)) {
+      worst_network = it;
     }
-    return worst;
-  };
-  const auto network_waiting = [](const Network& n) -> const Waiting& { return n.waiting; };
-  const auto address_waiting = [](const Waiting& w) -> const Waiting& { return w; };
-  const auto worst_network = worst_of(lane.networks, network_waiting);
+  }
   if (worst_network == lane.networks.end()) return false;
   const Network& victim = worst_network->second;
-  const auto victim_address = worst_of(victim.addresses, address_waiting);
+  auto worst_address = victim.addresses.end();
+  for (auto it = victim.addresses.begin(); it != victim.addresses.end(); ++it) {
+    if (worst_address == victim.addresses.end() ||
+        standing(worst_address->second) < standing(it->second)) {
+      worst_address = it;
+    }
+  }
   if (worst_network->first != newcomer.network) {
     const auto own = lane.networks.find(newcomer.network);
-    const size_t own_waiting = own == lane.networks.end() ? 0 : own->second.waiting.count;
-    if (!(std::make_pair(newcomer.standing, own_waiting + 1) <
-          std::make_pair(victim.waiting.Worst(), victim.waiting.count))) {
-      return false;
-    }
+    const Waiting* own_waiting = own == lane.networks.end() ? nullptr : &own->second.waiting;
+    if (!stands_better(own_waiting, victim.waiting)) return false;
   } else {
     // The worst network is the newcomer's own: its addresses are weighed against each other,
     // and trading one of its own jobs for another gains an address nothing.
-    if (victim_address->first == newcomer.address) return false;
+    if (worst_address->first == newcomer.address) return false;
     const auto own = victim.addresses.find(newcomer.address);
-    const size_t own_waiting = own == victim.addresses.end() ? 0 : own->second.count;
-    if (!(std::make_pair(newcomer.standing, own_waiting + 1) <
-          std::make_pair(victim_address->second.Worst(), victim_address->second.count))) {
-      return false;
-    }
+    const Waiting* own_waiting = own == victim.addresses.end() ? nullptr : &own->second;
+    if (!stands_better(own_waiting, worst_address->second)) return false;
   }
   size_t last = lane.jobs.size();
   for (size_t i = 0; i < lane.jobs.size(); ++i) {
     const Queued& q = lane.jobs[i];
-    if (q.network != worst_network->first || q.address != victim_address->first) continue;
+    if (q.network != worst_network->first || q.address != worst_address->first) continue;
     if (last == lane.jobs.size() || lane.jobs[last].order < q.order) last = i;
   }
   done_.push_back({lane.jobs[last].id, std::string(), true});
@@ -149,19 +151,28 @@ bool WorkerPool::TrySubmit(uint64_t id, const Ticket& ticket, Job job) {
   bool dropped_one = false;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    const Standing standing = ticket.failing ? kFailing : ticket.name_failing ? kNameFailing : kClean;
-    Queued queued{id, NetworkOf(ticket.address), ticket.address, standing, ++lane.order,
+    Queued queued{id,
+                  NetworkOf(ticket.address),
+                  ticket.address,
+                  ticket.address_failing || ticket.network_failing,
+                  ticket.name_failing,
+                  ++lane.order,
                   std::move(job)};
     if (lane.jobs.size() >= lane.limit) {
       if (!Displace(lane, queued)) return false;
       dropped_one = true;
     }
     Network& network = lane.networks[queued.network];
-    for (Waiting* w : {&network.waiting, &network.addresses[queued.address]}) {
+    Waiting& address = network.addresses[queued.address];
+    for (Waiting* w : {&network.waiting, &address}) {
       ++w->count;
-      ++w->by_standing[standing];
+      w->failing += queued.failing ? 1 : 0;
+      w->name_failing += queued.name_failing ? 1 : 0;
       w->last_order = queued.order;
     }
+    // What this ticket knows holds for the jobs queued before it, which knew less.
+    network.waiting.marked_failing = network.waiting.marked_failing || ticket.network_failing;
+    address.marked_failing = address.marked_failing || ticket.address_failing;
     lane.jobs.push_back(std::move(queued));
   }
   lane.wanted.notify_one();
@@ -215,7 +226,7 @@ void WorkerPool::Work(LaneQueue& lane, bool niced) {
       Queued& q = lane.jobs[next];
       id = q.id;
       job = std::move(q.job);
-      failing = q.standing != kClean;
+      failing = Failing(lane, q);
       if (failing) ++lane.failing_running;
       // Its network and address go to the back of the turns; Remove forgets them when this was
       // their last job waiting.
@@ -229,7 +240,7 @@ void WorkerPool::Work(LaneQueue& lane, bool niced) {
       done_.push_back({id, std::move(reply)});
       if (failing) --lane.failing_running;
     }
-    // A worker held back from a failing client's job may take it now.
+    // A worker held back from a failing job may take it now.
     if (failing) lane.wanted.notify_all();
     Signal();
   }

@@ -8,11 +8,13 @@
 // replies that would arrive after the client gave up. Its order is fair across networks first,
 // then across the addresses of a network: cheap addresses come as whole networks (see
 // client_network.h), so a flood that rotates over many addresses of a few networks stands as
-// those few networks, and a player's login comes before their backlogs. Jobs whose clients failed
-// checks lately stand behind the others: those whose address or network failed, behind even
-// those whose name did (a flood may guess a player's name, never take the player's network).
-// No order helps against a flood spread over as many networks as the players', standing as well
-// as theirs: then the hashing capacity is shared among all.
+// those few networks, and a player's login comes before their backlogs. Jobs of addresses or
+// networks whose checks failed lately stand behind all the others, and as soon as one ticket
+// says a network or an address fails, all of its jobs waiting do. Names whose checks failed
+// lately only give way to the others in the same turn: a flood may guess a player's name, and
+// must not push the player behind itself that way. No order helps against a flood spread over
+// as many networks as the players', standing as well as theirs: then the hashing capacity is
+// shared among all.
 #pragma once
 
 #include <array>
@@ -38,8 +40,10 @@ class WorkerPool {
   // stands lately, and its lane.
   struct Ticket {
     std::string address;
-    // Checks from the address, or from its network, failed or went over the pace lately.
-    bool failing = false;
+    // Checks from the address failed or went over its pace lately.
+    bool address_failing = false;
+    // So did many from the addresses of its network.
+    bool network_failing = false;
     // Checks of the name the job checks failed lately, wherever they came from.
     bool name_failing = false;
     Lane lane = Lane::Hashing;
@@ -63,15 +67,16 @@ class WorkerPool {
   // Queues job under id in the ticket's lane; false when that lane's queue is full (the job is
   // dropped). Jobs are taken in turns: among the networks with jobs waiting, the one served
   // longest ago goes first (one none of whose jobs has been taken yet, before all that have),
-  // and within it the address served longest ago; jobs of failing clients stand behind (see the
-  // top of this file). When the queue is full a job whose network stands better than the worst
-  // one there (its client failing less, then fewer jobs waiting) takes the place of the last job
+  // within it the address served longest ago, and of jobs whose turns tie, those of names that
+  // did not fail; failing addresses and networks stand behind all (see the top of this file).
+  // When the queue is full a job whose network stands better than the worst one there (not
+  // failing, then fewer jobs waiting, then its name not failing) takes the place of the last job
   // queued by that network's worst address, which comes back from TakeDone as dropped; within
-  // one network, an address that stands better displaces another address of it the same way.
-  // A player's job therefore never waits behind, nor is refused for, the backlogs of networks
+  // one network, an address that stands better displaces another address of it the same way. A
+  // player's job therefore never waits behind, nor is refused for, the backlogs of networks
   // whose checks keep failing; and with more than one worker, a quarter of them (at least one)
-  // never runs a failing client's job, so a player's job need not even wait for a running hash
-  // to end.
+  // never runs a job of a failing address or network, so a player's job need not even wait for
+  // a running hash to end, even when the flood guesses the player's name.
   bool TrySubmit(uint64_t id, const Ticket& ticket, Job job);
   // Drops id's job when it still waits (its client has gone); a running job finishes.
   void Cancel(uint64_t id);
@@ -86,13 +91,13 @@ class WorkerPool {
   bool ok() const { return wake_fd_ >= 0; }
 
  private:
-  // How a job's client stands, best first; it is fixed when the job is queued.
-  enum Standing : uint8_t { kClean, kNameFailing, kFailing, kStandings };
   struct Queued {
     uint64_t id;
     std::string network;
     std::string address;
-    Standing standing;
+    // As its ticket said; its network or address may have been marked failing since.
+    bool failing;
+    bool name_failing;
     // When it was queued.
     uint64_t order;
     Job job;
@@ -100,13 +105,16 @@ class WorkerPool {
   // What a lane knows of a network or an address while it has jobs waiting.
   struct Waiting {
     size_t count = 0;
-    std::array<size_t, kStandings> by_standing{};
+    size_t failing = 0;
+    size_t name_failing = 0;
+    // A ticket of its jobs said it fails: all of them do from then on.
+    bool marked_failing = false;
     // When its latest job came: of two that stand as badly, the later gives way.
     uint64_t last_order = 0;
     // When a worker last took one of its jobs; 0 when none has been taken since they began
     // waiting.
     uint64_t served = 0;
-    Standing Worst() const;
+    bool Failing() const { return marked_failing || failing != 0; }
   };
   struct Network {
     Waiting waiting;
@@ -120,13 +128,13 @@ class WorkerPool {
     std::unordered_map<std::string, Network> networks;
     uint64_t served = 0;
     uint64_t order = 0;
-    // Failing clients' jobs running now, and how many may run at once.
+    // Jobs of failing addresses or networks running now, and how many may run at once.
     size_t failing_running = 0;
     size_t failing_limit = 1;
     std::condition_variable wanted;
   };
-  // Whether a stands before b in lane's order.
-  static bool Before(const LaneQueue& lane, const Queued& a, const Queued& b);
+  // Whether q fails now: by its ticket, or by a later one of its network or address.
+  static bool Failing(const LaneQueue& lane, const Queued& q);
   // The index of the job to run next (the lane's queue is not empty).
   static size_t Next(const LaneQueue& lane);
   // Whether a worker of lane may take a job now.
