@@ -147,5 +147,45 @@ TEST_F(QueueServingTest, ARememberedPlayersUploadIsStoredWhileTheHashingQueueIsF
   EXPECT_EQ(BodyOf(test::ReadToClose(queued_fd_).reply), "held");
 }
 
+// The tickets the score server gives: a network stands behind once checks from a few of its
+// addresses failed (or went over their pace), though each address was seen once; a single slip
+// puts only its address behind; a name guessed from anywhere is marked on every address.
+TEST(QueueTicketTest, FailedChecksMarkTheAddressTheNetworkAndTheName) {
+  ScoreServer server;
+  std::string error;
+  ASSERT_TRUE(server.Open(":memory:", &error)) << error;
+  server.SetHashCost(1);
+  ClientLimits limits = NoClientLimits();
+  limits.checks = 1;
+  server.SetLimits(limits);
+  server.SetLog([](const std::string&) {});
+  ASSERT_TRUE(server.AddAccount("Kestrel", "secret"));
+  ASSERT_TRUE(server.AddAccount("Wren", "secret"));
+  // Never logged in, so never remembered: its logins always go to the queue with a ticket.
+  ASSERT_TRUE(server.AddAccount("Heron", "secret"));
+  const auto route = [&](const std::string& name, const std::string& password,
+                         const std::string& peer) {
+    return server.Route(test::GameRequest(test::LoginPath(name, password)), peer);
+  };
+  // One slip: its address stands behind, its neighbour does not, and the name is marked.
+  EXPECT_EQ(StatusOf(route("Kestrel", "guess", "10.1.0.1").job()), 403);
+  Routed neighbour = route("Wren", "secret", "10.1.0.2");
+  EXPECT_FALSE(neighbour.ticket.address_failing);
+  EXPECT_FALSE(neighbour.ticket.network_failing);
+  EXPECT_FALSE(neighbour.ticket.name_failing);
+  EXPECT_EQ(StatusOf(neighbour.job()), 200);
+  const Routed elsewhere = route("Kestrel", "secret", "10.9.0.1");
+  EXPECT_FALSE(elsewhere.ticket.network_failing);
+  EXPECT_TRUE(elsewhere.ticket.name_failing);
+  // Another failure, and a check over its address's pace, from other addresses of the network.
+  EXPECT_EQ(StatusOf(route("Kestrel", "guess", "10.1.0.3").job()), 403);
+  EXPECT_EQ(StatusOf(route("Wren", "secret", "10.1.0.2").reply), 429);
+  const Routed rotated = route("Heron", "wrong", "10.1.0.4");
+  EXPECT_FALSE(rotated.ticket.address_failing);
+  EXPECT_TRUE(rotated.ticket.network_failing);
+  EXPECT_FALSE(rotated.ticket.name_failing);
+  EXPECT_FALSE(route("Heron", "wrong", "10.2.0.4").ticket.network_failing);
+}
+
 }  // namespace
 }  // namespace ku_score_server

@@ -146,6 +146,23 @@ TEST_F(QueueStandingTest, AFullQueueMakesRoomFromTheNetworkThatStandsWorst) {
   EXPECT_EQ(Ran(), (std::vector<std::string>{"f", "g", "p1", "q"}));
 }
 
+TEST_F(QueueStandingTest, ATicketTurnedAwayStillMarksItsNetworkFailing) {
+  Start(2);
+  // Queued before their network was known to fail, when nothing told them from a player's.
+  ASSERT_TRUE(Submit(1, {"10.1.0.1"}, "stale"));
+  ASSERT_TRUE(Submit(2, {"10.4.0.1"}, "other"));
+  // The flood's next ticket knows: it finds no room, but its network's jobs stand behind now...
+  EXPECT_FALSE(Submit(3, {"10.1.0.9", false, true}, "flood"));
+  // ...so a player of another network takes the place of the stale job.
+  EXPECT_TRUE(Submit(4, {"10.2.0.1"}, "player"));
+  const std::vector<WorkerPool::Done> done = Collect(*pool_, 1);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].id, 1u);
+  Release();
+  Collect(*pool_, 3);
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"other", "player"}));
+}
+
 TEST_F(QueueStandingTest, WithinItsNetworkAnAddressThatStandsBetterMakesRoom) {
   Start(2);
   ASSERT_TRUE(Submit(1, {"10.7.0.1", true}, "x1"));

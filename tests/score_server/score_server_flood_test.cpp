@@ -8,7 +8,9 @@
 // players' waits are bounded by hashes timed here, not by a fixed time.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -45,10 +47,15 @@ std::string PlayerAddress(int i) { return "127.20.0." + std::to_string(i + 1); }
 std::string RememberedName(int i) { return "Known" + std::to_string(i); }
 std::string RememberedAddress(int i) { return "127.21.0." + std::to_string(i + 1); }
 
-// The slowest of a few hashes at the server's default cost, timed now on this machine.
+// The slowest of a few hashes at the server's default cost, timed now on this machine by a
+// thread as niced as the server's hashing workers, which a busy machine slows the most.
 std::chrono::milliseconds HashTime() {
   double slowest = 0;
-  for (int i = 0; i < 3; ++i) slowest = std::max(slowest, SecondsPerHash(kDefaultHashCost));
+  std::thread timing([&slowest] {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+    for (int i = 0; i < 3; ++i) slowest = std::max(slowest, SecondsPerHash(kDefaultHashCost));
+  });
+  timing.join();
   return std::chrono::milliseconds(static_cast<int64_t>(slowest * 1000) + 1);
 }
 
@@ -113,27 +120,36 @@ class ScoreServerFloodTest : public ::testing::Test {
       });
     }
   }
-  // The flood is on once the server has failed several checks from each of its networks and its
-  // queue has turned some of them away. A flood that is not hashed at all never gets there, so
-  // the wait is bounded by the hashes it takes.
+  // The flood is on once the server has failed as many checks from each of its networks as mark
+  // a network failing, and its queue has turned some of them away. How long that takes is the
+  // machine's affair; the wait fails only when no check of the flood fails for a while (bounded
+  // by the hash time), and says how far it got.
   void AwaitFlood(size_t networks) {
-    const auto bound = std::chrono::seconds(30) + hash_ * (networks * 8);
-    const auto give_up = Clock::now() + bound;
+    constexpr int kMarkingFailures = 3;
+    const auto stall = std::chrono::seconds(30) + hash_ * 16;
+    int failures_seen = 0;
+    auto progress = Clock::now();
     for (;;) {
       {
         const std::lock_guard<std::mutex> lock(mutex_);
-        size_t failed = 0;
+        size_t marked = 0;
+        int failures = 0;
         bool busy = false;
         for (auto& [network, counts] : statuses_) {
-          if (counts[403] >= 4) ++failed;
+          if (counts[403] >= kMarkingFailures) ++marked;
+          failures += counts[403];
           if (counts[503] > 0) busy = true;
         }
-        if (failed == networks && busy) return;
-        if (Clock::now() >= give_up) {
-          ADD_FAILURE() << failed << " of " << networks << " flood networks failed 4 checks, "
-                        << (busy ? "" : "the queue never full, ") << "within "
-                        << std::chrono::duration_cast<std::chrono::seconds>(bound).count()
-                        << " s";
+        if (marked == networks && busy) return;
+        if (failures > failures_seen) {
+          failures_seen = failures;
+          progress = Clock::now();
+        } else if (Clock::now() - progress > stall) {
+          ADD_FAILURE() << "no check of the flood failed for "
+                        << std::chrono::duration_cast<std::chrono::seconds>(stall).count()
+                        << " s: " << marked << " of " << networks << " networks with "
+                        << kMarkingFailures << " failed checks, " << failures << " in all"
+                        << (busy ? "" : ", the queue never full");
           return;
         }
       }

@@ -146,6 +146,17 @@ bool WorkerPool::Displace(LaneQueue& lane, const Queued& newcomer) {
   return true;
 }
 
+void WorkerPool::Mark(LaneQueue& lane, const std::string& network, const std::string& address,
+                      const Ticket& ticket) {
+  const auto n = lane.networks.find(network);
+  if (n == lane.networks.end()) return;
+  n->second.waiting.marked_failing = n->second.waiting.marked_failing || ticket.network_failing;
+  const auto a = n->second.addresses.find(address);
+  if (a != n->second.addresses.end()) {
+    a->second.marked_failing = a->second.marked_failing || ticket.address_failing;
+  }
+}
+
 bool WorkerPool::TrySubmit(uint64_t id, const Ticket& ticket, Job job) {
   LaneQueue& lane = LaneOf(ticket.lane);
   bool dropped_one = false;
@@ -158,6 +169,10 @@ bool WorkerPool::TrySubmit(uint64_t id, const Ticket& ticket, Job job) {
                   ticket.name_failing,
                   ++lane.order,
                   std::move(job)};
+    // What this ticket knows holds for the jobs queued before it, which knew less, even when it
+    // finds no room: otherwise jobs queued before their network was known to fail would keep
+    // the queue from players while the flood's later tickets, all refused, told nobody.
+    Mark(lane, queued.network, queued.address, ticket);
     if (lane.jobs.size() >= lane.limit) {
       if (!Displace(lane, queued)) return false;
       dropped_one = true;
@@ -170,9 +185,7 @@ bool WorkerPool::TrySubmit(uint64_t id, const Ticket& ticket, Job job) {
       w->name_failing += queued.name_failing ? 1 : 0;
       w->last_order = queued.order;
     }
-    // What this ticket knows holds for the jobs queued before it, which knew less.
-    network.waiting.marked_failing = network.waiting.marked_failing || ticket.network_failing;
-    address.marked_failing = address.marked_failing || ticket.address_failing;
+    Mark(lane, queued.network, queued.address, ticket);
     lane.jobs.push_back(std::move(queued));
   }
   lane.wanted.notify_one();

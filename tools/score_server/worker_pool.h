@@ -142,6 +142,10 @@ class WorkerPool {
   // Makes room for newcomer by dropping the last job of the address that stands worst, when
   // newcomer stands better; false when it does not.
   bool Displace(LaneQueue& lane, const Queued& newcomer);
+  // Marks the jobs waiting of ticket's network and address failing when the ticket says they
+  // fail.
+  static void Mark(LaneQueue& lane, const std::string& network, const std::string& address,
+                   const Ticket& ticket);
   static void Remove(LaneQueue& lane, size_t index);
   LaneQueue& LaneOf(Lane lane) { return lane == Lane::Database ? database_ : hashing_; }
   void Signal();
