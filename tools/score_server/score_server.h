@@ -3,10 +3,10 @@
 // reply, or into a job that makes it on a worker (a login or an upload checks a password on a
 // hashing worker, and an upload of credentials remembered lately needs only the database, whose
 // lane it takes; every database access runs off the serve loop); serve_loop.h carries heads and
-// replies over the network. Tables are served from replies kept in memory, so a download never waits on
-// the database or behind hashes. The paces of ClientLimits keep one address from taking the
-// hashing workers or filling the database, and the credentials verified lately are remembered
-// (as keyed hashes), so a player who logged in once needs no further hash.
+// replies over the network. Tables are served from replies kept in memory, so a download never
+// waits on the database or behind hashes. The paces of ClientLimits keep one address from
+// taking the hashing workers or filling the database, and the credentials verified lately are
+// remembered (as keyed hashes), so a player who logged in once needs no further hash.
 #pragma once
 
 #include <atomic>
@@ -179,7 +179,8 @@ class ScoreServer {
   // kFailingNetworkChecks), so that one player's slip does not put the neighbours behind while a
   // flood rotating over the network's addresses, each seen rarely, is behind at once.
   RateLimit failed_network_checks_{8, std::chrono::seconds(60)};
-  // Failed checks of a name, from any address: a name being guessed waits behind the others.
+  // Failed checks of a name, from any address: a name being guessed gives way to the others in
+  // its turn.
   RateLimit failed_name_checks_{8, std::chrono::seconds(60)};
 };
 
