@@ -163,6 +163,35 @@ TEST_F(QueueStandingTest, ATicketTurnedAwayStillMarksItsNetworkFailing) {
   EXPECT_EQ(Ran(), (std::vector<std::string>{"other", "player"}));
 }
 
+// No ticket of the stale jobs' network comes again (a flood's clients may all have moved on to
+// other networks), but the pool asks whether it fails now.
+TEST(QueueFailingNetworksTest, AFullQueueAsksWhichNetworksFailNow) {
+  WorkerPool pool(1, 2);
+  ASSERT_TRUE(pool.ok());
+  pool.SetFailingNetworks([](const std::string& network) { return network == "10.1.0.0/24"; });
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> running;
+  std::future<void> started = running.get_future();
+  ASSERT_TRUE(pool.TrySubmit(1, {"10.9.0.1"}, [released, &running] {
+    running.set_value();
+    released.wait();
+    return std::string("running");
+  }));
+  started.wait();
+  const auto job = [] { return std::string("job"); };
+  ASSERT_TRUE(pool.TrySubmit(2, {"10.1.0.1"}, job));
+  ASSERT_TRUE(pool.TrySubmit(3, {"10.4.0.1"}, job));
+  EXPECT_TRUE(pool.TrySubmit(4, {"10.2.0.1"}, job));
+  std::vector<WorkerPool::Done> done = Collect(pool, 1);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].id, 2u);
+  EXPECT_TRUE(done[0].dropped);
+  release.set_value();
+  done = Collect(pool, 3);
+  EXPECT_EQ(done.size(), 3u);
+}
+
 TEST_F(QueueStandingTest, WithinItsNetworkAnAddressThatStandsBetterMakesRoom) {
   Start(2);
   ASSERT_TRUE(Submit(1, {"10.7.0.1", true}, "x1"));

@@ -240,9 +240,13 @@ WorkerPool::Ticket ScoreServer::TicketFor(const std::string& peer, const Credent
     return ticket;
   }
   ticket.address_failing = failed_checks_.Used(peer) > 0;
-  ticket.network_failing = failed_network_checks_.Used(NetworkOf(peer)) >= kFailingNetworkChecks;
+  ticket.network_failing = NetworkFailing(NetworkOf(peer));
   ticket.name_failing = failed_name_checks_.Used(c.name) > 0;
   return ticket;
+}
+
+bool ScoreServer::NetworkFailing(const std::string& network) {
+  return failed_network_checks_.Used(network) >= kFailingNetworkChecks;
 }
 
 void ScoreServer::NoteFailedCheck(const std::string& peer, const std::string& name) {

@@ -95,6 +95,9 @@ class ScoreServer {
   // The reply to one complete request head from peer, or the job that makes it. The job may
   // run on any thread, and several at once.
   Routed Route(const std::string& head, const std::string& peer);
+  // Whether checks from enough of network's addresses failed lately (see WorkerPool::Ticket and
+  // WorkerPool::SetFailingNetworks).
+  bool NetworkFailing(const std::string& network);
   // The whole reply, any job run on the calling thread.
   std::string Answer(const std::string& head, const std::string& peer = "127.0.0.1");
 

@@ -109,6 +109,8 @@ bool WorkerPool::Displace(LaneQueue& lane, const Queued& newcomer) {
   };
   auto worst_network = lane.networks.end();
   for (auto it = lane.networks.begin(); it != lane.networks.end(); ++it) {
+    Waiting& w = it->second.waiting;
+    if (!w.marked_failing && failing_networks_) w.marked_failing = failing_networks_(it->first);
     if (worst_network == lane.networks.end() ||
         standing(worst_network->second.waiting) < standing(it->second.waiting)) {
       worst_network = it;

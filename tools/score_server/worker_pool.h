@@ -78,6 +78,13 @@ class WorkerPool {
   // never runs a job of a failing address or network, so a player's job need not even wait for
   // a running hash to end, even when the flood guesses the player's name.
   bool TrySubmit(uint64_t id, const Ticket& ticket, Job job);
+  // Asked, when a queue is full, whether a network with jobs waiting fails now (network as
+  // client_network.h writes it): jobs queued before their network was known to fail, whose
+  // tickets knew less, then stand behind as they should. Called with the pool's lock held, so it
+  // must not call the pool. Set before the first job.
+  void SetFailingNetworks(std::function<bool(const std::string& network)> failing) {
+    failing_networks_ = std::move(failing);
+  }
   // Drops id's job when it still waits (its client has gone); a running job finishes.
   void Cancel(uint64_t id);
   // The replies finished since the last call, in the order they finished.
@@ -151,6 +158,7 @@ class WorkerPool {
   void Signal();
   void Work(LaneQueue& lane, bool niced);
 
+  std::function<bool(const std::string& network)> failing_networks_;
   std::mutex mutex_;
   LaneQueue hashing_;
   LaneQueue database_;
