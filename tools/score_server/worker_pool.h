@@ -10,7 +10,8 @@
 // client_network.h), so a flood that rotates over many addresses of a few networks stands as
 // those few networks, and a player's login comes before their backlogs. Jobs of addresses or
 // networks whose checks failed lately stand behind all the others, and as soon as one ticket
-// says a network or an address fails, all of its jobs waiting do. Names whose checks failed
+// says a network or an address fails, all of its jobs waiting do (a full queue also asks which
+// networks fail now, see SetFailingNetworks). Names whose checks failed
 // lately only give way to the others in the same turn: a flood may guess a player's name, and
 // must not push the player behind itself that way. No order helps against a flood spread over
 // as many networks as the players', standing as well as theirs: then the hashing capacity is
