@@ -1,15 +1,25 @@
-// The real program at the real hashing cost under a wrong-password flood from 256 addresses:
-// players at other addresses, whose accounts were made before the server started (so none of
-// their passwords is remembered yet), log in while the flood goes on, and then their uploads are
-// stored. One address's backlog must not stand before another's first request, and the flood's
-// jobs, which keep failing, stand behind the players'.
+// The real program at the real hashing cost under wrong-password floods: from 256 fixed
+// addresses, and from 256 clients rotating over the 4,096 addresses of 16 networks, each address
+// seen rarely. Players of another network, whose accounts were made before the server started
+// (so none of their passwords is remembered yet), log in while the flood goes on, and then their
+// uploads are stored; players remembered before the flood upload too, needing no hash. A flood's
+// backlog must not stand before a player's first request, and its jobs, which keep failing,
+// stand behind the players'. How long a hash takes depends on the machine and its load, so the
+// players' waits are bounded by hashes timed here, not by a fixed time.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <signal.h>
 #include <string>
 #include <thread>
@@ -17,6 +27,7 @@
 
 #include "game_requests.h"
 #include "loopback_client.h"
+#include "password_hash.h"
 #include "server_process.h"
 #include "temp_folder.h"
 
@@ -27,94 +38,217 @@ using test::BodyOf;
 using test::StatusOf;
 using Clock = std::chrono::steady_clock;
 
-// The reply to path as the game sends it, from the address from.
-std::string AskFrom(int port, const std::string& path, const std::string& from) {
-  return test::TimedExchange(port, path, from).e.reply;
-}
+constexpr int kPlayers = 10;
+constexpr int kRemembered = 5;
+constexpr int kFlooders = 256;
 
 std::string PlayerName(int i) { return "Player" + std::to_string(i); }
 std::string PlayerAddress(int i) { return "127.20.0." + std::to_string(i + 1); }
+std::string RememberedName(int i) { return "Known" + std::to_string(i); }
+std::string RememberedAddress(int i) { return "127.21.0." + std::to_string(i + 1); }
 
-TEST(ScoreServerFloodTest, PlayersLogInAndUploadThroughAWrongPasswordFloodFrom256Addresses) {
-  constexpr int kPlayers = 10;
-  constexpr int kFlooders = 256;
-  const test::TempFolder folder;
-  // Two workers, one of them kept for addresses that do not fail: the same order as on every
-  // core, at a load the other tests running beside this one can bear.
-  const std::vector<std::string> args = {"--port", "0", "--db", folder.path() + "/flood.db",
-                                         "--workers", "2"};
-  {
-    test::ServerProcess server(args);
-    const int port = server.ListeningPort();
-    ASSERT_NE(port, 0);
-    for (int i = 0; i < kPlayers; ++i) {
-      ASSERT_EQ(BodyOf(AskFrom(port, test::LoginPath(PlayerName(i), "secret"), "127.0.0.2"))
+// The slowest of a few hashes at the server's default cost, timed now on this machine by a
+// thread as niced as the server's hashing workers, which a busy machine slows the most.
+std::chrono::milliseconds HashTime() {
+  double slowest = 0;
+  std::thread timing([&slowest] {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+    for (int i = 0; i < 3; ++i) slowest = std::max(slowest, SecondsPerHash(kDefaultHashCost));
+  });
+  timing.join();
+  return std::chrono::milliseconds(static_cast<int64_t>(slowest * 1000) + 1);
+}
+
+class ScoreServerFloodTest : public ::testing::Test {
+ protected:
+  // The players' accounts, made by a server that has stopped since; then the measured server.
+  // Two workers, one of them kept from failing networks: the same order as on every core, at a
+  // load the other tests running beside this one can bear.
+  void SetUp() override {
+    args_ = {"--port", "0", "--db", folder_.path() + "/flood.db", "--workers", "2"};
+    {
+      test::ServerProcess seed(args_);
+      const int port = seed.ListeningPort();
+      ASSERT_NE(port, 0);
+      for (int i = 0; i < kPlayers; ++i) {
+        ASSERT_EQ(BodyOf(AskFrom(port, test::LoginPath(PlayerName(i), "secret"), "127.0.0.2"))
+                      .rfind("Welcome!|", 0),
+                  0u);
+      }
+      ASSERT_EQ(seed.Stop(SIGTERM), 0);
+    }
+    hash_ = HashTime();
+    server_ = std::make_unique<test::ServerProcess>(args_);
+    port_ = server_->ListeningPort();
+    ASSERT_NE(port_, 0);
+    // Remembered from their registration on this server.
+    for (int i = 0; i < kRemembered; ++i) {
+      ASSERT_EQ(BodyOf(AskFrom(port_, test::LoginPath(RememberedName(i), "secret"),
+                               RememberedAddress(i)))
                     .rfind("Welcome!|", 0),
                 0u);
     }
-    ASSERT_EQ(server.Stop(SIGTERM), 0);
   }
-  test::ServerProcess server(args);
-  const int port = server.ListeningPort();
-  ASSERT_NE(port, 0);
+  void TearDown() override {
+    StopFlood();
+    if (server_) {
+      EXPECT_EQ(server_->Stop(SIGTERM), 0);
+    }
+  }
 
-  std::atomic<bool> stop{false};
-  // Flooders whose address the server has seen fail a check or go over its pace.
-  std::atomic<int> marked{0};
-  std::vector<std::thread> flood;
-  for (int i = 0; i < kFlooders; ++i) {
-    flood.emplace_back([&, i] {
-      const std::string from = "127.10." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
-      bool seen = false;
-      for (int n = 0; !stop; ++n) {
-        // The players' own names, a different guess each time.
-        const std::string reply = AskFrom(
-            port, test::LoginPath(PlayerName((i + n) % kPlayers), "guess" + std::to_string(n)), from);
-        const int status = StatusOf(reply);
-        if (!seen && (status == 403 || status == 429)) {
-          seen = true;
-          ++marked;
+  // The reply to path as the game sends it, from the address from, waited for at most limit.
+  static std::string AskFrom(int port, const std::string& path, const std::string& from,
+                             std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    return test::TimedExchange(port, path, from, limit).e.reply;
+  }
+
+  // kFlooders clients, client i sending its n-th wrong-password login from from(i, n), each
+  // reply's status counted by the network it came from.
+  void StartFlood(const std::function<std::string(int, int)>& from) {
+    for (int i = 0; i < kFlooders; ++i) {
+      flood_.emplace_back([this, from, i] {
+        for (int n = 0; !stop_; ++n) {
+          const std::string address = from(i, n);
+          // The players' own names, a different guess each time.
+          const std::string reply = AskFrom(
+              port_,
+              test::LoginPath(PlayerName((i + n) % kPlayers), "guess" + std::to_string(n)),
+              address);
+          const std::lock_guard<std::mutex> lock(mutex_);
+          ++statuses_[address.substr(0, address.rfind('.'))][StatusOf(reply)];
+        }
+      });
+    }
+  }
+  // The flood is on once the server has failed as many checks from each of its networks as mark
+  // a network failing, and its queue has turned some of them away. How long that takes is the
+  // machine's affair; the wait fails only when no check of the flood fails for a while (bounded
+  // by the hash time), and says how far it got.
+  void AwaitFlood(size_t networks) {
+    constexpr int kMarkingFailures = 3;
+    const auto stall = std::chrono::seconds(30) + hash_ * 16;
+    int failures_seen = 0;
+    auto progress = Clock::now();
+    for (;;) {
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        size_t marked = 0;
+        int failures = 0;
+        bool busy = false;
+        for (auto& [network, counts] : statuses_) {
+          if (counts[403] >= kMarkingFailures) ++marked;
+          failures += counts[403];
+          if (counts[503] > 0) busy = true;
+        }
+        if (marked == networks && busy) return;
+        if (failures > failures_seen) {
+          failures_seen = failures;
+          progress = Clock::now();
+        } else if (Clock::now() - progress > stall) {
+          ADD_FAILURE() << "no check of the flood failed for "
+                        << std::chrono::duration_cast<std::chrono::seconds>(stall).count()
+                        << " s: " << marked << " of " << networks << " networks with "
+                        << kMarkingFailures << " failed checks, " << failures << " in all"
+                        << (busy ? "" : ", the queue never full");
+          return;
         }
       }
-    });
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
-  // The flood is on once every address of it has failed a check or gone over its pace (the
-  // queue turning most of them away meanwhile).
-  const auto give_up = Clock::now() + std::chrono::seconds(120);
-  while (marked < kFlooders && Clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  void StopFlood() {
+    stop_ = true;
+    for (std::thread& t : flood_) t.join();
+    flood_.clear();
   }
-  EXPECT_EQ(marked, kFlooders);
 
-  std::vector<std::string> logins(kPlayers), uploads(kPlayers);
-  std::vector<double> seconds(kPlayers);
-  std::vector<std::thread> players;
-  for (int i = 0; i < kPlayers; ++i) {
-    players.emplace_back([&, i] {
-      const auto start = Clock::now();
-      logins[static_cast<size_t>(i)] =
-          AskFrom(port, test::LoginPath(PlayerName(i), "secret"), PlayerAddress(i));
-      seconds[static_cast<size_t>(i)] = std::chrono::duration<double>(Clock::now() - start).count();
-      uploads[static_cast<size_t>(i)] = AskFrom(
-          port, test::UploadPath(PlayerName(i), "secret", test::LocalRecord(100 + i, PlayerName(i))),
-          PlayerAddress(i));
-    });
+  // Every player logs in at once and then uploads, and every remembered player uploads, while
+  // the flood goes on: all accepted and stored, each within a bound from the hash time (all the
+  // players' hashes on the two workers, with room for a busy machine's slowness).
+  void PlayersLogInAndUpload() {
+    const auto limit = std::chrono::seconds(10) + hash_ * (4 * (kPlayers + 4));
+    std::vector<std::string> logins(kPlayers), uploads(kPlayers), remembered(kRemembered);
+    std::vector<double> seconds(kPlayers);
+    std::vector<std::thread> players;
+    for (int i = 0; i < kPlayers; ++i) {
+      players.emplace_back([&, i] {
+        const size_t at = static_cast<size_t>(i);
+        const auto start = Clock::now();
+        logins[at] = AskFrom(port_, test::LoginPath(PlayerName(i), "secret"), PlayerAddress(i),
+                             limit);
+        seconds[at] = std::chrono::duration<double>(Clock::now() - start).count();
+        uploads[at] = AskFrom(
+            port_,
+            test::UploadPath(PlayerName(i), "secret", test::LocalRecord(100 + i, PlayerName(i))),
+            PlayerAddress(i), limit);
+      });
+    }
+    for (int i = 0; i < kRemembered; ++i) {
+      players.emplace_back([&, i] {
+        remembered[static_cast<size_t>(i)] =
+            AskFrom(port_,
+                    test::UploadPath(RememberedName(i), "secret",
+                                     test::LocalRecord(200 + i, RememberedName(i))),
+                    RememberedAddress(i), limit);
+      });
+    }
+    for (std::thread& t : players) t.join();
+    StopFlood();
+    std::printf("one hash took %lld ms here; each player waited at most %lld s\n",
+                static_cast<long long>(hash_.count()),
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+    for (int i = 0; i < kPlayers; ++i) {
+      const size_t at = static_cast<size_t>(i);
+      EXPECT_EQ(BodyOf(logins[at]).rfind("Password Correct|", 0), 0u) << i << ": " << logins[at];
+      EXPECT_EQ(BodyOf(uploads[at]), "Score received") << i << ": " << uploads[at];
+      std::printf("login %d: %d after %.0f ms\n", i, StatusOf(logins[at]), seconds[at] * 1000);
+    }
+    for (int i = 0; i < kRemembered; ++i) {
+      const std::string& r = remembered[static_cast<size_t>(i)];
+      EXPECT_EQ(BodyOf(r), "Score received") << "remembered " << i << ": " << r;
+    }
+    const std::string table = BodyOf(AskFrom(port_, test::TablePath("0"), "127.0.0.3"));
+    for (int i = 0; i < kPlayers; ++i) {
+      EXPECT_NE(table.find(std::to_string(100 + i) + "|" + PlayerName(i) + "|"), std::string::npos)
+          << i;
+    }
+    for (int i = 0; i < kRemembered; ++i) {
+      EXPECT_NE(table.find(std::to_string(200 + i) + "|" + RememberedName(i) + "|"),
+                std::string::npos)
+          << "remembered " << i;
+    }
   }
-  for (std::thread& t : players) t.join();
-  stop = true;
-  for (std::thread& t : flood) t.join();
 
-  for (int i = 0; i < kPlayers; ++i) {
-    const size_t at = static_cast<size_t>(i);
-    EXPECT_EQ(BodyOf(logins[at]).rfind("Password Correct|", 0), 0u) << i << ": " << logins[at];
-    EXPECT_EQ(BodyOf(uploads[at]), "Score received") << i << ": " << uploads[at];
-    std::printf("login %d: %d after %.0f ms\n", i, StatusOf(logins[at]), seconds[at] * 1000);
-  }
-  std::string table = BodyOf(AskFrom(port, test::TablePath("0"), "127.0.0.3"));
-  for (int i = 0; i < kPlayers; ++i) {
-    EXPECT_NE(table.find(std::to_string(100 + i) + "|" + PlayerName(i) + "|"), std::string::npos) << i;
-  }
-  EXPECT_EQ(server.Stop(SIGTERM), 0);
+  const test::TempFolder folder_;
+  std::vector<std::string> args_;
+  std::chrono::milliseconds hash_{0};
+  std::unique_ptr<test::ServerProcess> server_;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> flood_;
+  std::mutex mutex_;
+  // Reply statuses by the flood's network ("127.10.0") and status.
+  std::map<std::string, std::map<int, int>> statuses_;
+};
+
+TEST_F(ScoreServerFloodTest, PlayersLogInAndUploadThroughAWrongPasswordFloodFrom256Addresses) {
+  // Two networks: 200 addresses in one, 56 in the other.
+  StartFlood([](int i, int) {
+    return "127.10." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
+  });
+  AwaitFlood(2);
+  PlayersLogInAndUpload();
+}
+
+TEST_F(ScoreServerFloodTest, PlayersLogInAndUploadThroughAFloodRotatingOverWholeNetworks) {
+  // Client i moves to the next of 16 networks at each request, host i in each: 4,096 addresses,
+  // each seen once in 16 of its client's requests.
+  StartFlood([](int i, int n) {
+    return "127.11." + std::to_string(n % 16) + "." + std::to_string(i);
+  });
+  AwaitFlood(16);
+  PlayersLogInAndUpload();
 }
 
 }  // namespace

@@ -287,7 +287,7 @@ TEST(ScoreServerCredentialsTest, AVerifiedPasswordNeedsNoFurtherHash) {
   EXPECT_EQ(BodyOf(first.job()), "Password Correct|Welcome to the Kestrow Up tables.\nGood luck!");
   Routed wrong = route(LoginPath("Kestrel", "guess"), "10.0.0.1");
   ASSERT_TRUE(wrong.job);
-  EXPECT_EQ(wrong.recent_failures, 0u);
+  EXPECT_FALSE(wrong.ticket.address_failing);
   EXPECT_EQ(StatusOf(wrong.job()), 403);
 
   sqlite3* other = nullptr;
@@ -303,12 +303,18 @@ TEST(ScoreServerCredentialsTest, AVerifiedPasswordNeedsNoFurtherHash) {
   EXPECT_EQ(StatusOf(again.reply), 200);
   Routed upload = route(UploadPath("Kestrel", "secret", LocalRecord(40, "K")), "10.0.0.1");
   ASSERT_TRUE(upload.job);
-  EXPECT_EQ(upload.recent_failures, 0u);  // it hashes nothing, so it need not wait behind
+  // It hashes nothing, so it need not wait behind hashes.
+  EXPECT_EQ(upload.ticket.lane, WorkerPool::Lane::Database);
   EXPECT_EQ(BodyOf(upload.job()), "Score received");
   Routed guess = route(LoginPath("Kestrel", "guess"), "10.0.0.1");
   ASSERT_TRUE(guess.job);
-  EXPECT_GT(guess.recent_failures, 0u);  // the address failed a check a moment ago
-  EXPECT_EQ(route(LoginPath("Kestrel", "guess"), "10.0.0.3").recent_failures, 0u);
+  EXPECT_TRUE(guess.ticket.address_failing);  // the address failed a check a moment ago
+  EXPECT_EQ(guess.ticket.lane, WorkerPool::Lane::Hashing);
+  // Another address of its network is not held to one failure, but the name is being guessed.
+  const Routed neighbour = route(LoginPath("Kestrel", "guess"), "10.0.0.3");
+  EXPECT_FALSE(neighbour.ticket.address_failing);
+  EXPECT_FALSE(neighbour.ticket.network_failing);
+  EXPECT_TRUE(neighbour.ticket.name_failing);
   EXPECT_EQ(StatusOf(guess.job()), 403);
   EXPECT_EQ(BodyOf(server.Answer(GameRequest(TablePath("0")))).rfind("40|K|", 0), 0u);
 

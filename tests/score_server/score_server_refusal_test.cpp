@@ -125,9 +125,9 @@ class HeldPool {
 TEST_F(RefusalTest, LoginsNeverCheckedCostTheNameNoFailure) {
   const auto network = [](int i) { return "10." + std::to_string(i + 1) + ".0.1"; };
   using Refuse = std::function<void(HeldPool&, std::vector<WorkerPool::Job>&)>;
-  const auto queue = [](HeldPool& held, std::vector<WorkerPool::Job>& jobs, size_t failures) {
+  const auto queue = [](HeldPool& held, std::vector<WorkerPool::Job>& jobs, bool failing) {
     for (size_t i = 0; i < jobs.size(); ++i) {
-      ASSERT_TRUE(held.pool().TrySubmit(i + 1, {kPeer, failures}, std::move(jobs[i])));
+      ASSERT_TRUE(held.pool().TrySubmit(i + 1, {kPeer, failing}, std::move(jobs[i])));
     }
   };
   const struct {
@@ -145,18 +145,18 @@ TEST_F(RefusalTest, LoginsNeverCheckedCostTheNameNoFailure) {
       {"displaced", 5,
        [&](HeldPool& held, std::vector<WorkerPool::Job>& jobs) {
          // Queued as failing, so that any other network's job stands better.
-         queue(held, jobs, 1);
+         queue(held, jobs, true);
          for (int i = 0; i < 5; ++i) ASSERT_TRUE(held.SubmitFiller(100 + i, network(i)));
          EXPECT_EQ(held.Dropped().size(), 5u);
        }},
       {"cancelled as its client went", 5,
        [&](HeldPool& held, std::vector<WorkerPool::Job>& jobs) {
-         queue(held, jobs, 0);
+         queue(held, jobs, false);
          for (size_t i = 0; i < jobs.size(); ++i) held.pool().Cancel(i + 1);
        }},
       {"dropped at the stop", 6,
        [&](HeldPool& held, std::vector<WorkerPool::Job>& jobs) {
-         queue(held, jobs, 0);
+         queue(held, jobs, false);
          EXPECT_TRUE(held.Stop());
        }},
   };

@@ -1,6 +1,7 @@
 // The hashing queue's order and its displacement, watched on one worker held busy by a first
 // job: turns across addresses, failing addresses behind the others, a full queue making room for
-// a better-standing newcomer, and a cancelled job never run.
+// a better-standing newcomer, and a cancelled job never run. These addresses are names, each its
+// own network; queue_standing_test.cpp holds the order across networks.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -28,7 +29,7 @@ class WorkerPoolTest : public ::testing::Test {
     std::shared_future<void> released = release_.get_future().share();
     std::promise<void> running;
     std::future<void> started = running.get_future();
-    ASSERT_TRUE(pool_->TrySubmit(0, {"blocker", 0}, [released, &running] {
+    ASSERT_TRUE(pool_->TrySubmit(0, {"blocker"}, [released, &running] {
       running.set_value();
       released.wait();
       return std::string("blocker");
@@ -37,7 +38,7 @@ class WorkerPoolTest : public ::testing::Test {
   }
   // Queues a job that notes its name when it runs.
   bool Submit(uint64_t id, const std::string& address, size_t failures, const std::string& name) {
-    return pool_->TrySubmit(id, {address, failures}, [this, name] {
+    return pool_->TrySubmit(id, {address, failures > 0}, [this, name] {
       const std::lock_guard<std::mutex> lock(mutex_);
       ran_.push_back(name);
       return name;
@@ -125,7 +126,8 @@ TEST_F(WorkerPoolTest, ACancelledJobNeverRunsAndGivesNoReply) {
   ASSERT_TRUE(Submit(5, "d", 0, "d1"));
   Release();
   const std::vector<WorkerPool::Done> done = Collect(5);
-  EXPECT_EQ(Ran(), (std::vector<std::string>{"b1", "c1", "d1", "a2"}));
+  // With a1 gone, a2 is the only job of "a" waiting, and takes the first turn of "a".
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"a2", "b1", "c1", "d1"}));
   for (const WorkerPool::Done& d : done) EXPECT_NE(d.id, 1u);
 }
 
@@ -148,9 +150,9 @@ TEST(WorkerPoolFailingTest, AWorkerStaysFreeForAddressesThatDoNotFail) {
       return name;
     };
   };
-  ASSERT_TRUE(pool.TrySubmit(1, {"f", 1}, job("f1", true)));
-  ASSERT_TRUE(pool.TrySubmit(2, {"g", 1}, job("g1", false)));
-  ASSERT_TRUE(pool.TrySubmit(3, {"p", 0}, job("p1", false)));
+  ASSERT_TRUE(pool.TrySubmit(1, {"f", true}, job("f1", true)));
+  ASSERT_TRUE(pool.TrySubmit(2, {"g", true}, job("g1", false)));
+  ASSERT_TRUE(pool.TrySubmit(3, {"p"}, job("p1", false)));
   pollfd p{pool.wake_fd(), POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 10'000), 1);
   std::vector<WorkerPool::Done> done = pool.TakeDone();

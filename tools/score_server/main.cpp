@@ -272,6 +272,8 @@ int main(int argc, char** argv) {
       LogLine("cannot start the hashing workers: no event descriptor: %s", std::strerror(errno));
       return 1;
     }
+    pool.SetFailingNetworks(
+        [&server](const std::string& network) { return server.NetworkFailing(network); });
     std::printf("score_server: listening on %s:%d\n", options.address.c_str(), listener.port());
     std::fflush(stdout);
     const ku_score_server::ClientLimits& c = options.clients;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "client_network.h"
 #include "engine/game_identity.h"
 #include "http_message.h"
 #include "password_hash.h"
@@ -44,6 +45,9 @@ std::string CredentialProblem(const std::string& name, const std::string& passwo
   const std::string problem = FieldProblem("Name", name, kMaxNameLength);
   return problem.empty() ? FieldProblem("Password", password, kMaxPasswordLength) : problem;
 }
+
+// Failed checks of a network's addresses within about a minute from which its jobs stand behind.
+constexpr size_t kFailingNetworkChecks = 3;
 
 const char kManyFailures[] = "Too many failed logins for this name; try again later";
 const char kBeingChecked[] =
@@ -231,7 +235,7 @@ std::string ScoreServer::TakePace(const std::string& peer, const Credentials& c,
   if (full != FailureRoom::Full::kNo) return NameRefusal(pair, full);
   if (checks_.Take(peer).ok) return std::string();
   check->failure.GiveBack();
-  failed_checks_.Take(peer);
+  NoteFailedCheck(peer, std::string());
   LogOverLimit("password checks", peer, limits_.checks, limits_.checks_window);
   return Reply(429, "Too many logins from your address; try again later",
                WholeSecondsUntil(checks_.UntilRoom(peer)));
@@ -244,9 +248,7 @@ std::string ScoreServer::NameRefusal(const std::string& pair, FailureRoom::Full 
 }
 
 Routed ScoreServer::CheckJob(Check check, std::function<std::string(Check&)> work) {
-  // The address's recent failures order the job in the queue; a remembered password hashes
-  // nothing, so it need not wait behind anyone.
-  const size_t recent_failures = check.remembered ? 0 : failed_checks_.Used(check.peer);
+  WorkerPool::Ticket ticket = TicketFor(check);
   // Held by pointer, as a job must be copyable and a reservation has one owner.
   auto held = std::make_shared<Check>(std::move(check));
   WorkerPool::Job job = [held, work = std::move(work)] {
@@ -255,7 +257,31 @@ Routed ScoreServer::CheckJob(Check check, std::function<std::string(Check&)> wor
     held->failure.GiveBack();
     return reply;
   };
-  return {std::string(), std::move(job), false, recent_failures};
+  return {std::string(), std::move(job), false, std::move(ticket)};
+}
+
+WorkerPool::Ticket ScoreServer::TicketFor(const Check& check) {
+  WorkerPool::Ticket ticket;
+  ticket.address = check.peer;
+  // A remembered password hashes nothing, so it need not wait behind any hash.
+  if (check.remembered) {
+    ticket.lane = WorkerPool::Lane::Database;
+    return ticket;
+  }
+  ticket.address_failing = failed_checks_.Used(check.peer) > 0;
+  ticket.network_failing = NetworkFailing(NetworkOf(check.peer));
+  ticket.name_failing = failed_name_checks_.Used(check.c.name) > 0;
+  return ticket;
+}
+
+bool ScoreServer::NetworkFailing(const std::string& network) {
+  return failed_network_checks_.Used(network) >= kFailingNetworkChecks;
+}
+
+void ScoreServer::NoteFailedCheck(const std::string& peer, const std::string& name) {
+  failed_checks_.Take(peer);
+  failed_network_checks_.Take(NetworkOf(peer));
+  if (!name.empty()) failed_name_checks_.Take(name);
 }
 
 bool ScoreServer::Verified(Check& check, const std::string& stored_hash) {
@@ -264,7 +290,7 @@ bool ScoreServer::Verified(Check& check, const std::string& stored_hash) {
     credentials_.Remember(check.c.name, check.c.password);
     return true;
   }
-  failed_checks_.Take(check.peer);
+  NoteFailedCheck(check.peer, check.c.name);
   // The failure that used the last of the pair's room starts the slow pace: worth a line. Those
   // checked at the same time found no room and were refused before their hash.
   if (check.failure.Failed()) {

@@ -1,11 +1,12 @@
 // The score server's answers to the game's three requests (login or registration, table
 // download, score upload), kept in a ScoreStore. Route turns one request head into the whole
-// reply, or into a job that makes it on a hashing worker (a login or an upload checks a
-// password, and every database access runs there too); serve_loop.h carries heads and replies
-// over the network. Tables are served from replies kept in memory, so a download never waits on
-// the database or behind hashes. The paces of ClientLimits keep one address from taking the
-// hashing workers or filling the database, and the credentials verified lately are remembered
-// (as keyed hashes), so a player who logged in once needs no further hash.
+// reply, or into a job that makes it on a worker (a login or an upload checks a password on a
+// hashing worker, and an upload of credentials remembered lately needs only the database, whose
+// lane it takes; every database access runs off the serve loop); serve_loop.h carries heads and
+// replies over the network. Tables are served from replies kept in memory, so a download never
+// waits on the database or behind hashes. The paces of ClientLimits keep one address from
+// taking the hashing workers or filling the database, and the credentials verified lately are
+// remembered (as keyed hashes), so a player who logged in once needs no further hash.
 #pragma once
 
 #include <atomic>
@@ -25,6 +26,7 @@
 #include "serve_loop.h"
 #include "server_log.h"
 #include "upload_record.h"
+#include "worker_pool.h"
 
 namespace ku_score_server {
 
@@ -98,6 +100,9 @@ class ScoreServer {
   // run on any thread, and several at once; it must not outlive the server, as even a job never
   // run gives back what it reserved when it is destroyed.
   Routed Route(const std::string& head, const std::string& peer);
+  // Whether checks from enough of network's addresses failed lately (see WorkerPool::Ticket and
+  // WorkerPool::SetFailingNetworks).
+  bool NetworkFailing(const std::string& network);
   // The whole reply, any job run on the calling thread.
   std::string Answer(const std::string& head, const std::string& peer = "127.0.0.1");
 
@@ -130,6 +135,12 @@ class ScoreServer {
   // from its address.
   bool Verified(Check& check, const std::string& stored_hash);
   std::string LoginJob(Check& check);
+  // How check's job waits: behind others when checks from its address, from its network or of
+  // its name failed lately; in the database lane when no hash is needed.
+  WorkerPool::Ticket TicketFor(const Check& check);
+  // Counts a failed check (or one refused for the address's pace, then without a name) against
+  // peer, its network and the name.
+  void NoteFailedCheck(const std::string& peer, const std::string& name);
   std::string Register(const std::string& peer, const Credentials& c, std::string* stored_hash);
   std::string UploadJob(Check& check, const UploadedRecord& record);
   void Log(const std::string& line) const;
@@ -175,6 +186,13 @@ class ScoreServer {
   // the last minute put the address's next jobs behind everyone else's in the hashing queue. A
   // player rarely mistypes a password, and never goes over the pace by playing.
   RateLimit failed_checks_{8, std::chrono::seconds(60)};
+  // The same per network of addresses (client_network.h), which fails from a few of them (see
+  // kFailingNetworkChecks), so that one player's slip does not put the neighbours behind while a
+  // flood rotating over the network's addresses, each seen rarely, is behind at once.
+  RateLimit failed_network_checks_{8, std::chrono::seconds(60)};
+  // Failed checks of a name, from any address: a name being guessed gives way to the others in
+  // its turn.
+  RateLimit failed_name_checks_{8, std::chrono::seconds(60)};
 };
 
 }  // namespace ku_score_server

@@ -275,7 +275,8 @@ void Loop::RouteRequest(Connection& c) {
   if (!routed.job) return StartReply(c, std::move(routed.reply));
   WorkerPool::Job job = Guarded(std::move(routed.job), log_);
   if (pool_ == nullptr) return StartReply(c, job());
-  if (!pool_->TrySubmit(c.id, {c.peer, routed.recent_failures}, std::move(job))) return RefuseBusy(c);
+  routed.ticket.address = c.peer;
+  if (!pool_->TrySubmit(c.id, routed.ticket, std::move(job))) return RefuseBusy(c);
   SetPhase(c, Phase::Waiting);
   // The worker always answers; the client's own deadline is the game's, not ours.
   SetDeadline(c, Clock::time_point::max());

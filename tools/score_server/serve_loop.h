@@ -50,8 +50,9 @@ struct Routed {
   std::string reply;
   WorkerPool::Job job;
   bool refusal = false;
-  // For a job: how many of the address's recent password checks failed (see WorkerPool::Ticket).
-  size_t recent_failures = 0;
+  // For a job: how its client stands and its lane (see WorkerPool::Ticket); the loop fills in
+  // the address.
+  WorkerPool::Ticket ticket{};
 };
 inline constexpr int kRefusalPauseMs = 250;
 // Routes one complete request head from the client at peer (a numeric address: the

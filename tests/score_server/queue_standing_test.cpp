@@ -1,0 +1,283 @@
+// The hashing queue's standing per network: turns by network before address, so a flood rotating
+// over a network's addresses stands as one client; room made for a player by that network's
+// backlog; failing networks behind, names guessed lately giving way within their turn; a
+// quarter of the workers kept from failing networks' jobs; and the database lane, which no hash
+// holds up.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "worker_pool.h"
+
+namespace ku_score_server {
+namespace {
+
+using Lane = WorkerPool::Lane;
+
+// Every Done of pool until count of them have come, as the serve loop reads them (at most 10 s
+// of waiting for each).
+std::vector<WorkerPool::Done> Collect(WorkerPool& pool, size_t count) {
+  std::vector<WorkerPool::Done> all;
+  while (all.size() < count) {
+    pollfd p{pool.wake_fd(), POLLIN, 0};
+    if (poll(&p, 1, 10'000) <= 0) break;
+    for (WorkerPool::Done& d : pool.TakeDone()) all.push_back(std::move(d));
+  }
+  return all;
+}
+
+// A pool of one hashing worker that runs nothing else until Release(); the jobs it runs after
+// note their names.
+class QueueStandingTest : public ::testing::Test {
+ protected:
+  void Start(size_t queue_limit) {
+    pool_ = std::make_unique<WorkerPool>(1, queue_limit);
+    ASSERT_TRUE(pool_->ok());
+    std::shared_future<void> released = release_.get_future().share();
+    std::promise<void> running;
+    std::future<void> started = running.get_future();
+    ASSERT_TRUE(pool_->TrySubmit(0, {"192.0.2.250"}, [released, &running] {
+      running.set_value();
+      released.wait();
+      return std::string("blocker");
+    }));
+    started.wait();
+  }
+  bool Submit(uint64_t id, const WorkerPool::Ticket& ticket, const std::string& name) {
+    return pool_->TrySubmit(id, ticket, [this, name] {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ran_.push_back(name);
+      return name;
+    });
+  }
+  void Release() { release_.set_value(); }
+  std::vector<std::string> Ran() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return ran_;
+  }
+
+  std::unique_ptr<WorkerPool> pool_;
+  std::promise<void> release_;
+  std::mutex mutex_;
+  std::vector<std::string> ran_;
+};
+
+TEST_F(QueueStandingTest, NetworksTakeTurnsBeforeTheirAddresses) {
+  Start(32);
+  // Two floods rotating over the addresses of their networks, each address seen once, then a
+  // player of a third network: each flood stands as one client, so the player's first job comes
+  // before their second ones.
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(Submit(10 + i, {"10.1.0." + std::to_string(i)}, "f" + std::to_string(i)));
+    ASSERT_TRUE(Submit(20 + i, {"10.2.0." + std::to_string(i)}, "g" + std::to_string(i)));
+  }
+  ASSERT_TRUE(Submit(31, {"10.3.0.9"}, "p1"));
+  // IPv6 networks are /64: a rotation over one is one client too, and so is an IPv4 address
+  // written in IPv6.
+  ASSERT_TRUE(Submit(41, {"2001:db8:0:1::1"}, "v1"));
+  ASSERT_TRUE(Submit(42, {"2001:db8:0:1:ffff::2"}, "v2"));
+  ASSERT_TRUE(Submit(43, {"2001:db8:0:2::1"}, "w1"));
+  ASSERT_TRUE(Submit(14, {"::ffff:10.1.0.77"}, "f4"));
+  Release();
+  Collect(*pool_, 12);
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"f1", "g1", "p1", "v1", "w1", "f2", "g2", "v2",
+                                             "f3", "g3", "f4"}));
+}
+
+TEST_F(QueueStandingTest, AddressesOfOneNetworkTakeTurnsWithinItsTurn) {
+  Start(32);
+  // One address's backlog, a neighbour's one job and another network's: the other network is
+  // served before the neighbour, the neighbour before the backlog's second job.
+  for (int i = 1; i <= 3; ++i) ASSERT_TRUE(Submit(i, {"10.1.0.1"}, "a" + std::to_string(i)));
+  ASSERT_TRUE(Submit(4, {"10.1.0.2"}, "b1"));
+  ASSERT_TRUE(Submit(5, {"10.5.0.1"}, "c1"));
+  Release();
+  Collect(*pool_, 6);
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"a1", "c1", "b1", "a2", "a3"}));
+}
+
+TEST_F(QueueStandingTest, FailingNetworksStandBehindAndGuessedNamesGiveWayInTheirTurn) {
+  Start(32);
+  // Queued before its network was known to fail: it stands behind with the rest of its network.
+  ASSERT_TRUE(Submit(1, {"10.1.0.2"}, "stale"));
+  ASSERT_TRUE(Submit(2, {"10.1.0.1", false, true, true}, "flood"));
+  // An address that failed puts only itself behind, not its neighbour.
+  ASSERT_TRUE(Submit(3, {"10.4.0.2"}, "neighbour"));
+  ASSERT_TRUE(Submit(4, {"10.4.0.1", true}, "slip"));
+  // Of two networks' first turns, the name that failed lately gives way.
+  ASSERT_TRUE(Submit(5, {"10.2.0.1", false, false, true}, "guessed"));
+  ASSERT_TRUE(Submit(6, {"10.3.0.1"}, "player"));
+  Release();
+  Collect(*pool_, 7);
+  // Behind them, the failing ones take turns by network too.
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"neighbour", "player", "guessed", "stale", "slip",
+                                             "flood"}));
+}
+
+TEST_F(QueueStandingTest, AFullQueueMakesRoomFromTheNetworkThatStandsWorst) {
+  Start(4);
+  // A rotating flood fills the queue, no address of it seen twice and none failing yet.
+  for (int i = 1; i <= 3; ++i) ASSERT_TRUE(Submit(i, {"10.1.0." + std::to_string(i)}, "f"));
+  ASSERT_TRUE(Submit(4, {"10.4.0.1"}, "g"));
+  // A player of another network takes the place of the flood network's last job.
+  EXPECT_TRUE(Submit(5, {"10.2.0.1"}, "p1"));
+  // The player's neighbour stands as their network, with one job waiting already: no better
+  // than the flood's network now.
+  EXPECT_FALSE(Submit(6, {"10.2.0.2"}, "p2"));
+  // A failing network's job displaces nobody who stands better.
+  EXPECT_FALSE(Submit(7, {"10.3.0.1", true}, "h"));
+  EXPECT_TRUE(Submit(8, {"10.6.0.1"}, "q"));
+  const std::vector<WorkerPool::Done> done = Collect(*pool_, 2);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].id, 3u);
+  EXPECT_EQ(done[1].id, 2u);
+  for (const WorkerPool::Done& d : done) EXPECT_TRUE(d.dropped) << d.id;
+  Release();
+  Collect(*pool_, 5);
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"f", "g", "p1", "q"}));
+}
+
+TEST_F(QueueStandingTest, ATicketTurnedAwayStillMarksItsNetworkFailing) {
+  Start(2);
+  // Queued before their network was known to fail, when nothing told them from a player's.
+  ASSERT_TRUE(Submit(1, {"10.1.0.1"}, "stale"));
+  ASSERT_TRUE(Submit(2, {"10.4.0.1"}, "other"));
+  // The flood's next ticket knows: it finds no room, but its network's jobs stand behind now...
+  EXPECT_FALSE(Submit(3, {"10.1.0.9", false, true}, "flood"));
+  // ...so a player of another network takes the place of the stale job.
+  EXPECT_TRUE(Submit(4, {"10.2.0.1"}, "player"));
+  const std::vector<WorkerPool::Done> done = Collect(*pool_, 1);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].id, 1u);
+  Release();
+  Collect(*pool_, 3);
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"other", "player"}));
+}
+
+// No ticket of the stale jobs' network comes again (a flood's clients may all have moved on to
+// other networks), but the pool asks whether it fails now.
+TEST(QueueFailingNetworksTest, AFullQueueAsksWhichNetworksFailNow) {
+  WorkerPool pool(1, 2);
+  ASSERT_TRUE(pool.ok());
+  pool.SetFailingNetworks([](const std::string& network) { return network == "10.1.0.0/24"; });
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> running;
+  std::future<void> started = running.get_future();
+  ASSERT_TRUE(pool.TrySubmit(1, {"10.9.0.1"}, [released, &running] {
+    running.set_value();
+    released.wait();
+    return std::string("running");
+  }));
+  started.wait();
+  const auto job = [] { return std::string("job"); };
+  ASSERT_TRUE(pool.TrySubmit(2, {"10.1.0.1"}, job));
+  ASSERT_TRUE(pool.TrySubmit(3, {"10.4.0.1"}, job));
+  EXPECT_TRUE(pool.TrySubmit(4, {"10.2.0.1"}, job));
+  std::vector<WorkerPool::Done> done = Collect(pool, 1);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].id, 2u);
+  EXPECT_TRUE(done[0].dropped);
+  release.set_value();
+  done = Collect(pool, 3);
+  EXPECT_EQ(done.size(), 3u);
+}
+
+TEST_F(QueueStandingTest, WithinItsNetworkAnAddressThatStandsBetterMakesRoom) {
+  Start(2);
+  ASSERT_TRUE(Submit(1, {"10.7.0.1", true}, "x1"));
+  ASSERT_TRUE(Submit(2, {"10.7.0.1", true}, "x2"));
+  // The failing address's neighbours are players: each takes the place of its last job...
+  EXPECT_TRUE(Submit(3, {"10.7.0.2"}, "n2"));
+  EXPECT_TRUE(Submit(4, {"10.7.0.3"}, "n3"));
+  // ...but not of each other's.
+  EXPECT_FALSE(Submit(5, {"10.7.0.4"}, "n4"));
+  const std::vector<WorkerPool::Done> done = Collect(*pool_, 2);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].id, 2u);
+  EXPECT_EQ(done[1].id, 1u);
+  Release();
+  Collect(*pool_, 3);
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"n2", "n3"}));
+}
+
+// With four workers, a flood from failing networks runs on three at most: the fourth stays free,
+// so a player's job runs while every flood job blocks, even when the flood guesses the player's
+// name (the name is the player's as much as the flood's; the network is not).
+TEST(QueueKeptWorkerTest, AFailingFloodLeavesAQuarterOfTheWorkersToPlayers) {
+  WorkerPool pool(4, 16);
+  ASSERT_TRUE(pool.ok());
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> started{0};
+  for (uint64_t i = 1; i <= 8; ++i) {
+    const WorkerPool::Ticket ticket{"10.1.0." + std::to_string(i), i % 2 == 0, i % 2 == 1, true};
+    ASSERT_TRUE(pool.TrySubmit(i, ticket, [&started, released] {
+      ++started;
+      released.wait();
+      return std::string("flood");
+    }));
+  }
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (started < 3 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(started, 3) << "the flood's jobs did not start";
+  // Time for a fourth worker to take a flood job, were it allowed to.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(started, 3) << "every worker runs the flood";
+  ASSERT_TRUE(
+      pool.TrySubmit(9, {"10.9.0.1", false, false, true}, [] { return std::string("player"); }));
+  std::vector<WorkerPool::Done> done = Collect(pool, 1);
+  ASSERT_EQ(done.size(), 1u) << "the player's job did not run beside the flood";
+  EXPECT_EQ(done[0].reply, "player");
+  release.set_value();
+  done = Collect(pool, 8);
+  EXPECT_EQ(done.size(), 8u);
+}
+
+// A job of the database lane runs while every hashing worker is busy and the hashing queue is
+// full: the lane has its thread and its room of its own.
+TEST(QueueDatabaseLaneTest, DatabaseWorkNeverWaitsBehindHashesNorForTheirRoom) {
+  WorkerPool pool(1, 2);
+  ASSERT_TRUE(pool.ok());
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> running;
+  std::future<void> started = running.get_future();
+  ASSERT_TRUE(pool.TrySubmit(1, {"10.1.0.1"}, [released, &running] {
+    running.set_value();
+    released.wait();
+    return std::string("hash");
+  }));
+  started.wait();
+  const auto hash = [released] {
+    released.wait();
+    return std::string("hash");
+  };
+  ASSERT_TRUE(pool.TrySubmit(2, {"10.1.0.2"}, hash));
+  ASSERT_TRUE(pool.TrySubmit(3, {"10.1.0.3"}, hash));
+  EXPECT_FALSE(pool.TrySubmit(4, {"10.1.0.4"}, hash)) << "the hashing queue is not full";
+  for (uint64_t id = 5; id <= 6; ++id) {
+    ASSERT_TRUE(pool.TrySubmit(id, {"10.1.0.5", false, false, false, Lane::Database},
+                               [] { return std::string("stored"); }));
+  }
+  std::vector<WorkerPool::Done> done = Collect(pool, 2);
+  ASSERT_EQ(done.size(), 2u) << "the database lane waited behind the hashes";
+  for (const WorkerPool::Done& d : done) EXPECT_EQ(d.reply, "stored");
+  release.set_value();
+  done = Collect(pool, 3);
+  EXPECT_EQ(done.size(), 3u);
+}
+
+}  // namespace
+}  // namespace ku_score_server
