@@ -12,6 +12,14 @@
 //   flood:   wrong-password logins from 256 addresses, while 10 players at 10 other addresses,
 //            whose accounts were made before the server started, log in and upload once each:
 //            how many are accepted and how long each took.
+//   rotating: wrong-password logins from 256 clients rotating over 4,096 addresses (16 networks
+//            of 256, each address seen once in 4,096 logins), while the 10 players, from addresses
+//            of another network, log in once each: how many are accepted and how long each took.
+//   paced:   right-password logins from 256 addresses (16 networks of 16) for 6,000 accounts of
+//            their own, each address within its pace, while the 10 players log in once each.
+//   remembered: the 10 players log in before the rotating flood, so their credentials are
+//            remembered, then log in and upload once each during it: how many uploads are
+//            answered, and how many records the database holds.
 //   slow:    4,096 connections from 256 addresses (16 each) dripping a request head a byte every
 //            0.5 s, reconnecting whenever the server closes one, while fresh addresses fetch a
 //            table: p99, worst, failures and time-outs at the game's 5 s.
@@ -61,6 +69,8 @@ enum Group {
   kFreshReaderGroup = 4,
   kUploaderGroup = 5,
   kOwnerGroup = 6,
+  kRotatingGroup = 7,
+  kPacedGroup = 8,
 };
 const std::string kFlooder = "127.0.0.1", kReader = "127.0.0.2", kPlayer = "127.0.0.3";
 const std::vector<std::string> kLifted = {"--address-connections", "0", "--logins", "0",
@@ -105,6 +115,30 @@ void RemoveDatabase(const std::string& db) {
 void CopyDatabase(const std::string& from, const std::string& to) {
   RemoveDatabase(to);
   std::filesystem::copy_file(from, to);
+}
+
+// Runs sql on db; false (with the reason printed) when it fails.
+bool Sql(sqlite3* db, const std::string& sql) {
+  char* message = nullptr;
+  const bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
+  if (!ok) std::fprintf(stderr, "score_server_load: %s: %s\n", sql.c_str(), message ? message : "");
+  sqlite3_free(message);
+  return ok;
+}
+
+// The first row of a query as text, empty when it has none.
+std::vector<std::string> Row(sqlite3* db, const std::string& sql) {
+  std::vector<std::string> row;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW) {
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+      const auto* text = sqlite3_column_text(stmt, i);
+      row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+    }
+  }
+  sqlite3_finalize(stmt);
+  return row;
 }
 
 t::Timed Ask(int port, const std::string& path, const std::string& from) {
@@ -154,16 +188,27 @@ struct Tally {
 };
 
 // clients threads each repeating path(i) from from(i) until stop; every exchange is tallied.
+// Both are asked again for each exchange, so a client may rotate its address. With a pace, a
+// client starts an exchange at most once per pace (later when its reply takes longer), the
+// clients' first ones spread over one pace so that they do not all arrive at once.
 class Crowd {
  public:
   Crowd(int port, int clients, std::function<std::string(int)> from,
-        std::function<std::string(int)> path, bool polite)
+        std::function<std::string(int)> path, bool polite,
+        Clock::duration pace = Clock::duration::zero())
       : tallies_(static_cast<size_t>(clients)) {
     for (int i = 0; i < clients; ++i) {
-      threads_.emplace_back([this, port, i, from, path, polite] {
+      threads_.emplace_back([this, port, i, clients, from, path, polite, pace] {
         if (polite) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
-        const std::string address = from(i);
-        while (!stop_) tallies_[static_cast<size_t>(i)].Add(Ask(port, path(i), address));
+        Clock::time_point next = Clock::now() + pace * i / clients;
+        while (!stop_) {
+          if (pace > Clock::duration::zero()) {
+            std::this_thread::sleep_until(next);
+            if (stop_) break;
+            next = Clock::now() + pace;
+          }
+          tallies_[static_cast<size_t>(i)].Add(Ask(port, path(i), from(i)));
+        }
       });
     }
   }
@@ -364,24 +409,23 @@ struct FloodFigures {
   std::vector<int> login_status;
   std::vector<bool> login_accepted;
   int accepted = 0;  // "Password Correct"
-  int stored = 0;    // uploads answered "Score received"
+  bool uploaded = false;  // the players uploaded after their logins
+  int stored = 0;         // uploads answered "Score received"
+  Tally uploads;
+  // The players holding a record in the database while the flood still runs (-1: not read):
+  // the game drops an upload's reply, so only what was stored counts.
+  int in_database = -1;
   double upload_worst_ms = 0;
   Tally flood;
   double flood_wall_s = 0, cpu_s = 0, wall_s = 0;  // CPU and wall over the players' phase
 };
 
-FloodFigures MeasureFlood(const Side& side, const std::string& seed, const std::string& db) {
-  CopyDatabase(seed, db);
-  Server server(side, db);
-  FloodFigures f;
-  if (server.port() == 0) return f;
-  const auto flood_start = Clock::now();
-  Crowd flood(
-      server.port(), kFloodAddresses, [](int i) { return t::LoopbackAddress(kFloodGroup, i); },
-      [](int i) { return t::LoginPath(PlayerName(i % kPlayers), "guess" + std::to_string(i)); },
-      true);
-  // Long enough for every address's allowance to be spent and the hashing queue to fill.
+// The players' phase of a flood case, once the flood has run long enough for every address's
+// allowance to be spent and the hashing queue to fill: the 10 players log in from their own
+// addresses, one every 0.3 s, each then uploading once when upload is set.
+FloodFigures PlayersUnderFlood(const Server& server, bool upload) {
   SleepSeconds(3);
+  FloodFigures f;
   const double cpu_start = server.CpuSeconds();
   const auto start = Clock::now();
   std::vector<t::Timed> logins(kPlayers), uploads(kPlayers);
@@ -392,6 +436,7 @@ FloodFigures MeasureFlood(const Side& side, const std::string& seed, const std::
       const std::string from = t::LoopbackAddress(kPlayerGroup, i);
       logins[static_cast<size_t>(i)] =
           Ask(server.port(), t::LoginPath(PlayerName(i), "secret"), from);
+      if (!upload) return;
       uploads[static_cast<size_t>(i)] = Ask(
           server.port(),
           t::UploadPath(PlayerName(i), "secret", t::LocalRecord(1000 + i, PlayerName(i))), from);
@@ -400,38 +445,66 @@ FloodFigures MeasureFlood(const Side& side, const std::string& seed, const std::
   for (std::thread& th : players) th.join();
   f.wall_s = Seconds(Clock::now() - start);
   f.cpu_s = server.CpuSeconds() - cpu_start;
-  f.flood = flood.Stop();
-  f.flood_wall_s = Seconds(Clock::now() - flood_start);
+  f.uploaded = upload;
   for (int i = 0; i < kPlayers; ++i) {
     const t::Timed& login = logins[static_cast<size_t>(i)];
     f.login_ms.push_back(login.ms);
     f.login_status.push_back(StatusOf(login));
     f.login_accepted.push_back(Starts(t::BodyOf(login.e.reply), "Password Correct|"));
     if (f.login_accepted.back()) ++f.accepted;
-    const t::Timed& upload = uploads[static_cast<size_t>(i)];
-    if (t::BodyOf(upload.e.reply) == "Score received") ++f.stored;
-    f.upload_worst_ms = std::max(f.upload_worst_ms, upload.ms);
+    if (!upload) continue;
+    const t::Timed& sent = uploads[static_cast<size_t>(i)];
+    f.uploads.Add(sent);
+    if (t::BodyOf(sent.e.reply) == "Score received") ++f.stored;
+    f.upload_worst_ms = std::max(f.upload_worst_ms, sent.ms);
   }
   return f;
 }
 
+// The flood's own figures, once the players are done.
+void StopFlood(Crowd& flood, Clock::time_point flood_start, FloodFigures* f) {
+  f->flood = flood.Stop();
+  f->flood_wall_s = Seconds(Clock::now() - flood_start);
+}
+
+FloodFigures MeasureFlood(const Side& side, const std::string& seed, const std::string& db) {
+  CopyDatabase(seed, db);
+  Server server(side, db);
+  if (server.port() == 0) return {};
+  const auto flood_start = Clock::now();
+  Crowd flood(
+      server.port(), kFloodAddresses, [](int i) { return t::LoopbackAddress(kFloodGroup, i); },
+      [](int i) { return t::LoginPath(PlayerName(i % kPlayers), "guess" + std::to_string(i)); },
+      true);
+  FloodFigures f = PlayersUnderFlood(server, true);
+  StopFlood(flood, flood_start, &f);
+  return f;
+}
+
 void PrintFlood(const FloodFigures& f) {
-  std::string times;
+  std::string times, uploads;
   for (size_t i = 0; i < f.login_ms.size(); ++i) {
     times += " " + std::to_string(static_cast<int>(f.login_ms[i])) + ":" +
              std::to_string(f.login_status[i]);
   }
+  if (f.uploaded) {
+    char text[160];
+    std::snprintf(text, sizeof text, " | uploads stored %2d/%d [%s] (worst %.0f ms)", f.stored,
+                  kPlayers, f.uploads.Statuses().c_str(), f.upload_worst_ms);
+    uploads = text;
+    if (f.in_database >= 0) uploads += ", in the database " + std::to_string(f.in_database);
+  }
   std::printf(
-      "logins accepted %2d/%d, ms:status%s | uploads stored %2d/%d (worst %.0f ms) | flood %.0f/s"
-      " [%s] | cpu %.2f s over %.2f s\n",
-      f.accepted, kPlayers, times.c_str(), f.stored, kPlayers, f.upload_worst_ms,
+      "logins accepted %2d/%d, ms:status%s%s | flood %.0f/s [%s] | cpu %.2f s over %.2f s\n",
+      f.accepted, kPlayers, times.c_str(), uploads.c_str(),
       f.flood.ms.size() / std::max(f.flood_wall_s, 1e-9), f.flood.Statuses().c_str(), f.cpu_s,
       f.wall_s);
 }
 
 void SummariseFlood(const std::vector<FloodFigures>& list) {
   std::vector<double> all_ms, accepted_ms;
-  int stored = 0, within = 0;
+  int stored = 0, within = 0, in_database = 0;
+  bool read_database = false;
   for (const FloodFigures& f : list) {
     all_ms.insert(all_ms.end(), f.login_ms.begin(), f.login_ms.end());
     for (size_t i = 0; i < f.login_ms.size(); ++i) {
@@ -440,13 +513,163 @@ void SummariseFlood(const std::vector<FloodFigures>& list) {
       if (f.login_ms[i] <= 2000) ++within;
     }
     stored += f.stored;
+    if (f.in_database >= 0) {
+      read_database = true;
+      in_database += f.in_database;
+    }
+  }
+  std::string uploads;
+  if (!list.empty() && list.front().uploaded) {
+    uploads = "; uploads stored " + std::to_string(stored) + " of " + std::to_string(all_ms.size());
+    if (read_database) uploads += " (in the database " + std::to_string(in_database) + ")";
   }
   std::printf(
       "logins accepted %zu of %zu (%d within 2 s), accepted ones median %.0f ms, worst"
-      " %.0f ms; uploads stored %d of %zu; cpu %.2f s a round\n",
+      " %.0f ms%s; cpu %.2f s a round\n",
       accepted_ms.size(), all_ms.size(), within, Median(accepted_ms), Percentile(accepted_ms, 100),
-      stored, all_ms.size(),
+      uploads.c_str(),
       Median(Each<FloodFigures>(list, [](const FloodFigures& f) { return f.cpu_s; })));
+}
+
+// --- rotating, paced, remembered: floods spread over 16 networks -----------------------------
+
+// Cheap addresses come as whole networks, so an attacker's are spread over a few: 16 networks
+// (/24s) of 256, 127.GROUP.NETWORK.HOST, index by index across the networks.
+constexpr int kNetworks = 16;
+constexpr int kRotatingAddresses = kNetworks * 256;
+std::string NetworkAddress(int group, int index) {
+  return "127." + std::to_string(group) + "." + std::to_string(index % kNetworks) + "." +
+         std::to_string(index / kNetworks % 256);
+}
+
+// Wrong-password logins for the players' names from 256 clients, each exchange from the next of
+// 4,096 addresses: an address comes back once in 4,096 exchanges, too rarely to fail often.
+std::unique_ptr<Crowd> StartRotatingFlood(int port) {
+  const auto next = std::make_shared<std::atomic<int64_t>>(0);
+  return std::make_unique<Crowd>(
+      port, kFloodAddresses,
+      [next](int) {
+        return NetworkAddress(kRotatingGroup, static_cast<int>((*next)++ % kRotatingAddresses));
+      },
+      [](int i) { return t::LoginPath(PlayerName(i % kPlayers), "guess" + std::to_string(i)); },
+      true);
+}
+
+FloodFigures MeasureRotating(const Side& side, const std::string& seed, const std::string& db) {
+  CopyDatabase(seed, db);
+  Server server(side, db);
+  if (server.port() == 0) return {};
+  const auto flood_start = Clock::now();
+  const std::unique_ptr<Crowd> flood = StartRotatingFlood(server.port());
+  FloodFigures f = PlayersUnderFlood(server, false);
+  StopFlood(*flood, flood_start, &f);
+  return f;
+}
+
+// The paced flood's accounts: more than the server remembers (4,096 players), and more than the
+// flood logs in during a round, so every login of it needs a hash.
+constexpr int kPacedAccounts = 6000;
+// Under the default pace of 10 password checks an address per 10 s, so no paced login is
+// refused for its address's own pace.
+constexpr Clock::duration kPacedEvery = std::chrono::milliseconds(1250);
+
+std::string PacedName(int account) { return "Paced" + std::to_string(account); }
+
+// The players' database with the paced flood's accounts added directly, all with the hash of the
+// players' password as their server made it: a hash a login made at the default cost, and so each
+// of the flood's logins costs what a real one does, without 6,000 hashes to set up.
+bool AddPacedAccounts(const std::string& players, const std::string& path) {
+  CopyDatabase(players, path);
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return false;
+  const std::vector<std::string> hash =
+      Row(db, "SELECT password_hash FROM accounts WHERE name = '" + PlayerName(0) + "'");
+  sqlite3_stmt* add = nullptr;
+  bool ok = hash.size() == 1 && Sql(db, "BEGIN") &&
+            sqlite3_prepare_v2(db, "INSERT INTO accounts(name, password_hash) VALUES(?1, ?2)", -1,
+                               &add, nullptr) == SQLITE_OK;
+  for (int a = 0; ok && a < kPacedAccounts; ++a) {
+    const std::string name = PacedName(a);
+    sqlite3_bind_text(add, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(add, 2, hash[0].c_str(), -1, SQLITE_TRANSIENT);
+    ok = sqlite3_step(add) == SQLITE_DONE;
+    sqlite3_reset(add);
+  }
+  if (!ok)
+    std::fprintf(stderr, "score_server_load: filling %s: %s\n", path.c_str(), sqlite3_errmsg(db));
+  sqlite3_finalize(add);
+  ok = ok && Sql(db, "COMMIT");
+  sqlite3_close(db);
+  return ok;
+}
+
+// Right-password logins from 256 addresses (16 networks of 16), each address cycling through its
+// own share of the accounts at kPacedEvery: none fails and none runs over its pace.
+FloodFigures MeasurePaced(const Side& side, const std::string& seed, const std::string& db) {
+  CopyDatabase(seed, db);
+  Server server(side, db);
+  if (server.port() == 0) return {};
+  const auto logins = std::make_shared<std::vector<int>>(kFloodAddresses);
+  const auto flood_start = Clock::now();
+  Crowd flood(
+      server.port(), kFloodAddresses, [](int i) { return NetworkAddress(kPacedGroup, i); },
+      [logins](int i) {
+        // Address i's accounts are i, i + 256, i + 512, ...; only its own thread counts its logins.
+        const int own = (kPacedAccounts - i + kFloodAddresses - 1) / kFloodAddresses;
+        const int n = (*logins)[static_cast<size_t>(i)]++;
+        return t::LoginPath(PacedName(i + kFloodAddresses * (n % own)), "secret");
+      },
+      true, kPacedEvery);
+  FloodFigures f = PlayersUnderFlood(server, false);
+  StopFlood(flood, flood_start, &f);
+  return f;
+}
+
+// How many of the players hold a best record in path, read beside the running server; -1 when
+// it cannot be read.
+int PlayersWithRecords(const std::string& path) {
+  sqlite3* db = nullptr;
+  int count = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    const std::vector<std::string> row =
+        Row(db,
+            "SELECT COUNT(DISTINCT a.id) FROM best_records b JOIN accounts a ON a.id = b.account_id"
+            " WHERE a.name LIKE 'Player%'");
+    if (row.size() == 1) count = std::stoi(row[0]);
+  }
+  sqlite3_close(db);
+  return count;
+}
+
+// The players log in once before the flood, so the server remembers their credentials; during
+// the rotating flood they log in again and upload, which needs no hash.
+FloodFigures MeasureRemembered(const Side& side, const std::string& seed, const std::string& db) {
+  CopyDatabase(seed, db);
+  Server server(side, db);
+  if (server.port() == 0) return {};
+  std::atomic<int> remembered{0};
+  {
+    std::vector<std::thread> players;
+    for (int i = 0; i < kPlayers; ++i) {
+      players.emplace_back([&, i] {
+        const t::Timed login = Ask(server.port(), t::LoginPath(PlayerName(i), "secret"),
+                                   t::LoopbackAddress(kPlayerGroup, i));
+        if (Starts(t::BodyOf(login.e.reply), "Password Correct|")) ++remembered;
+      });
+    }
+    for (std::thread& th : players) th.join();
+  }
+  if (remembered != kPlayers) {
+    std::fprintf(stderr, "score_server_load: only %d of %d players logged in before the flood\n",
+                 remembered.load(), kPlayers);
+  }
+  const auto flood_start = Clock::now();
+  const std::unique_ptr<Crowd> flood = StartRotatingFlood(server.port());
+  FloodFigures f = PlayersUnderFlood(server, true);
+  f.in_database = PlayersWithRecords(db);
+  StopFlood(*flood, flood_start, &f);
+  return f;
 }
 
 // --- slow: 4,096 connections dripping their heads -----------------------------------------------
@@ -589,30 +812,6 @@ constexpr int kUploaders = 4;
 constexpr int kTables = 20;  // levels 0 to 19 of the first mode: tables 0, 100, ... 1900
 
 std::string UploaderName(int i) { return "Uploader" + std::to_string(i); }
-
-// Runs sql on db; false (with the reason printed) when it fails.
-bool Sql(sqlite3* db, const std::string& sql) {
-  char* message = nullptr;
-  const bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
-  if (!ok) std::fprintf(stderr, "score_server_load: %s: %s\n", sql.c_str(), message ? message : "");
-  sqlite3_free(message);
-  return ok;
-}
-
-// The first row of a query as text, empty when it has none.
-std::vector<std::string> Row(sqlite3* db, const std::string& sql) {
-  std::vector<std::string> row;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
-      sqlite3_step(stmt) == SQLITE_ROW) {
-    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-      const auto* text = sqlite3_column_text(stmt, i);
-      row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-    }
-  }
-  sqlite3_finalize(stmt);
-  return row;
-}
 
 // Fills the schema that the side's server made with records accounts x kTables best records of
 // other players, written as that server stored the uploaders' own record (its lines with another
@@ -784,7 +983,7 @@ std::set<std::string> ReadCases(const std::string& list) {
 
 int main(int argc, char** argv) {
   std::string before, after = KU_SCORE_SERVER_PROGRAM;
-  std::string cases_text = "tables,hash,workers,flood,slow,uploads";
+  std::string cases_text = "tables,hash,workers,flood,rotating,paced,remembered,slow,uploads";
   int rounds = 3, records = 2000000;
   double seconds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -800,7 +999,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: score_server_load [--before PROGRAM] [--after PROGRAM] [--rounds N]"
                  " [--seconds S] [--records N]\n"
-                 "                         [--cases tables,hash,workers,flood,slow,uploads]\n");
+                 "                         [--cases tables,hash,workers,flood,rotating,paced,"
+                 "remembered,slow,uploads]\n");
     return 2;
   }
   RaiseFileLimit();
@@ -865,20 +1065,58 @@ int main(int argc, char** argv) {
                   l.tally.Count(403) / l.wall_s, l.tally.Statuses().c_str(), l.cpu_s, l.wall_s);
     }
   }
-  if (cases.count("flood")) {
-    std::map<std::string, std::string> seeds;
+  // The players' accounts, made once for each side by its own server, for every flood case.
+  std::map<std::string, std::string> player_seeds;
+  const auto seed_players = [&] {
+    if (!player_seeds.empty()) return;
     for (const Side& side : sides) {
-      seeds[side.name] = (folder / (side.name + "_players.db")).string();
-      if (!SeedPlayers(side, seeds[side.name])) {
+      player_seeds[side.name] = (folder / (side.name + "_players.db")).string();
+      if (!SeedPlayers(side, player_seeds[side.name])) {
         std::fprintf(stderr, "score_server_load: the players could not be registered on %s\n",
                      side.name.c_str());
       }
     }
+  };
+  if (cases.count("flood")) {
+    seed_players();
     Rounds<FloodFigures>(
         "flood: wrong-password logins from 256 addresses; 10 players from 10 other addresses log in"
         " once each (one every 0.3 s) and upload once",
-        sides, rounds, [&](const Side& s) { return MeasureFlood(s, seeds[s.name], db); },
+        sides, rounds, [&](const Side& s) { return MeasureFlood(s, player_seeds[s.name], db); },
         PrintFlood, SummariseFlood);
+  }
+  if (cases.count("rotating")) {
+    seed_players();
+    Rounds<FloodFigures>(
+        "rotating: wrong-password logins from 256 clients rotating over 4,096 addresses (16"
+        " networks of 256); 10 players from another network log in once each (one every 0.3 s)",
+        sides, rounds, [&](const Side& s) { return MeasureRotating(s, player_seeds[s.name], db); },
+        PrintFlood, SummariseFlood);
+  }
+  if (cases.count("paced")) {
+    seed_players();
+    std::map<std::string, std::string> seeds;
+    for (const Side& side : sides) {
+      seeds[side.name] = (folder / (side.name + "_paced.db")).string();
+      if (!AddPacedAccounts(player_seeds[side.name], seeds[side.name])) {
+        std::fprintf(stderr, "score_server_load: the paced accounts could not be made for %s\n",
+                     side.name.c_str());
+      }
+    }
+    Rounds<FloodFigures>(
+        "paced: right-password logins from 256 addresses (16 networks of 16), each one every 1.25 s"
+        " for 6,000 accounts of their own; 10 players from another network log in once each",
+        sides, rounds, [&](const Side& s) { return MeasurePaced(s, seeds[s.name], db); },
+        PrintFlood, SummariseFlood);
+  }
+  if (cases.count("remembered")) {
+    seed_players();
+    Rounds<FloodFigures>(
+        "remembered: 10 players log in before the rotating flood, then during it log in again and"
+        " upload once each (one every 0.3 s); their records read from the database",
+        sides, rounds,
+        [&](const Side& s) { return MeasureRemembered(s, player_seeds[s.name], db); }, PrintFlood,
+        SummariseFlood);
   }
   if (cases.count("slow")) {
     Rounds<SlowFigures>(
