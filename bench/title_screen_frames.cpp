@@ -53,9 +53,10 @@ void OnPresent() {
   if (m.on_title < kSettleFrames + m.wanted) return;
   const double cpu_ms = (CpuSeconds() - m.cpu0) * 1000.0 / m.wanted;
   const double fps = m.wanted / (WallSeconds() - m.wall0);
-  std::printf("title screen, %d frames: CPU %.2f ms per frame (all threads), %.1f frames/s flat out; "
+  // The size opened, not the one asked for: a size the display does not list opens 800x600.
+  std::printf("title screen at %dx%d, %d frames: CPU %.2f ms per frame (all threads), %.1f frames/s flat out; "
               "at 60 frames/s that is %.2f cores\n",
-              m.wanted, cpu_ms, fps, cpu_ms * 60.0 / 1000.0);
+              cv::plat::DisplayWidth(), cv::plat::DisplayHeight(), m.wanted, cpu_ms, fps, cpu_ms * 60.0 / 1000.0);
   std::fflush(stdout);
   std::error_code error;
   fs::remove_all(g_root, error);

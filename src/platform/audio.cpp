@@ -526,6 +526,11 @@ int LiveAudioSources() {
   return count;
 }
 
+int HeldChannels() {
+  AwaitDeviceOpen();
+  return static_cast<int>(g_layer.channels.size());
+}
+
 int HeldSounds() {
   AwaitDeviceOpen();
   return static_cast<int>(g_layer.sounds.size() + g_layer.retired.size());

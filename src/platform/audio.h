@@ -73,9 +73,12 @@ float ChannelPan(int channel);
 float ChannelRate(int channel);
 
 // What the layer holds, for checks that nothing piles up: OpenAL sources (one per channel that
-// has one) and sounds whose data is kept (loaded, or freed while still playing).
+// has one), sounds whose data is kept (loaded, or freed while still playing), and channels not yet
+// stopped, with a source or without one (OpenAL's 256 sources pass from finished channels to new
+// ones, so only the channels show a caller that drops handles it never stops).
 int LiveAudioSources();
 int HeldSounds();
+int HeldChannels();
 
 // Releases every sound and channel and closes the device; the layer is as at start-up again
 // (OpenAL not enabled, no driver chosen), except that handle numbers go on counting.

@@ -24,6 +24,7 @@ struct Display {
   std::string title;
   std::vector<DisplayMode> test_modes;
   std::function<void()> present_hook;
+  std::function<void()> presented_hook;
   long presents = 0;
 };
 
@@ -178,12 +179,14 @@ void Present(bool wait_for_vblank) {
   }
   render::EndFrame(swap);
   ++d.presents;
+  if (d.presented_hook) d.presented_hook();
 }
 
 void ShowPointer() { SDL_ShowCursor(SDL_ENABLE); }
 void HidePointer() { SDL_ShowCursor(SDL_DISABLE); }
 
 void SetPresentHook(std::function<void()> hook) { d.present_hook = std::move(hook); }
+void SetPresentedHook(std::function<void()> hook) { d.presented_hook = std::move(hook); }
 
 long PresentCount() { return d.presents; }
 

@@ -44,6 +44,11 @@ void HidePointer();
 // Called at every present, after the frame is complete and before it is shown: tests feed the
 // next frame's input and read the last frame's draw log and pixels here.
 void SetPresentHook(std::function<void()> hook);
+// Called at every present once it is over: the frame swapped in and the wait for the frame before
+// it done, the draw log restarted. The driver holds the same frames' memory here at every present,
+// so heap figures read here are steady; read in the present hook they swing by whatever frames it
+// is still drawing.
+void SetPresentedHook(std::function<void()> hook);
 // Frames presented since the start of the run.
 long PresentCount();
 

@@ -2,13 +2,16 @@
 // the frame its own logged draws give when replayed with the snapshot alpha blended, as it was
 // drawn before it was drawn solid, and in slow-system mode, where only every second frame is shown
 // (and drawn), the frames shown must equal those of the same numbers with every frame drawn. Any
-// cheaper way of drawing that changes a pixel fails here.
+// cheaper way of drawing that changes a pixel fails here. A replay repeats whatever tint and alpha
+// the log holds, so it stands for the old picture only where blending the snapshot gives its own
+// texels: drawn untinted at alpha 1, with every texel opaque. Those are checked apart.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "engine/display_mode.h"
 #include "engine/drawing.h"
@@ -83,6 +86,35 @@ long FirstDifference(const plat::RgbaImage& a, const plat::RgbaImage& b) {
   return -1;
 }
 
+// The image drawn unturned at its handle in the canvas's middle, a texel a pixel, untinted and alpha
+// blended over the whole frame, cleared black or painted white first; read back as pixels.
+plat::RgbaImage DrawnOver(int image, bool white) {
+  plat::SetRotation(0);
+  plat::SetColor(255, 255, 255);
+  plat::SetAlpha(1);
+  plat::SetBlend(plat::BlendMode::Solid);
+  plat::Cls();
+  if (white) {
+    plat::SetScale(1, 1);
+    plat::DrawRect(0, 0, static_cast<float>(VScrw), static_cast<float>(VScrh));
+  }
+  plat::SetScale(static_cast<float>(VScrw) / static_cast<float>(MyScrw),
+                 static_cast<float>(VScrh) / static_cast<float>(MyScrh));
+  plat::SetBlend(plat::BlendMode::Alpha);
+  plat::DrawImage(image, static_cast<float>(VScrw / 2), static_cast<float>(VScrh / 2), 0);
+  return plat::ReadFramePixels();
+}
+
+// Blending gives the snapshot's own texels only where each is opaque: over black and over white it
+// must then draw the same frame.
+void ExpectOpaqueTexels(int image) {
+  const plat::RgbaImage over_black = DrawnOver(image, false);
+  const plat::RgbaImage over_white = DrawnOver(image, true);
+  const long at = FirstDifference(over_black, over_white);
+  EXPECT_EQ(at, -1) << "the snapshot shows what lies under it at pixel (" << at / 4 % over_black.width << ", "
+                    << at / 4 / over_black.width << "): a texel is not opaque";
+}
+
 class PausePictureTest : public ::testing::TestWithParam<DisplaySize> {
  protected:
   void SetUp() override {
@@ -112,30 +144,35 @@ std::map<long, plat::RgbaImage> PausePictureTest::ShownFrames(const std::set<lon
   harness_.OnFrame([&](long) {
     if (InGame != 2) return;
     const std::vector<DrawRecord> log = plat::FrameDrawLog();
-    int snapshot = 0, snapshots = 0;
-    float angle = 0;
+    const DrawRecord* snapshot = nullptr;
+    int snapshots = 0;
     for (const DrawRecord& r : log) {
       if (r.kind == DrawKind::Image && r.w == static_cast<float>(MyScrw) && r.h == static_cast<float>(MyScrh)) {
-        snapshot = r.image;
-        angle = r.rotation;
+        snapshot = &r;
         ++snapshots;
       }
     }
     ASSERT_EQ(snapshots, 1) << "after frame " << number;
-    number = std::lround(angle / 0.1f);  // the snapshot turns a tenth of a degree a frame
+    number = std::lround(snapshot->rotation / 0.1f);  // the snapshot turns a tenth of a degree a frame
     plat::InjectKey(kEscape, number >= *wanted.rbegin());
     if (wanted.count(number) == 0) return;
+    // Exactly: at an alpha under 1 blending mixes in the screen under the snapshot, and a tint
+    // changes its texels.
+    EXPECT_EQ(snapshot->alpha, 1.0f) << "frame " << number;
+    EXPECT_EQ(std::make_tuple(snapshot->r, snapshot->g, snapshot->b), std::make_tuple(255, 255, 255))
+        << "frame " << number << " tints the snapshot";
     const plat::RgbaImage drawn = plat::ReadFramePixels();
     std::set<uint32_t> colours;
     for (int y = 0; y < drawn.height; y += 7) {
       for (int x = 0; x < drawn.width; x += 7) colours.insert(plat::ReadPixel(drawn, x, y));
     }
     EXPECT_GT(colours.size(), 200u) << "frame " << number << " shows too little of the game screen to compare";
-    Replay(log, snapshot);
+    Replay(log, snapshot->image);
     const long at = FirstDifference(drawn, plat::ReadFramePixels());
     EXPECT_EQ(at, -1) << "frame " << number << " differs from its replay first at pixel (" << at / 4 % drawn.width
                       << ", " << at / 4 / drawn.width << ")";
     frames[number] = drawn;
+    if (number == *wanted.begin()) ExpectOpaqueTexels(snapshot->image);
   });
   DrawGameScreen();
   fps(60, 1, 0);

@@ -1,6 +1,9 @@
-// Long runs through the real loops on the manual clock: many Applies in a row, and an hour's worth
-// of play (title screen, games to game over, name prompts, pause screens, screenshots and Applies
-// with changing settings) ending in the real quit. What a run loads must not pile up.
+// Long runs through the real loops on the manual clock: many Applies in a row, and a hundred games
+// (title screen, games to game over, name prompts, pause screens, screenshots and Applies with
+// changing settings; some twelve minutes of game clock) ending in the real quit. What a run loads
+// must not pile up. The heap is read once a present is over and a few bare frames have passed
+// since the last Apply: read sooner, it still holds the memory the driver took for the heavy
+// frames of the Apply's engine test, some 13 MB more or less from one Apply to the next.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,7 @@
 #include "frontend/front_end_state.h"
 #include "frontend/title_screen.h"
 #include "game/game_state.h"
+#include "audio/sound_effects.h"
 #include "options/options_overlay.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -41,18 +46,34 @@ constexpr int kTab = 9, kEnter = 13, kEscape = 27, kSpace = 32, kF11 = 122;
 constexpr int kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
 constexpr int kApplyX = 24, kApplyY = 284;  // inside "Apply" on the fully shown panel
 
+// Bare frames after an Apply before the heap is read.
+constexpr int kRestFrames = 5;
+
+// The channels the engine can still stop: those its channel table and its music channel name.
+int ChannelsNamed() {
+  std::set<int> named(Channel.begin(), Channel.end());
+  named.insert(MusicChannel);
+  named.erase(0);
+  return static_cast<int>(named.size());
+}
+
 // What a run holds at one moment.
 struct Holdings {
   int64_t heap = 0;
   int sources = 0;
   int sounds = 0;
+  int channels = 0;  // held by the audio layer
+  int named = 0;     // of those, at most this many can the engine still reach
 };
 
-Holdings Now() { return {plat::BytesInUse(), plat::LiveAudioSources(), plat::HeldSounds()}; }
+Holdings Now() {
+  return {plat::BytesInUse(), plat::LiveAudioSources(), plat::HeldSounds(), plat::HeldChannels(), ChannelsNamed()};
+}
 
 std::string Describe(const Holdings& h) {
   return "heap " + std::to_string(h.heap) + " B, " + std::to_string(h.sources) + " audio sources, " +
-         std::to_string(h.sounds) + " sounds";
+         std::to_string(h.sounds) + " sounds, " + std::to_string(h.channels) + " channels (" +
+         std::to_string(h.named) + " named by the engine)";
 }
 
 // The window pixel whose canvas position truncates to c.
@@ -122,8 +143,9 @@ void ChangeSettings(int n) {
 
 // Fifty Applies on a bare screen: after the first, the audio sources and the sounds held stay
 // where they were (a reload that kept what it replaced grows them by a whole set each time), and
-// after a warm-up of five the heap stops growing. The heap is taken as the peak of five Applies in a
-// row, since the driver's own buffers swing by some megabytes from one Apply to the next.
+// after a warm-up of five the heap stops growing. The heap is read a few bare frames after each
+// Apply and taken as the peak of five Applies in a row, since even there the driver's own buffers
+// differ by some megabytes from one Apply to the next.
 TEST(Reload, FiftyAppliesHoldNoMoreThanOne) {
   constexpr int kApplies = 50;
   constexpr int kWarmUp = 5;
@@ -135,20 +157,29 @@ TEST(Reload, FiftyAppliesHoldNoMoreThanOne) {
   plat::FlushKeys();
   ApplyDriver apply;
   harness.OnFrame([&](long) { apply.Step(); });
-
   std::vector<Holdings> after;  // after[n - 1]: after the nth Apply
+  bool read_now = false;
+  harness.AfterFrame([&](long) {
+    if (read_now) after.push_back(Now());
+    read_now = false;
+  });
+
   for (int round = 1; round <= kApplies; ++round) {
     ChangeSettings(round);
     Options[OptESS] = 0;
     apply.Begin();
-    for (int frame = 0; apply.Busy() || frame < 2; ++frame) {
+    // The Apply acts in the frame after its click; the reading comes kRestFrames frames on.
+    for (int frame = 0, rest = 0; rest < kRestFrames; ++frame) {
       ASSERT_LT(frame, 200) << "Apply " << round << " never clicked";
+      if (!apply.Busy()) ++rest;
+      read_now = rest == kRestFrames;
       CLS3d(1);
       fps(60, 1, 1);
     }
-    after.push_back(Now());
+    ASSERT_EQ(after.size(), static_cast<size_t>(round)) << "no reading after Apply " << round;
   }
   harness.OnFrame(nullptr);
+  harness.AfterFrame(nullptr);
 
   auto peak_heap = [&](int first_apply) {
     int64_t peak = 0;
@@ -165,6 +196,7 @@ TEST(Reload, FiftyAppliesHoldNoMoreThanOne) {
   EXPECT_EQ(apply.applies(), kApplies);
   EXPECT_LE(after.back().sources, after.front().sources);
   EXPECT_EQ(after.back().sounds, after.front().sounds);
+  EXPECT_EQ(after.back().channels, after.front().channels);
   EXPECT_LT(last - warm, kGrowthPerApply * kApart)
       << "the heap grows by " << (last - warm) / kApart << " B an Apply";
 }
@@ -257,7 +289,7 @@ class SoakTest : public ::testing::Test {
   Harness harness_;
 };
 
-TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
+TEST_F(SoakTest, HundredGamesWithPausesShotsAndAppliesStaySteady) {
   constexpr int kGames = 100;
   constexpr long kFrameLimit = 200000;
   constexpr long kGameFrameLimit = 5000;
@@ -279,6 +311,10 @@ TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
   const Scores* last_record = High.get();
   std::vector<ScoreRef> finished;
   std::vector<Holdings> after_game;
+  // Read at the title screen, kRestFrames frames after each Apply made there, with its count.
+  std::vector<std::pair<int, Holdings>> at_rest;
+  int rest_frames = 0;
+  bool read_game = false, read_rest = false;
   bool quitting_game = false;
   bool paused_this_game = false, shot_this_game = false, applied_this_game = false;
 
@@ -301,11 +337,17 @@ TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
 
     if (phase == Phase::Title) {
       ++title_frames;
-      if (title_frames == 2 && games % 4 == 0 && games / 2 < 50) {
+      const bool applies_here = games % 4 == 0 && games / 2 < 50;
+      if (title_frames == 2 && applies_here) {
         ChangeSettings(apply.applies());
         apply.Begin();
+        rest_frames = 0;
       }
       if (title_frames > 4 && !apply.Busy() && OptionScreen == 0 && optin == -300) {
+        if (applies_here && rest_frames < kRestFrames) {
+          read_rest = ++rest_frames == kRestFrames;
+          return;
+        }
         if (games == kGames) {
           phase = Phase::Quitting;
           plat::InjectKey(kEscape, true);
@@ -332,8 +374,7 @@ TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
       Autopilot::Release();
       phase = Phase::Title;
       title_frames = 0;
-      after_game.push_back(Now());
-      if (games % 10 == 0) std::cout << "game " << games << ": " << total << " frames, " << Describe(after_game.back()) << std::endl;
+      read_game = true;
       return;
     }
     if (InGame == 2) {  // the pause screen takes a choice once every key is up
@@ -378,6 +419,15 @@ TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
     }
   });
 
+  harness_.AfterFrame([&](long) {
+    if (read_game) {
+      after_game.push_back(Now());
+      if (games % 10 == 0) std::cout << "game " << games << ": " << total << " frames, " << Describe(after_game.back()) << std::endl;
+    }
+    if (read_rest) at_rest.emplace_back(apply.applies(), Now());
+    read_game = read_rest = false;
+  });
+
   // The closing screen ends the process; here that unwinds to this point.
   std::array<int, 100> options_at_quit{};
   std::array<int, 101> keys_at_quit{};
@@ -390,6 +440,7 @@ TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
   options_at_quit = Options;
   keys_at_quit = KeyV;
   harness_.OnFrame(nullptr);
+  harness_.AfterFrame(nullptr);
   plat::SetSleepHook(nullptr);
 
   const double minutes = static_cast<uint32_t>(plat::Millisecs() - clock_at_start) / 60000.0;
@@ -400,25 +451,37 @@ TEST_F(SoakTest, AnHourOfPlayStaysSteady) {
   EXPECT_GE(pauses, 10);
   EXPECT_GE(shots, 10);
 
-  // Flat after warm-up: the tenth game against the last.
+  // Flat after warm-up: the tenth game against the last. A channel the layer holds and the engine
+  // no longer names is one nothing will stop: OpenAL's sources pass on to new channels, so only
+  // the channels show it.
   ASSERT_EQ(after_game.size(), static_cast<size_t>(kGames));
   const Holdings& warm = after_game[9];
   const Holdings& last = after_game.back();
   std::cout << "after game 10: " << Describe(warm) << "\nafter game 100: " << Describe(last) << "\n";
-  EXPECT_LE(last.sources, 256);
   EXPECT_LE(last.sounds, warm.sounds);
-  // The heap by the lowest of ten games: a reading that catches the driver mid-frame holds some
-  // 20 MB of its frame buffers as well, and readings of either kind come in runs, so a median can
-  // land on either; what is kept for good raises the lowest. Games 11-20 against 91-100, some
-  // forty Applies apart, at most 256 KB an Apply.
-  auto lowest_heap = [&](size_t first) {
-    int64_t lowest = after_game[first].heap;
-    for (size_t g = first + 1; g < first + 10; ++g) lowest = std::min(lowest, after_game[g].heap);
+  for (size_t g = 0; g < after_game.size(); ++g) {
+    EXPECT_LE(after_game[g].channels, after_game[g].named) << "after game " << g + 1;
+  }
+  // The heap at rest: the lowest of five readings after the third to seventh Applies on the title
+  // screen (the first ones still fill the driver's and the allocator's pools) against the lowest of
+  // the last five, at most 256 KB an Apply apart. Even at rest a reading holds some 20 MB of the
+  // driver's more after some runs of games than after others; what is kept for good raises the
+  // lowest.
+  constexpr size_t kWindow = 5;
+  ASSERT_GE(at_rest.size(), 2 + 2 * kWindow);
+  auto lowest_at_rest = [&](size_t first) {
+    int64_t lowest = at_rest[first].second.heap;
+    for (size_t k = first + 1; k < first + kWindow; ++k) lowest = std::min(lowest, at_rest[k].second.heap);
     return lowest;
   };
-  const int64_t heap_warm = lowest_heap(10), heap_last = lowest_heap(kGames - 10);
-  std::cout << "lowest heap over games 11-20: " << heap_warm << " B, over games 91-100: " << heap_last << " B\n";
-  EXPECT_LT(heap_last - heap_warm, int64_t{256} * 1024 * 40);
+  const size_t last_window = at_rest.size() - kWindow;
+  const int64_t rest_warm = lowest_at_rest(2), rest_last = lowest_at_rest(last_window);
+  const int applies_apart = at_rest[last_window].first - at_rest[2].first;
+  std::cout << "lowest heap at rest after Applies " << at_rest[2].first << "-" << at_rest[2 + kWindow - 1].first
+            << ": " << rest_warm << " B, after Applies " << at_rest[last_window].first << "-" << at_rest.back().first
+            << ": " << rest_last << " B\n";
+  EXPECT_LT(rest_last - rest_warm, int64_t{256} * 1024 * applies_apart)
+      << "the heap grows by " << (rest_last - rest_warm) / applies_apart << " B an Apply";
 
   // The score file holds every record the run kept, and every finished game that the panel may
   // not prune (the newest of its table) is among them.

@@ -91,10 +91,14 @@ Harness::Harness() {
     plat::AdvanceClock(static_cast<int>(static_cast<double>(stats.quads) * quad_cost_ / 1000.0));
     if (hook_) hook_(frames_);
   });
+  plat::SetPresentedHook([this] {
+    if (after_hook_) after_hook_(frames_);
+  });
 }
 
 Harness::~Harness() {
   plat::SetPresentHook(nullptr);
+  plat::SetPresentedHook(nullptr);
   plat::SetSleepHook(nullptr);
   plat::SetEndProcessHandler(nullptr);
   plat::EnableDrawLog(false);

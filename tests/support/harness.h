@@ -50,6 +50,9 @@ class Harness {
 
   // Runs at every present with the number of the frame (from 1 for this harness).
   void OnFrame(std::function<void(long frame)> hook) { hook_ = std::move(hook); }
+  // Runs once each present is over (see SetPresentedHook), with the same frame number: where the
+  // heap is read.
+  void AfterFrame(std::function<void(long frame)> hook) { after_hook_ = std::move(hook); }
   // Each present also moves the manual clock on by this many milliseconds per 1000 quads drawn,
   // so the engine test meets a "machine" of known speed and ends after a few passes.
   void SetQuadCost(double ms_per_1000_quads) { quad_cost_ = ms_per_1000_quads; }
@@ -57,6 +60,7 @@ class Harness {
 
  private:
   std::function<void(long)> hook_;
+  std::function<void(long)> after_hook_;
   double quad_cost_ = 2.0;
   long frames_ = 0;
 };

@@ -4,7 +4,11 @@
 # program to copy) and build, or program_dir (a program laid out already, used where it is) and
 # written_dir (the folder its log, settings, score file and screenshots go to; its Files/ by
 # default). A loaded machine outruns any fixed sleep, so every step that needs the program to have
-# got somewhere waits for a sign of it, with a bound and a message.
+# got somewhere waits for a sign of it, with a bound and a message. The bounds share one budget
+# (KU_E2E_BUDGET seconds from the start, inside ctest's time limit for the script): a step that
+# stalls on a busy machine is named, rather than the whole script killed without a word.
+e2e_budget=${KU_E2E_BUDGET:-270}
+e2e_deadline=$((SECONDS + e2e_budget))
 work=$(mktemp -d /tmp/kestrow-e2e-XXXXXX)
 pid=""
 # Programs the script starts beside the game (a score server) are added here, to be stopped at
@@ -35,6 +39,7 @@ helper_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # A script may define fail_details to print what else it knows (a server's log, say).
 fail() {
   echo "FAIL: $*" >&2
+  [ "$SECONDS" -ge "$e2e_deadline" ] && echo "(after ${SECONDS} s: the script's budget of ${e2e_budget} s is spent)" >&2
   [ -f "$debug_log" ] && { echo "--- end of Debug.txt:" >&2; tail -20 "$debug_log" >&2; }
   if declare -F fail_details > /dev/null; then fail_details >&2; fi
   exit 1
@@ -42,6 +47,8 @@ fail() {
 
 wait_for() {  # seconds, command...: true as soon as the command is, false once the seconds pass
   local limit=$1; shift
+  local left=$((e2e_deadline - SECONDS))
+  [ "$limit" -gt "$left" ] && limit=$left
   local deadline=$((SECONDS + limit))
   until "$@"; do
     [ "$SECONDS" -ge "$deadline" ] && return 1
