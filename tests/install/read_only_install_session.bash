@@ -17,6 +17,16 @@ run_with=(bash -c 'exec "$@" 2>> "$0"' "$stderr_file")
 
 [ -w "$program_dir/Files" ] && fail "the install's Files/ can be written: the test proves nothing"
 
+# From the title screen: Z starts a game, the pause screen's Quit ends it, Return the name prompt.
+play_a_game() {
+  key z
+  wait_for 20 window_is dark || fail "z did not start a game"
+  quit_from_pause_screen
+  wait_for 60 name_prompt_shows || fail "Quit on the pause screen did not lead to the name prompt"
+  key Return
+  wait_for 20 title_shows || fail "Return did not end the name prompt"
+}
+
 if [ "$mode" = no-folder ]; then
   # The log, which start() waits on, is not written: the window is the only sign.
   (cd /tmp && SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null exec "${run_with[@]}" "$program") &
@@ -25,12 +35,7 @@ if [ "$mode" = no-folder ]; then
   find_window
   wait_for 90 title_shows || fail "the title screen did not show"
   point 160 160
-  key z
-  wait_for 20 window_is dark || fail "z did not start a game"
-  quit_from_pause_screen
-  wait_for 60 name_prompt_shows || fail "Quit on the pause screen did not lead to the name prompt"
-  key Return
-  wait_for 20 title_shows || fail "Return did not end the name prompt"
+  play_a_game
   key Escape
   not_title() { ! title_shows; }
   wait_for 20 not_title || fail "Escape did not leave the title screen"
@@ -64,12 +69,7 @@ bind_up_to_q
 tab_and_save
 grep -q "^Key=0,81" "$ini" || fail "Tab did not save the new binding of up"
 wait_for 20 title_shows || fail "the title screen did not show again"
-key z
-wait_for 20 window_is dark || fail "z did not start a game"
-quit_from_pause_screen
-wait_for 60 name_prompt_shows || fail "Quit on the pause screen did not lead to the name prompt"
-key Return
-wait_for 20 title_shows || fail "Return did not end the name prompt"
+play_a_game
 quit_through_closing_screen Escape
 [ "$(wc -l < "$game_dir/nuscores.dat")" -eq 2 ] || fail "the first session's score file lacks its game"
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "blocked_pool.h"
 #include "worker_pool.h"
 
 namespace ku_score_server {
@@ -23,53 +24,9 @@ namespace {
 
 using Lane = WorkerPool::Lane;
 
-// Every Done of pool until count of them have come, as the serve loop reads them (at most 10 s
-// of waiting for each).
-std::vector<WorkerPool::Done> Collect(WorkerPool& pool, size_t count) {
-  std::vector<WorkerPool::Done> all;
-  while (all.size() < count) {
-    pollfd p{pool.wake_fd(), POLLIN, 0};
-    if (poll(&p, 1, 10'000) <= 0) break;
-    for (WorkerPool::Done& d : pool.TakeDone()) all.push_back(std::move(d));
-  }
-  return all;
-}
+using test::Collect;
 
-// A pool of one hashing worker that runs nothing else until Release(); the jobs it runs after
-// note their names.
-class QueueStandingTest : public ::testing::Test {
- protected:
-  void Start(size_t queue_limit) {
-    pool_ = std::make_unique<WorkerPool>(1, queue_limit);
-    ASSERT_TRUE(pool_->ok());
-    std::shared_future<void> released = release_.get_future().share();
-    std::promise<void> running;
-    std::future<void> started = running.get_future();
-    ASSERT_TRUE(pool_->TrySubmit(0, {"192.0.2.250"}, [released, &running] {
-      running.set_value();
-      released.wait();
-      return std::string("blocker");
-    }));
-    started.wait();
-  }
-  bool Submit(uint64_t id, const WorkerPool::Ticket& ticket, const std::string& name) {
-    return pool_->TrySubmit(id, ticket, [this, name] {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      ran_.push_back(name);
-      return name;
-    });
-  }
-  void Release() { release_.set_value(); }
-  std::vector<std::string> Ran() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return ran_;
-  }
-
-  std::unique_ptr<WorkerPool> pool_;
-  std::promise<void> release_;
-  std::mutex mutex_;
-  std::vector<std::string> ran_;
-};
+class QueueStandingTest : public test::BlockedPoolTest {};
 
 TEST_F(QueueStandingTest, NetworksTakeTurnsBeforeTheirAddresses) {
   Start(32);

@@ -15,55 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "blocked_pool.h"
 #include "worker_pool.h"
 
 namespace ku_score_server {
 namespace {
 
-class WorkerPoolTest : public ::testing::Test {
+class WorkerPoolTest : public test::BlockedPoolTest {
  protected:
-  // A pool of one worker that runs nothing else until Release().
-  void Start(size_t queue_limit) {
-    pool_ = std::make_unique<WorkerPool>(1, queue_limit);
-    ASSERT_TRUE(pool_->ok());
-    std::shared_future<void> released = release_.get_future().share();
-    std::promise<void> running;
-    std::future<void> started = running.get_future();
-    ASSERT_TRUE(pool_->TrySubmit(0, {"blocker"}, [released, &running] {
-      running.set_value();
-      released.wait();
-      return std::string("blocker");
-    }));
-    started.wait();
-  }
-  // Queues a job that notes its name when it runs.
+  using BlockedPoolTest::Submit;
   bool Submit(uint64_t id, const std::string& address, size_t failures, const std::string& name) {
-    return pool_->TrySubmit(id, {address, failures > 0}, [this, name] {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      ran_.push_back(name);
-      return name;
-    });
+    return Submit(id, WorkerPool::Ticket{address, failures > 0}, name);
   }
-  void Release() { release_.set_value(); }
   // Every Done until count of them have come, as the serve loop reads them.
-  std::vector<WorkerPool::Done> Collect(size_t count) {
-    std::vector<WorkerPool::Done> all;
-    while (all.size() < count) {
-      pollfd p{pool_->wake_fd(), POLLIN, 0};
-      if (poll(&p, 1, 10'000) <= 0) break;
-      for (WorkerPool::Done& d : pool_->TakeDone()) all.push_back(std::move(d));
-    }
-    return all;
-  }
-  std::vector<std::string> Ran() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return ran_;
-  }
-
-  std::unique_ptr<WorkerPool> pool_;
-  std::promise<void> release_;
-  std::mutex mutex_;
-  std::vector<std::string> ran_;
+  std::vector<WorkerPool::Done> Collect(size_t count) { return test::Collect(*pool_, count); }
 };
 
 TEST_F(WorkerPoolTest, AddressesTakeTurnsAndFailingOnesWaitBehind) {

@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "scores/score_file.h"
+#include "scores/score_file_fixture.h"
 #include "scores/score_record.h"
 #include "scores/scores_service.h"
 #include "scores/scrambler.h"
@@ -17,22 +18,8 @@
 namespace cv {
 namespace {
 
-class SharedScoreFile : public ::testing::Test {
+class SharedScoreFile : public test::ScoreFileFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(plat::ChangeDir(folder_.game()));
-    ResetScoreState();
-    GetUniqueKey();
-  }
-  void TearDown() override { ResetScoreState(); }
-
-  static ScoreRef Record(const std::string& name, int64_t stamp, int64_t score = 10) {
-    auto r = std::make_shared<Scores>();
-    r->Name = name;
-    r->Timestamp = stamp;
-    r->Score = score;
-    return r;
-  }
   // What another copy of the game leaves: the file it writes.
   static void OtherCopySaves(const std::string& account, const std::vector<ScoreRef>& records) {
     std::string bytes = Scramble(account, RegKey) + "\r\n";
@@ -50,8 +37,6 @@ class SharedScoreFile : public ::testing::Test {
     MyName = name;
     return names;
   }
-
-  test::GameFolder folder_{false};
 };
 
 TEST_F(SharedScoreFile, SaveKeepsWhatAnotherCopySavedAndNotWhatThisRunPruned) {

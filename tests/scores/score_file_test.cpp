@@ -11,6 +11,7 @@
 #include "engine/debug_log.h"
 #include "platform/files.h"
 #include "scores/score_file.h"
+#include "scores/score_file_fixture.h"
 #include "scores/score_record.h"
 #include "scores/scores_service.h"
 #include "scores/scrambler.h"
@@ -19,22 +20,8 @@
 namespace cv {
 namespace {
 
-class ScoreFile : public ::testing::Test {
+class ScoreFile : public test::ScoreFileFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(plat::ChangeDir(folder_.game()));
-    ResetScoreState();
-    GetUniqueKey();
-  }
-  void TearDown() override { ResetScoreState(); }
-
-  static ScoreRef Record(const std::string& name, int64_t stamp, int64_t score = 10) {
-    auto r = std::make_shared<Scores>();
-    r->Name = name;
-    r->Timestamp = stamp;
-    r->Score = score;
-    return r;
-  }
   static std::string RecordLine(const Scores& r) { return Scramble(ScoreRecordText(r), ""); }
   static void WriteLines(const std::vector<std::string>& lines) {
     std::string bytes;
@@ -46,8 +33,6 @@ class ScoreFile : public ::testing::Test {
     for (const ScoreRef& r : Highscores) names.push_back(r->Name);
     return names;
   }
-
-  test::GameFolder folder_{false};
 };
 
 TEST_F(ScoreFile, FirstRunWithoutGamesLeavesOneCredentialLine) {
