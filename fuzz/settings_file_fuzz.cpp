@@ -1,7 +1,8 @@
 // libFuzzer target over the settings file reader. The first byte picks the audio driver list the
 // reader matches names against; the rest is "Setup.ini". From the start-up defaults the file is
-// read, written back with SaveIni and read again from the defaults, as the next start would: the
-// two readings must hold the same settings. Only bindings above 0 are written, so a binding the
+// read (with the driver chosen as a start chooses it when the file names none), written back with
+// SaveIni and read again from the defaults, as the next start would: the two readings must hold
+// the same settings. Only bindings above 0 are written, so a binding the
 // file set to 0 may come back as its default.
 #include <sys/stat.h>
 
@@ -36,7 +37,7 @@ void StoreDefaults() {
 Settings ReadFromDefaults(const std::string& settings_folder) {
   StoreDefaults();
   cv::plat::ChangeDir(settings_folder);
-  cv::LoadIni();
+  cv::ChooseAudioDriver(cv::LoadIni());
   return {cv::Options, cv::KeyV};
 }
 

@@ -186,10 +186,14 @@ int LoadIni() {
   return driver_line_seen > 0 ? 1 : 0;
 }
 
-void PickAudioDriver(int driver_line_seen) {
+void ChooseAudioDriver(int driver_line_seen) {
   if (driver_line_seen == 0) ChooseDriverAutomatically(Options);
   // The choice is what this run took from the file, as far as a later save is concerned.
   if (g_seen) g_seen->options[OptAudioDriver] = Options[OptAudioDriver];
+}
+
+void PickAudioDriver(int driver_line_seen) {
+  ChooseAudioDriver(driver_line_seen);
   Debug("Setting Audio Driver");
   // An empty or short driver list names no driver: the layer keeps its own default.
   if (DriverIndexValid(Options[OptAudioDriver])) {

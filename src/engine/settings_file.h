@@ -28,7 +28,9 @@ inline constexpr const char* kSettingsFileName = "Setup.ini";
 
 // Reads "Setup.ini" from the current folder into Options and KeyV. 1 when a line named a driver.
 int LoadIni();
-// Chooses OptAudioDriver when the file named none, then sets that driver.
+// Chooses OptAudioDriver when the file named none, as the settings a start took from the file.
+void ChooseAudioDriver(int driver_line_seen);
+// ChooseAudioDriver, then sets that driver.
 void PickAudioDriver(int driver_line_seen);
 // Writes the whole settings file into the settings folder (the parent of the game folder). Under a
 // lock beside the file ("Setup.ini.lock") it reads the file again and writes the settings this run
