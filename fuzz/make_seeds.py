@@ -28,6 +28,8 @@ def settings_seeds():
     other = (b"fullscreen=on\nGfxEngine = dx7\nWidth=-1024\nHeight=$300\nESS\nMaster=150\n"
              b"Sound = %1010\nMusic=7=8\nKey=-3,5\nKey=5\nKey=100,5\nAudioDriver = FreeSound\n")
     put("settings_file", "setup_edited", b"\x02" + other)
+    # No driver line: a start chooses one, and a save must write that choice back, not another.
+    put("settings_file", "setup_no_driver", b"\x02" + other.replace(b"AudioDriver = FreeSound\n", b""))
 
 
 def song_seeds():
