@@ -45,9 +45,8 @@ void HidePointer();
 // next frame's input and read the last frame's draw log and pixels here.
 void SetPresentHook(std::function<void()> hook);
 // Called at every present once it is over: the frame swapped in and the wait for the frame before
-// it done, the draw log restarted. The driver holds the same frames' memory here at every present,
-// so heap figures read here are steady; read in the present hook they swing by whatever frames it
-// is still drawing.
+// it done, the draw log restarted. Tests read the heap here, between frames, where nothing of the
+// frame being presented is still being built.
 void SetPresentedHook(std::function<void()> hook);
 // Frames presented since the start of the run.
 long PresentCount();
