@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libopenal-dev libopenal-data libpng-dev zlib1g-dev libfreetype-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
-  libsqlite3-dev libcrypt-dev
+  libsqlite3-dev libcrypt-dev libsodium-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-paratype
   fonts-terminus-otb
 )

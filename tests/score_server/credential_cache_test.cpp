@@ -1,6 +1,8 @@
 // The keyed hash behind the memory of verified credentials, checked against published vectors,
-// and the memory itself: bounded, the least recently used going first, a pair known only whole.
+// the library's own stop, and the memory itself: bounded, the least recently used going first, a
+// pair known only whole.
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <string>
 
@@ -31,6 +33,13 @@ TEST(CredentialCacheTest, TheHashesMatchTheirPublishedVectors) {
   EXPECT_EQ(Hex(HmacSha256(std::string(131, '\xaa'),
                            "Test Using Larger Than Block-Size Key - Hash Key First")),
             "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+}
+
+// libsodium ends the process itself when the kernel gives it no random bytes: the operator reads
+// why, rather than a bare abort.
+TEST(CredentialCacheDeathTest, TheLibrarysOwnStopIsExplainedFirst) {
+  ASSERT_TRUE(StartCryptography());
+  EXPECT_DEATH(sodium_misuse(), "libsodium\\) stops the server: it got no random bytes");
 }
 
 TEST(CredentialCacheTest, BoundedLeastRecentlyUsedFirstAndOnlyWholePairs) {

@@ -15,7 +15,14 @@
 
 namespace ku_score_server {
 
-// SHA-256 of data, and HMAC-SHA256 of data under key.
+// Makes libsodium, which every hash and random key here comes from, ready for use from any
+// thread; it is set up on the first call only. False when it cannot be, and then none of it may
+// be used: the program stops with kCryptographyFailed. Where libsodium ends the process itself
+// (the kernel gives it no random bytes), the log says so first.
+bool StartCryptography();
+inline constexpr char kCryptographyFailed[] = "cannot start the cryptography library (libsodium)";
+
+// SHA-256 of data, and HMAC-SHA256 of data under key (a key of any length, as RFC 2104 allows).
 using Digest = std::array<uint8_t, 32>;
 Digest Sha256(const std::string& data);
 Digest HmacSha256(const std::string& key, const std::string& data);

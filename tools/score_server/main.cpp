@@ -20,6 +20,7 @@
 #include <thread>
 #include <utility>
 
+#include "credential_cache.h"
 #include "listener.h"
 #include "motd.h"
 #include "password_hash.h"
@@ -235,6 +236,10 @@ int main(int argc, char** argv) {
   Options options;
   const int bad = ReadOptions(argc, argv, &options);
   if (bad != 0) return bad < 0 ? 0 : bad;
+  if (!ku_score_server::StartCryptography()) {
+    LogLine("%s", ku_score_server::kCryptographyFailed);
+    return 1;
+  }
   CatchStopSignals();
   RaiseFileLimit(&options.serve);
 

@@ -1,12 +1,16 @@
-// Salted password hashes through libcrypt's reentrant calls, so nothing is kept in static buffers.
+// Salted password hashes through libcrypt's reentrant calls, so nothing is kept in static buffers,
+// compared in constant time by libsodium.
 #include "password_hash.h"
 
 #include <crypt.h>
+#include <sodium.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "credential_cache.h"
 
 namespace ku_score_server {
 
@@ -25,13 +29,10 @@ std::string CryptWith(const std::string& password, const char* setting) {
   return hashed;
 }
 
+// The lengths are no secret: every hash of one method and cost has the same length.
 bool SameInConstantTime(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  unsigned char difference = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-  }
-  return difference == 0;
+  return StartCryptography() && a.size() == b.size() &&
+         sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace
