@@ -1,10 +1,16 @@
 // The token buckets behind the per-address paces: a burst, then room coming back evenly, keys
-// apart from each other, and one log-worthy refusal per run of refusals.
+// apart from each other, and one log-worthy refusal per run of refusals; and the server's limit
+// of new accounts, per address and per network.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
+#include "game_requests.h"
+#include "loopback_client.h"
 #include "rate_limits.h"
+#include "score_server.h"
 
 namespace ku_score_server {
 namespace {
@@ -90,6 +96,71 @@ TEST(RateLimitTest, TheRefillTimeOfManyUsesPerWindowIsNeverZero) {
   const auto t0 = RateLimit::Clock::now();
   for (int i = 0; i < 20'000; ++i) ASSERT_TRUE(limit.Take("a", t0).ok) << i;
   EXPECT_FALSE(limit.Take("a", t0 + std::chrono::microseconds(100)).ok);
+}
+
+int RetryAfter(const std::string& reply) {
+  const std::string head = reply.substr(0, reply.find("\r\n\r\n"));
+  const size_t at = head.find("\r\nRetry-After: ");
+  return at == std::string::npos ? -1 : std::stoi(head.substr(at + 15));
+}
+
+// Addresses come cheaply in whole networks: a client rotating over the addresses of an IPv6 /64
+// or an IPv4 /24 makes no more new accounts than the network's limit, however many addresses it
+// has. Another network, and players who have an account already, are served all the same.
+TEST(RegistrationLimitTest, NewAccountsAreLimitedPerNetworkAsWellAsPerAddress) {
+  ScoreServer server;
+  std::string error;
+  ASSERT_TRUE(server.Open(":memory:", &error)) << error;
+  server.SetHashCost(1);
+  server.SetMessageOfTheDay("Hi");
+  std::vector<std::string> lines;
+  server.SetLog([&](const std::string& line) { lines.push_back(line); });
+  ClientLimits limits = NoClientLimits();
+  limits.registrations = 2;
+  limits.network_registrations = 3;
+  server.SetLimits(limits);
+  const auto before = std::chrono::steady_clock::now();
+  const auto login = [&](const std::string& name, const std::string& peer) {
+    return server.Answer(test::GameRequest(test::LoginPath(name, "secret")), peer);
+  };
+  const std::string welcome = "Welcome!|Hi";
+  const std::string address_full = "Too many new accounts from your address; try again later";
+  const std::string network_full = "Too many new accounts from your network; try again later";
+  const struct {
+    std::string family;
+    // Three addresses of one network (written in different ways), one of another.
+    std::string first, second, third, elsewhere, network;
+  } families[] = {
+      {"v6", "2001:db8:1:2::1", "2001:db8:1:2:0:0:0:2", "2001:DB8:1:2:ffff::3", "2001:db8:1:3::1",
+       "2001:db8:1:2::/64"},
+      {"v4", "10.1.2.1", "10.1.2.2", "10.1.2.3", "10.1.3.1", "10.1.2.0/24"},
+  };
+  for (const auto& f : families) {
+    const std::string n = f.family;
+    EXPECT_EQ(test::BodyOf(login(n + "One", f.first)), welcome) << n;
+    EXPECT_EQ(test::BodyOf(login(n + "Two", f.first)), welcome) << n;
+    EXPECT_EQ(test::BodyOf(login(n + "Three", f.first)), address_full) << n;
+    // The address's own refusal took nothing of its network's room.
+    EXPECT_EQ(test::BodyOf(login(n + "Four", f.second)), welcome) << n;
+    const std::string refused = login(n + "Five", f.third);
+    EXPECT_EQ(test::StatusOf(refused), 429) << n;
+    EXPECT_EQ(test::BodyOf(refused), network_full) << n;
+    // One new account of the network comes back every hour / 3.
+    const int waited = static_cast<int>(
+        std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - before)
+            .count());
+    EXPECT_LE(RetryAfter(refused), 1200) << n;
+    EXPECT_GE(RetryAfter(refused), 1200 - waited) << n;
+    EXPECT_EQ(test::BodyOf(login(n + "One", f.third)), "Password Correct|Hi") << n;
+    EXPECT_EQ(test::BodyOf(login(n + "Five", f.elsewhere)), welcome) << n;
+  }
+  const std::vector<std::string> expected = {
+      "registrations from 2001:db8:1:2::1 over the limit of 2 per 3600 s: refused with 429",
+      "registrations from 2001:db8:1:2::/64 over the limit of 3 per 3600 s: refused with 429",
+      "registrations from 10.1.2.1 over the limit of 2 per 3600 s: refused with 429",
+      "registrations from 10.1.2.0/24 over the limit of 3 per 3600 s: refused with 429",
+  };
+  EXPECT_EQ(lines, expected);
 }
 
 }  // namespace

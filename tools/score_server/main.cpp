@@ -72,6 +72,7 @@ void PrintUsage(FILE* to) {
       " [--hash-cost N] [--workers N]\n"
       "                    [--trusted-proxy ADDR]... [--connections N] [--address-connections N] [--logins N]"
       " [--name-failures N] [--registrations N]\n"
+      "                    [--network-registrations N]\n"
       "  --address ADDR           IPv4 address to listen on (default %s)\n"
       "  --port PORT              TCP port, 0 for a free one (default %d)\n"
       "  --db FILE                SQLite database of accounts and scores (default %s)\n"
@@ -86,11 +87,13 @@ void PrintUsage(FILE* to) {
       "  --logins N               password checks per address per 10 s, 0 for no limit (default %zu)\n"
       "  --name-failures N        failed logins for one name from one address before it is slowed\n"
       "                           to one attempt per 30 s, 0 for no limit (default %zu)\n"
-      "  --registrations N        new accounts per address per hour, 0 for no limit (default %zu)\n",
+      "  --registrations N        new accounts per address per hour, 0 for no limit (default %zu)\n"
+      "  --network-registrations N  new accounts per network (IPv4 /24, IPv6 /64) per hour, 0 for\n"
+      "                           no limit (default %zu)\n",
       kDefaultAddress, kDefaultPort, kDefaultDb, ku_score_server::kMaxMotdLines,
       ku_score_server::kMaxHashCost,
       d.workers, d.serve.max_connections, d.serve.max_per_address, d.clients.checks,
-      d.clients.failures, d.clients.registrations);
+      d.clients.failures, d.clients.registrations, d.clients.network_registrations);
 }
 
 // Plain decimal digits within [low, high].
@@ -110,6 +113,7 @@ size_t* CountOption(const std::string& option, Options* o) {
       {"--logins", &o->clients.checks},
       {"--name-failures", &o->clients.failures},
       {"--registrations", &o->clients.registrations},
+      {"--network-registrations", &o->clients.network_registrations},
   };
   for (const auto& [name, figure] : counts) {
     if (option == name) return figure;
@@ -295,6 +299,7 @@ int main(int argc, char** argv) {
         Limit(options.serve.max_per_address) + " per address; password checks per address per" +
         " 10 s: " + Limit(c.checks) + "; failed logins per name and address before one per 30 s: " +
         Limit(c.failures) + "; new accounts per address per hour: " + Limit(c.registrations) +
+        ", per network: " + Limit(c.network_registrations) +
         proxies);
     const ku_score_server::Router route = [&server](const std::string& head,
                                                     const std::string& peer) {

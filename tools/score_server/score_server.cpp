@@ -114,6 +114,9 @@ void ScoreServer::SetLimits(const ClientLimits& limits) {
   failures_.Configure(limits.failures, limits.failure_every);
   registrations_.Configure(limits.registrations,
                            RefillEvery(limits.registrations_window, limits.registrations));
+  network_registrations_.Configure(
+      limits.network_registrations,
+      RefillEvery(limits.registrations_window, limits.network_registrations));
 }
 
 void ScoreServer::Log(const std::string& line) const {
@@ -341,7 +344,17 @@ std::string ScoreServer::Register(const std::string& peer, const Credentials& c,
                 "refused registration from " + peer + ": the name holds '<'");
     return Reply(400, "Name must not hold '<', '|' or a line break");
   }
+  // The network's room is taken first and given back when the address has none, so that one
+  // address over its own limit never uses up its neighbours' room.
+  const std::string network = NetworkOf(peer);
+  if (!network_registrations_.Take(network).ok) {
+    LogOverLimit("registrations", network, limits_.network_registrations,
+                 limits_.registrations_window);
+    return Reply(429, "Too many new accounts from your network; try again later",
+                 WholeSecondsUntil(network_registrations_.UntilRoom(network)));
+  }
   if (!registrations_.Take(peer).ok) {
+    network_registrations_.GiveBack(network);
     LogOverLimit("registrations", peer, limits_.registrations, limits_.registrations_window);
     return Reply(429, "Too many new accounts from your address; try again later",
                  WholeSecondsUntil(registrations_.UntilRoom(peer)));

@@ -53,12 +53,15 @@ struct ClientLimits {
   // New accounts per address per window, so one place cannot fill the database.
   size_t registrations = 20;
   std::chrono::milliseconds registrations_window{3'600'000};
+  // New accounts per network (client_network.h) in the same window: addresses come cheaply in
+  // whole networks, and each of a network's addresses has the limit above.
+  size_t network_registrations = 60;
 };
 
 // No paces at all: for tests that make many requests from one address.
 inline ClientLimits NoClientLimits() {
   ClientLimits none;
-  none.checks = none.failures = none.registrations = 0;
+  none.checks = none.failures = none.registrations = none.network_registrations = 0;
   return none;
 }
 
@@ -182,6 +185,7 @@ class ScoreServer {
   RateLimit checks_{0, {}};
   FailureRoom failures_;
   RateLimit registrations_{0, {}};
+  RateLimit network_registrations_{0, {}};
   // Failed checks per address, and checks refused for its pace, whatever the limits: those of
   // the last minute put the address's next jobs behind everyone else's in the hashing queue. A
   // player rarely mistypes a password, and never goes over the pace by playing.
