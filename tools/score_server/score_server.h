@@ -39,7 +39,7 @@ inline constexpr size_t kMaxRecordNameLength = 64;
 // An online table holds at most this many records, as the game reads at most that many.
 inline constexpr int kMaxTableRecords = 30;
 
-// Paces per client address; 0 in a count means no limit.
+// Paces per client address, and for new accounts per network too; 0 in a count means no limit.
 struct ClientLimits {
   // Password checks (logins, registrations and uploads) per address: this many per window,
   // refilled evenly over it.
