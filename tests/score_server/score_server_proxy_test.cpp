@@ -135,13 +135,14 @@ class NginxProcess {
   bool Ready() const {
     if (pid_ <= 0) return false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto connected = [](int fd) {
+      if (fd >= 0) close(fd);
+      return fd >= 0;
+    };
     while (std::chrono::steady_clock::now() < end) {
-      const int fd = test::ConnectTo("127.0.0.1", port_);
-      if (fd >= 0) {
-        close(fd);
-        const int fd6 = port6_ == 0 ? -1 : ConnectToIpv6(port6_);
-        if (fd6 >= 0) close(fd6);
-        return port6_ == 0 || fd6 >= 0;
+      if (connected(test::ConnectTo("127.0.0.1", port_)) &&
+          (port6_ == 0 || connected(ConnectToIpv6(port6_)))) {
+        return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
