@@ -137,17 +137,14 @@ TEST_F(ScoreServerProtocolTest, TablesHoldEachPlayersBestHighestFirstThirtyAtMos
     Ask(UploadPath(name, "secret", LocalRecord(i * 10, name)));
     Ask(UploadPath(name, "secret", LocalRecord(i * 10 - 5, name)));  // below the best: kept out
   }
-  Ask(UploadPath("Player1", "secret", LocalRecord(1000, "Player1", 2, 1)));  // table 201
   const std::vector<int64_t> table = TableScores("0");
   ASSERT_EQ(table.size(), 30u);
   EXPECT_EQ(table.front(), 310);
   EXPECT_EQ(table.back(), 20);
-  EXPECT_EQ(TableScores("201"), (std::vector<int64_t>{1000}));
   // Each downloaded record is the upload as the game stored it.
-  EXPECT_EQ(cv::AltScores.front()->Name, "Player1");
-  EXPECT_EQ(cv::AltScores.front()->GameMode, -2);
-  EXPECT_EQ(cv::AltScores.front()->Level, 2);
-  EXPECT_EQ(cv::AltScores.front()->Best[1], 100);
+  EXPECT_EQ(cv::AltScores.front()->Name, "Player31");
+  EXPECT_EQ(cv::AltScores.front()->GameMode, -1);
+  EXPECT_EQ(cv::AltScores.front()->Best[1], 31);
   // No table, or no such path: a markup page, which the game reads as "no table".
   for (const std::string& path : {TablePath("5"), TablePath("x1"), TablePath("99999999999"),
                                   std::string("/mervane/tables/1/0.txt"), std::string("/")}) {

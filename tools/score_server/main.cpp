@@ -61,6 +61,7 @@ struct Options {
   int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   ku_score_server::ServeLimits serve;
   ku_score_server::ClientLimits clients;
+  ku_score_server::GameTables tables = ku_score_server::kGameTables;
 };
 
 void PrintUsage(FILE* to) {
@@ -70,7 +71,7 @@ void PrintUsage(FILE* to) {
       "usage: score_server [--address ADDR] [--port PORT] [--db FILE] [--motd FILE]"
       " [--hash-cost N] [--workers N]\n"
       "                    [--trusted-proxy ADDR]... [--connections N] [--address-connections N] [--logins N]"
-      " [--name-failures N] [--registrations N]\n"
+      " [--name-failures N] [--registrations N] [--tables LIST]\n"
       "  --address ADDR           IPv4 address to listen on (default %s)\n"
       "  --port PORT              TCP port, 0 for a free one (default %d)\n"
       "  --db FILE                SQLite database of accounts and scores (default %s)\n"
@@ -85,11 +86,13 @@ void PrintUsage(FILE* to) {
       "  --logins N               password checks per address per 10 s, 0 for no limit (default %zu)\n"
       "  --name-failures N        failed logins for one name from one address before it is slowed\n"
       "                           to one attempt per 30 s, 0 for no limit (default %zu)\n"
-      "  --registrations N        new accounts per address per hour, 0 for no limit (default %zu)\n",
+      "  --registrations N        new accounts per address per hour, 0 for no limit (default %zu)\n"
+      "  --tables LIST            the table ids the game asks for, such as 0,100-104, at most %zu\n"
+      "                           (default 0, the one table of this game)\n",
       kDefaultAddress, kDefaultPort, kDefaultDb, ku_score_server::kMaxMotdLines,
       ku_score_server::kMaxHashCost,
       d.workers, d.serve.max_connections, d.serve.max_per_address, d.clients.checks,
-      d.clients.failures, d.clients.registrations);
+      d.clients.failures, d.clients.registrations, ku_score_server::kMaxGameTables);
 }
 
 // Plain decimal digits within [low, high].
@@ -165,6 +168,12 @@ int ReadOptions(int argc, char** argv, Options* o) {
       char canonical[INET_ADDRSTRLEN] = "";
       inet_ntop(AF_INET, &parsed, canonical, sizeof canonical);
       o->serve.trusted_proxies.push_back(canonical);
+    } else if (option == "--tables") {
+      std::string why;
+      if (!ku_score_server::ReadGameTables(value, &o->tables, &why)) {
+        std::fprintf(stderr, "score_server: --tables: %s\n", why.c_str());
+        return 2;
+      }
     } else if (option == "--db") {
       o->db = value;
     } else if (option == "--motd") {
@@ -244,6 +253,7 @@ int main(int argc, char** argv) {
   server.SetLog(log);
   server.SetHashCost(options.hash_cost);
   server.SetLimits(options.clients);
+  server.SetTables(options.tables);
   std::string error;
   if (!options.motd_file.empty()) {
     std::string motd;

@@ -68,9 +68,14 @@ class ScoreServer {
   ScoreServer(const ScoreServer&) = delete;
   ScoreServer& operator=(const ScoreServer&) = delete;
 
-  // Opens the database at path (":memory:" for a private one) and reads every table into
-  // memory; false with *error set.
+  // Opens the database at path (":memory:" for a private one) and reads the game's tables into
+  // memory; false with *error set. Tables of other ids that an older server took stay in the
+  // file, neither read nor served, and one line of the log says how many there are.
   bool Open(const std::string& path, std::string* error);
+  // Set before Open: the tables served and taken (kGameTables unless a later game names more).
+  // A download of any other id is answered as a table without records, and an upload to one
+  // is refused.
+  void SetTables(GameTables tables) { tables_ = std::move(tables); }
   void Close();
 
   // An account known from the start, for tests and for seeding a server.
@@ -167,7 +172,8 @@ class ScoreServer {
   ScoreStore store_;
   std::string default_key_;
   std::map<int, std::string> raw_tables_;
-  // The reply of every table that holds records, as downloads get it.
+  GameTables tables_ = kGameTables;
+  // The reply of each of tables_, as downloads get it.
   std::mutex tables_mutex_;
   std::map<int, std::string> table_replies_;
   CredentialCache credentials_;
