@@ -349,6 +349,30 @@ TEST_F(ScoreServerProtocolTest, RepeatedRefusalsAreOneLineAndNamesAreQuoted) {
                                              " 10.0.0.3 over the limit of 1: slowed to one per 30 s"}));
 }
 
+// Refusals from many addresses are a few lines a minute in all, the next one telling how many it
+// stood for and from how many addresses: the log does not grow with the addresses a flood has.
+TEST_F(ScoreServerProtocolTest, RefusalsFromManyAddressesAreAFewLinesInAll) {
+  std::vector<std::string> lines;
+  server_.SetLog([&lines](const std::string& line) { lines.push_back(line); });
+  ASSERT_TRUE(server_.AddAccount("Kestrel", "secret"));
+  const std::string other_table = GameRequest(UploadPath("Kestrel", "secret", LocalRecord(10, "K", 1)));
+  const auto address = [](int i) {
+    return "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256);
+  };
+  for (int i = 0; i < 16384; ++i) {
+    ASSERT_EQ(BodyOf(server_.Answer(other_table, address(i))), "Bad record: no such table");
+  }
+  const std::string line = ": Bad record: no such table (table 100)";
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "refused upload from 10.1.0.0" + line, "refused upload from 10.1.0.1" + line,
+                       "refused upload from 10.1.0.2" + line, "refused upload from 10.1.0.3" + line,
+                       "refused upload from 10.1.0.4" + line}));
+  server_.SetLogWindow(std::chrono::seconds(0));
+  server_.Answer(other_table, address(16383));
+  EXPECT_EQ(lines.back(), "refused upload from 10.1.63.255" + line +
+                              " (and 16379 more like it from 16379 addresses)");
+}
+
 // A write the database cannot take is refused with 503 and named in the operator's log.
 TEST(ScoreServerStorageTest, AStorageErrorIsRefusedAndLogged) {
   const test::TempFolder folder;

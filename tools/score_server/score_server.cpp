@@ -127,7 +127,7 @@ void ScoreServer::Log(const std::string& line) const {
 
 void ScoreServer::LogRepeated(const std::string& kind, const std::string& peer,
                               const std::string& line) {
-  repeats_.Write(kind + " " + peer, line, log_);
+  repeats_.WriteFrom(kind, peer, line, log_);
 }
 
 void ScoreServer::LogOverLimit(const std::string& what, const std::string& peer, size_t count,
