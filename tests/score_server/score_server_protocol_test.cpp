@@ -355,7 +355,8 @@ TEST_F(ScoreServerProtocolTest, RefusalsFromManyAddressesAreAFewLinesInAll) {
   std::vector<std::string> lines;
   server_.SetLog([&lines](const std::string& line) { lines.push_back(line); });
   ASSERT_TRUE(server_.AddAccount("Kestrel", "secret"));
-  const std::string other_table = GameRequest(UploadPath("Kestrel", "secret", LocalRecord(10, "K", 1)));
+  const std::string other_table =
+      GameRequest(UploadPath("Kestrel", "secret", LocalRecord(10, "K", 1)));
   const auto address = [](int i) {
     return "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256);
   };

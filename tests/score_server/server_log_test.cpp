@@ -97,7 +97,8 @@ TEST(ServerLogTest, AKindIsCappedOverAllAddressesTogether) {
     return "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256);
   };
   const auto upload = [&](int i, int s) {
-    throttle.WriteFrom("refused upload", address(i), "refused upload from " + address(i), sink, at(s));
+    throttle.WriteFrom("refused upload", address(i), "refused upload from " + address(i), sink,
+                       at(s));
   };
   constexpr int kAddresses = 16384;
   for (int s = 0; s < 3; ++s) {

@@ -383,7 +383,8 @@ Routed ScoreServer::Upload(const std::string& input, const std::string& peer) {
   if (!ParseUploadRecord(c.rest, &record, &why)) return refuse(400, why);
   // Before any check or write: every table taken is one more reply kept in memory.
   if (!tables_.contains(record.table)) {
-    return refuse(400, "Bad record: no such table", " (table " + std::to_string(record.table) + ")");
+    const std::string table = std::to_string(record.table);
+    return refuse(400, "Bad record: no such table", " (table " + table + ")");
   }
   Check check;
   const std::string refusal = TakePace(peer, c, &check);
