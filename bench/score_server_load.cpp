@@ -809,7 +809,9 @@ void SummariseSlow(const std::vector<SlowFigures>& list) {
 // --- uploads: a large database ------------------------------------------------------------------
 
 constexpr int kUploaders = 4;
-constexpr int kTables = 20;  // levels 0 to 19 of the first mode: tables 0, 100, ... 1900
+// Levels 0 to 19 of the first mode: tables 0, 100, ... 1900. Only table 0 is the game's; the
+// others stand for what an older server took, which a server now keeps in the file unread.
+constexpr int kTables = 20;
 
 std::string UploaderName(int i) { return "Uploader" + std::to_string(i); }
 
@@ -921,14 +923,13 @@ UploadFigures MeasureUploads(const Side& side, const std::string& seed, const st
   f.alone = Run(server, 8, kReader, seconds, fetch);
   std::atomic<int64_t> next{0};
   const auto start = Clock::now();
-  // Each upload a new best of its player on one of the tables, the fetched one among them.
+  // Each upload a new best of its player on the fetched table, the one the game names.
   Crowd uploaders(
       server.port(), kUploaders, [](int i) { return t::LoopbackAddress(kUploaderGroup, i); },
       [&](int i) {
         const int64_t n = next++;
-        return t::UploadPath(
-            UploaderName(i), "secret",
-            t::LocalRecord(10000000 + n, UploaderName(i), static_cast<int>(n % kTables)));
+        return t::UploadPath(UploaderName(i), "secret",
+                             t::LocalRecord(10000000 + n, UploaderName(i)));
       },
       false);
   SleepSeconds(0.25);

@@ -137,17 +137,14 @@ TEST_F(ScoreServerProtocolTest, TablesHoldEachPlayersBestHighestFirstThirtyAtMos
     Ask(UploadPath(name, "secret", LocalRecord(i * 10, name)));
     Ask(UploadPath(name, "secret", LocalRecord(i * 10 - 5, name)));  // below the best: kept out
   }
-  Ask(UploadPath("Player1", "secret", LocalRecord(1000, "Player1", 2, 1)));  // table 201
   const std::vector<int64_t> table = TableScores("0");
   ASSERT_EQ(table.size(), 30u);
   EXPECT_EQ(table.front(), 310);
   EXPECT_EQ(table.back(), 20);
-  EXPECT_EQ(TableScores("201"), (std::vector<int64_t>{1000}));
   // Each downloaded record is the upload as the game stored it.
-  EXPECT_EQ(cv::AltScores.front()->Name, "Player1");
-  EXPECT_EQ(cv::AltScores.front()->GameMode, -2);
-  EXPECT_EQ(cv::AltScores.front()->Level, 2);
-  EXPECT_EQ(cv::AltScores.front()->Best[1], 100);
+  EXPECT_EQ(cv::AltScores.front()->Name, "Player31");
+  EXPECT_EQ(cv::AltScores.front()->GameMode, -1);
+  EXPECT_EQ(cv::AltScores.front()->Best[1], 31);
   // No table, or no such path: a markup page, which the game reads as "no table".
   for (const std::string& path : {TablePath("5"), TablePath("x1"), TablePath("99999999999"),
                                   std::string("/mervane/tables/1/0.txt"), std::string("/")}) {
@@ -350,6 +347,31 @@ TEST_F(ScoreServerProtocolTest, RepeatedRefusalsAreOneLineAndNamesAreQuoted) {
   server_.Answer(GameRequest(LoginPath(odd, "wrong")), "10.0.0.3");
   EXPECT_EQ(lines, (std::vector<std::string>{"failed logins for \"K\\xC3\\xA9s\\\"tr\\\\el\" from"
                                              " 10.0.0.3 over the limit of 1: slowed to one per 30 s"}));
+}
+
+// Refusals from many addresses are a few lines a minute in all, the next one telling how many it
+// stood for and from how many addresses: the log does not grow with the addresses a flood has.
+TEST_F(ScoreServerProtocolTest, RefusalsFromManyAddressesAreAFewLinesInAll) {
+  std::vector<std::string> lines;
+  server_.SetLog([&lines](const std::string& line) { lines.push_back(line); });
+  ASSERT_TRUE(server_.AddAccount("Kestrel", "secret"));
+  const std::string other_table =
+      GameRequest(UploadPath("Kestrel", "secret", LocalRecord(10, "K", 1)));
+  const auto address = [](int i) {
+    return "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256);
+  };
+  for (int i = 0; i < 16384; ++i) {
+    ASSERT_EQ(BodyOf(server_.Answer(other_table, address(i))), "Bad record: no such table");
+  }
+  const std::string line = ": Bad record: no such table (table 100)";
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "refused upload from 10.1.0.0" + line, "refused upload from 10.1.0.1" + line,
+                       "refused upload from 10.1.0.2" + line, "refused upload from 10.1.0.3" + line,
+                       "refused upload from 10.1.0.4" + line}));
+  server_.SetLogWindow(std::chrono::seconds(0));
+  server_.Answer(other_table, address(16383));
+  EXPECT_EQ(lines.back(), "refused upload from 10.1.63.255" + line +
+                              " (and 16379 more like it from 16379 addresses)");
 }
 
 // A write the database cannot take is refused with 503 and named in the operator's log.

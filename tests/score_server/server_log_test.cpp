@@ -84,5 +84,55 @@ TEST(ServerLogTest, TheLineLetThroughSaysHowManyItStandsFor) {
                    }));
 }
 
+// A flood from many addresses writes a few lines of its kind a window, whatever the number of
+// addresses; the first line of the next window tells what the kind held back and from how many
+// addresses, beside what its own address held back since its last line.
+TEST(ServerLogTest, AKindIsCappedOverAllAddressesTogether) {
+  LogThrottle throttle(std::chrono::seconds(60));
+  const auto t0 = LogThrottle::Clock::now();
+  const auto at = [&](int s) { return t0 + std::chrono::seconds(s); };
+  std::vector<std::string> lines;
+  const LogSink sink = [&](const std::string& line) { lines.push_back(line); };
+  const auto address = [](int i) {
+    return "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256);
+  };
+  const auto upload = [&](int i, int s) {
+    throttle.WriteFrom("refused upload", address(i), "refused upload from " + address(i), sink,
+                       at(s));
+  };
+  constexpr int kAddresses = 16384;
+  for (int s = 0; s < 3; ++s) {
+    for (int i = 0; i < kAddresses; ++i) upload(i, s);
+  }
+  ASSERT_EQ(lines.size(), LogThrottle::kLinesPerKind);
+  EXPECT_EQ(lines.back(), "refused upload from 10.0.0.4");
+  // Another kind has room of its own.
+  throttle.WriteFrom("refused registration", address(0), "refused registration", sink, at(3));
+  EXPECT_EQ(lines.back(), "refused registration");
+  upload(0, 60);
+  upload(kAddresses - 1, 61);  // the count went with the line before
+  upload(kAddresses - 1, 62);  // held back for its address
+  const int by_kind = (kAddresses - 5) * 3;
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{
+                "refused upload from 10.0.0.0 (and 2 more like it since the last) (and " +
+                    std::to_string(by_kind) + " more like it from 16379 addresses)",
+                "refused upload from 10.0.63.255"}));
+
+  // One address held back by the kind, with the two lines it held back itself in the first
+  // window; then more addresses than are told apart.
+  for (int i = 1; i <= 4; ++i) upload(i, 63);
+  upload(0, 120);
+  EXPECT_EQ(lines.back(), "refused upload from 10.0.0.0 (and 3 more like it from 1 address)");
+  for (int i = 200; i < 204; ++i) upload(i, 121);
+  const int many = static_cast<int>(LogThrottle::kCountedAddresses) + 10;
+  for (int i = 0; i < many; ++i) {
+    throttle.WriteFrom("refused upload", "fd00::" + std::to_string(i), "x", sink, at(122));
+  }
+  upload(0, 180);
+  EXPECT_EQ(lines.back(), "refused upload from 10.0.0.0 (and " + std::to_string(many) +
+                              " more like it from at least 65536 addresses)");
+}
+
 }  // namespace
 }  // namespace ku_score_server

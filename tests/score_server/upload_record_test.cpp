@@ -2,6 +2,7 @@
 // back in the game's own table parser as the numbers that were sent.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "online/online_refresh.h"
@@ -84,6 +85,55 @@ TEST(UploadRecordTest, RefusalsSayWhatIsWrong) {
   EXPECT_TRUE(ParseUploadRecord(Upload("1|" + std::string(64, 'n') + "|0|0|0|0|0|0"), &record,
                                 &why))
       << why;
+}
+
+TEST(UploadRecordTest, TableListsOfIdsAndRanges) {
+  const struct {
+    std::string text;
+    GameTables tables;
+  } read[] = {
+      {"0", {0}},
+      {"0,100-102,1000", {0, 100, 101, 102, 1000}},
+      {"-3--1,5,5,4-6", {-3, -2, -1, 4, 5, 6}},
+      {"-2147483648,2147483647", {INT32_MIN, INT32_MAX}},
+      {"7-7", {7}},
+  };
+  for (const auto& r : read) {
+    GameTables tables;
+    std::string why;
+    EXPECT_TRUE(ReadGameTables(r.text, &tables, &why)) << r.text << ": " << why;
+    EXPECT_EQ(tables, r.tables) << r.text;
+  }
+  // The most there may be, and an overlap that stays within it.
+  GameTables tables;
+  std::string why;
+  ASSERT_TRUE(ReadGameTables("0-999", &tables, &why)) << why;
+  EXPECT_EQ(tables.size(), kMaxGameTables);
+  ASSERT_TRUE(ReadGameTables("0-999,5,900-999", &tables, &why)) << why;
+  EXPECT_EQ(tables.size(), kMaxGameTables);
+
+  const struct {
+    std::string text, why;
+  } refused[] = {
+      {"", "not a table id nor a range of them: \"\""},
+      {"1,", "not a table id nor a range of them: \"\""},
+      {"+1", "not a table id nor a range of them: \"+1\""},
+      {" 1", "not a table id nor a range of them: \" 1\""},
+      {"1-", "not a table id nor a range of them: \"1-\""},
+      {"1-2-3", "not a table id nor a range of them: \"1-2-3\""},
+      {"2147483648", "not a table id nor a range of them: \"2147483648\""},
+      {"--1", "not a table id nor a range of them: \"--1\""},
+      {"3-1", "a range runs from its lower id to its higher: \"3-1\""},
+      {"0-1000", "more than 1000 tables"},
+      {"0-999,-1", "more than 1000 tables"},
+      {"-2147483648-2147483647", "more than 1000 tables"},
+  };
+  for (const auto& r : refused) {
+    GameTables kept = {42};
+    EXPECT_FALSE(ReadGameTables(r.text, &kept, &why)) << r.text;
+    EXPECT_EQ(why, r.why) << r.text;
+    EXPECT_EQ(kept, GameTables{42}) << r.text;
+  }
 }
 
 }  // namespace

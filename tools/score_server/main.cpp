@@ -62,6 +62,7 @@ struct Options {
   int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   ku_score_server::ServeLimits serve;
   ku_score_server::ClientLimits clients;
+  ku_score_server::GameTables tables = ku_score_server::kGameTables;
 };
 
 void PrintUsage(FILE* to) {
@@ -72,7 +73,7 @@ void PrintUsage(FILE* to) {
       " [--hash-cost N] [--workers N]\n"
       "                    [--trusted-proxy ADDR]... [--connections N] [--address-connections N] [--logins N]"
       " [--name-failures N] [--registrations N]\n"
-      "                    [--network-registrations N]\n"
+      "                    [--network-registrations N] [--tables LIST]\n"
       "  --address ADDR           IPv4 address to listen on (default %s)\n"
       "  --port PORT              TCP port, 0 for a free one (default %d)\n"
       "  --db FILE                SQLite database of accounts and scores (default %s)\n"
@@ -89,11 +90,14 @@ void PrintUsage(FILE* to) {
       "                           to one attempt per 30 s, 0 for no limit (default %zu)\n"
       "  --registrations N        new accounts per address per hour, 0 for no limit (default %zu)\n"
       "  --network-registrations N  new accounts per network (IPv4 /24, IPv6 /64) per hour, 0 for\n"
-      "                           no limit (default %zu)\n",
+      "                           no limit (default %zu)\n"
+      "  --tables LIST            the table ids the game asks for, such as 0,100-104, at most %zu\n"
+      "                           (default 0, the one table of this game)\n",
       kDefaultAddress, kDefaultPort, kDefaultDb, ku_score_server::kMaxMotdLines,
       ku_score_server::kMaxHashCost,
       d.workers, d.serve.max_connections, d.serve.max_per_address, d.clients.checks,
-      d.clients.failures, d.clients.registrations, d.clients.network_registrations);
+      d.clients.failures, d.clients.registrations, d.clients.network_registrations,
+      ku_score_server::kMaxGameTables);
 }
 
 // Plain decimal digits within [low, high].
@@ -170,6 +174,12 @@ int ReadOptions(int argc, char** argv, Options* o) {
       char canonical[INET_ADDRSTRLEN] = "";
       inet_ntop(AF_INET, &parsed, canonical, sizeof canonical);
       o->serve.trusted_proxies.push_back(canonical);
+    } else if (option == "--tables") {
+      std::string why;
+      if (!ku_score_server::ReadGameTables(value, &o->tables, &why)) {
+        std::fprintf(stderr, "score_server: --tables: %s\n", why.c_str());
+        return 2;
+      }
     } else if (option == "--db") {
       o->db = value;
     } else if (option == "--motd") {
@@ -253,6 +263,7 @@ int main(int argc, char** argv) {
   server.SetLog(log);
   server.SetHashCost(options.hash_cost);
   server.SetLimits(options.clients);
+  server.SetTables(options.tables);
   std::string error;
   if (!options.motd_file.empty()) {
     std::string motd;

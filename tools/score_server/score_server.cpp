@@ -81,16 +81,21 @@ bool ScoreServer::Open(const std::string& path, std::string* error) {
   std::string note;
   if (!store_.Open(path, error, &note)) return false;
   if (!note.empty()) Log(note);
-  bool failed = false;
-  const std::vector<int> ids = store_.TableIds(&failed);
   std::map<int, std::string> replies;
-  for (const int id : ids) {
-    if (failed || !ReadTable(id, &replies[id])) failed = true;
+  int64_t other_tables = 0, other_records = 0;
+  bool read = store_.CountOtherTables(tables_, &other_tables, &other_records);
+  for (auto id = tables_.begin(); read && id != tables_.end(); ++id) {
+    read = ReadTable(*id, &replies[*id]);
   }
-  if (failed) {
+  if (!read) {
     *error = "cannot read the tables: " + store_.LastError();
     store_.Close();
     return false;
+  }
+  if (other_tables > 0) {
+    Log("the database holds " + std::to_string(other_tables) + " tables (" +
+        std::to_string(other_records) +
+        " records) that are none of the game's: kept in the file, neither read nor served");
   }
   const std::lock_guard<std::mutex> tables_lock(tables_mutex_);
   table_replies_ = std::move(replies);
@@ -125,7 +130,7 @@ void ScoreServer::Log(const std::string& line) const {
 
 void ScoreServer::LogRepeated(const std::string& kind, const std::string& peer,
                               const std::string& line) {
-  repeats_.Write(kind + " " + peer, line, log_);
+  repeats_.WriteFrom(kind, peer, line, log_);
 }
 
 void ScoreServer::LogOverLimit(const std::string& what, const std::string& peer, size_t count,
@@ -379,8 +384,9 @@ std::string ScoreServer::Register(const std::string& peer, const Credentials& c,
 
 Routed ScoreServer::Upload(const std::string& input, const std::string& peer) {
   Credentials c;
-  const auto refuse = [&](int status, const std::string& why) {
-    LogRepeated("refused upload", peer, "refused upload from " + peer + ": " + why);
+  // why goes to the client and the log, with note, when given, in the log only.
+  const auto refuse = [&](int status, const std::string& why, const std::string& note = "") {
+    LogRepeated("refused upload", peer, "refused upload from " + peer + ": " + why + note);
     return Routed{Reply(status, why), {}};
   };
   if (!ReadCredentials(input, &c)) return refuse(400, "Bad upload: the request does not read back");
@@ -388,6 +394,11 @@ Routed ScoreServer::Upload(const std::string& input, const std::string& peer) {
   UploadedRecord record;
   std::string why;
   if (!ParseUploadRecord(c.rest, &record, &why)) return refuse(400, why);
+  // Before any check or write: every table taken is one more reply kept in memory.
+  if (!tables_.contains(record.table)) {
+    const std::string table = std::to_string(record.table);
+    return refuse(400, "Bad record: no such table", " (table " + table + ")");
+  }
   Check check;
   const std::string refusal = TakePace(peer, c, &check);
   if (!refusal.empty()) return {refusal, {}, true};
@@ -425,6 +436,8 @@ std::string ScoreServer::TableReply(const std::string& id_text) {
   const auto raw = raw_tables_.find(id);
   if (raw != raw_tables_.end()) return Reply(200, raw->second);
   const std::lock_guard<std::mutex> lock(tables_mutex_);
+  // Only the game's tables are kept: any other id is answered as a table without records, which
+  // the game reads as none.
   const auto kept = table_replies_.find(id);
   return kept == table_replies_.end() ? NotFoundPage() : kept->second;
 }

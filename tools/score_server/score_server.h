@@ -71,9 +71,14 @@ class ScoreServer {
   ScoreServer(const ScoreServer&) = delete;
   ScoreServer& operator=(const ScoreServer&) = delete;
 
-  // Opens the database at path (":memory:" for a private one) and reads every table into
-  // memory; false with *error set.
+  // Opens the database at path (":memory:" for a private one) and reads the game's tables into
+  // memory; false with *error set. Tables of other ids that an older server took stay in the
+  // file, neither read nor served, and one line of the log says how many there are.
   bool Open(const std::string& path, std::string* error);
+  // Set before Open: the tables served and taken (kGameTables unless a later game names more).
+  // A download of any other id is answered as a table without records, and an upload to one
+  // is refused.
+  void SetTables(GameTables tables) { tables_ = std::move(tables); }
   void Close();
 
   // An account known from the start, for tests and for seeding a server.
@@ -87,10 +92,12 @@ class ScoreServer {
   void SetLimits(const ClientLimits& limits);
   // Where the operator's lines go (refused writes, storage errors); WriteLogLine by default.
   // Lines never hold a password, a token or a query; names are written Quoted, and a run of
-  // like refusals from one address is one line a minute with its count.
+  // like refusals from one address is one line a minute with its count, and from all addresses
+  // together a few lines a minute (see LogThrottle::WriteFrom).
   void SetLog(LogSink log) { log_ = std::move(log); }
-  // How long like lines from one address are held back after one is written (a minute): tests
-  // shorten it to read the count the next line carries.
+  // How long like lines from one address are held back after one is written, and the span in
+  // which a kind's lines from all addresses are capped (a minute): tests shorten it to read the
+  // count the next line carries.
   void SetLogWindow(LogThrottle::Clock::duration window) { repeats_.SetWindow(window); }
   // Keeps every request target in paths(), for tests; off by default, so a long-running server
   // does not grow.
@@ -147,8 +154,8 @@ class ScoreServer {
   std::string Register(const std::string& peer, const Credentials& c, std::string* stored_hash);
   std::string UploadJob(Check& check, const UploadedRecord& record);
   void Log(const std::string& line) const;
-  // line, when it is the first of its kind from peer this minute; the next one let through
-  // tells how many were held back meanwhile.
+  // line, when it is the first of its kind from peer this minute and its kind has written only a
+  // few this minute; the next one let through tells how many were held back meanwhile.
   void LogRepeated(const std::string& kind, const std::string& peer, const std::string& line);
   void LogOverLimit(const std::string& what, const std::string& peer, size_t count,
                     std::chrono::milliseconds window);
@@ -170,7 +177,8 @@ class ScoreServer {
   ScoreStore store_;
   std::string default_key_;
   std::map<int, std::string> raw_tables_;
-  // The reply of every table that holds records, as downloads get it.
+  GameTables tables_ = kGameTables;
+  // The reply of each of tables_, as downloads get it.
   std::mutex tables_mutex_;
   std::map<int, std::string> table_replies_;
   CredentialCache credentials_;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "server_log.h"
 
@@ -57,6 +58,11 @@ class Statement {
   }
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE; }
+  // Ready to step again with new bindings.
+  void Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
   int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
   std::string Text(int column) const {
     const auto* text = sqlite3_column_text(stmt_, column);
@@ -196,6 +202,30 @@ std::vector<int> ScoreStore::TableIds(bool* failed) {
   while ((rc = list.Step()) == SQLITE_ROW) ids.push_back(static_cast<int>(list.Int(0)));
   *failed = rc != SQLITE_DONE;
   return ids;
+}
+
+bool ScoreStore::CountOtherTables(const std::set<int>& kept, int64_t* tables, int64_t* records) {
+  // The ids between two kept ones are counted range by range along the table index, so the
+  // records of the kept tables, which may be millions, are never walked.
+  Statement count(db_,
+                  "SELECT COUNT(DISTINCT table_id), COUNT(*) FROM best_records"
+                  " WHERE table_id BETWEEN ?1 AND ?2");
+  *tables = *records = 0;
+  int64_t from = std::numeric_limits<int64_t>::min();
+  const auto count_to = [&](int64_t to) {
+    if (from > to) return true;
+    count.Reset();
+    count.Bind(1, from).Bind(2, to);
+    if (count.Step() != SQLITE_ROW) return false;
+    *tables += count.Int(0);
+    *records += count.Int(1);
+    return true;
+  };
+  for (const int id : kept) {
+    if (!count_to(static_cast<int64_t>(id) - 1)) return false;
+    from = static_cast<int64_t>(id) + 1;
+  }
+  return count_to(std::numeric_limits<int64_t>::max());
 }
 
 std::vector<BestRecord> ScoreStore::Table(int table, int limit, bool* failed) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ class ScoreStore {
   std::vector<BestRecord> Table(int table, int limit, bool* failed = nullptr);
   // Every table that holds a record, in order.
   std::vector<int> TableIds(bool* failed);
+  // How many tables other than those of kept hold records, and how many records they hold; false
+  // when the database cannot be read. Only their records are read, not those of kept.
+  bool CountOtherTables(const std::set<int>& kept, int64_t* tables, int64_t* records);
 
  private:
   sqlite3* db_ = nullptr;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 namespace ku_score_server {
 
@@ -36,17 +37,34 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
+namespace {
+
+std::string WithCount(const std::string& line, size_t held_back) {
+  return held_back == 0
+             ? line
+             : line + " (and " + std::to_string(held_back) + " more like it since the last)";
+}
+
+}  // namespace
+
+bool LogThrottle::HeldBack(const std::string& key, Clock::time_point now) {
+  const auto seen = seen_.find(key);
+  if (seen == seen_.end() || now - seen->second.written >= window_) return false;
+  ++seen->second.held_back;
+  return true;
+}
+
+size_t LogThrottle::Written(const std::string& key, Clock::time_point now) {
+  Seen& seen = seen_[key];
+  seen.written = now;
+  return std::exchange(seen.held_back, 0);
+}
+
 bool LogThrottle::Admit(const std::string& key, size_t* held_back, Clock::time_point now) {
   const std::lock_guard<std::mutex> lock(mutex_);
   ForgetQuiet(now);
-  const auto [it, added] = seen_.try_emplace(key);
-  Seen& seen = it->second;
-  if (!added && now - seen.written < window_) {
-    ++seen.held_back;
-    return false;
-  }
-  *held_back = std::exchange(seen.held_back, 0);
-  seen.written = now;
+  if (HeldBack(key, now)) return false;
+  *held_back = Written(key, now);
   return true;
 }
 
@@ -59,8 +77,45 @@ void LogThrottle::Write(const std::string& key, const std::string& line, const L
                         Clock::time_point now) {
   size_t held_back = 0;
   if (!Admit(key, &held_back, now) || !sink) return;
-  sink(held_back == 0 ? line
-                      : line + " (and " + std::to_string(held_back) + " more like it since the last)");
+  sink(WithCount(line, held_back));
+}
+
+void LogThrottle::WriteFrom(const std::string& kind, const std::string& address,
+                            const std::string& line, const LogSink& sink, Clock::time_point now) {
+  std::string text;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ForgetQuiet(now);
+    const std::string key = kind + " " + address;
+    if (HeldBack(key, now)) return;
+    Kind& k = kinds_[kind];
+    if (k.written == 0 || now - k.window_start >= window_) {
+      k.window_start = now;
+      k.written = 0;
+    }
+    if (k.written >= kLinesPerKind) {
+      // No entry is made for the address, so a flood from fresh addresses grows nothing but
+      // the bounded count. What it held back since its own last line goes with it.
+      const auto seen = seen_.find(key);
+      k.held_back += 1 + (seen == seen_.end() ? 0 : std::exchange(seen->second.held_back, 0));
+      if (k.addresses.size() < kCountedAddresses) {
+        k.addresses.insert(std::hash<std::string>{}(address));
+      }
+      return;
+    }
+    ++k.written;
+    text = WithCount(line, Written(key, now));
+    if (k.held_back > 0) {
+      const size_t from = k.addresses.size();
+      text += " (and " + std::to_string(k.held_back) + " more like it from " +
+              (from >= kCountedAddresses ? "at least " : "") + std::to_string(from) +
+              (from == 1 ? " address)" : " addresses)");
+      k.held_back = 0;
+      // Swapped out rather than cleared, so the memory of a large flood goes back.
+      std::unordered_set<size_t>().swap(k.addresses);
+    }
+  }
+  if (sink) sink(text);
 }
 
 void LogThrottle::ForgetQuiet(Clock::time_point now) {

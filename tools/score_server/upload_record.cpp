@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "score_server.h"
@@ -17,11 +18,11 @@ constexpr size_t kRecordFields = 8;
 constexpr size_t kMarkerField = 8;
 constexpr size_t kUploadFields = 39;
 
-std::vector<std::string> SplitAtBars(const std::string& text) {
+std::vector<std::string> SplitAt(const std::string& text, char separator) {
   std::vector<std::string> fields;
   size_t start = 0;
   for (;;) {
-    const size_t bar = text.find('|', start);
+    const size_t bar = text.find(separator, start);
     fields.push_back(text.substr(start, bar == std::string::npos ? bar : bar - start));
     if (bar == std::string::npos) return fields;
     start = bar + 1;
@@ -60,8 +61,36 @@ bool HasMarkupOrSeparator(const std::string& text) {
   return text.find_first_of("<|\r\n") != std::string::npos;
 }
 
+bool ReadGameTables(const std::string& text, GameTables* tables, std::string* why) {
+  GameTables read;
+  for (const std::string& item : SplitAt(text, ',')) {
+    // A "-" after the first character ends the range's first id; the first one is a sign.
+    const size_t dash = item.find('-', 1);
+    const std::string first = item.substr(0, dash);
+    const std::string last = dash == std::string::npos ? first : item.substr(dash + 1);
+    int64_t low = 0, high = 0;
+    if (!ReadInt32(first, &low) || !ReadInt32(last, &high)) {
+      *why = "not a table id nor a range of them: \"" + item + "\"";
+      return false;
+    }
+    if (low > high) {
+      *why = "a range runs from its lower id to its higher: \"" + item + "\"";
+      return false;
+    }
+    // A range of billions is refused before it is walked.
+    const bool too_long = high - low >= static_cast<int64_t>(kMaxGameTables);
+    for (int64_t id = low; id <= high && !too_long; ++id) read.insert(static_cast<int>(id));
+    if (too_long || read.size() > kMaxGameTables) {
+      *why = "more than " + std::to_string(kMaxGameTables) + " tables";
+      return false;
+    }
+  }
+  *tables = std::move(read);
+  return true;
+}
+
 bool ParseUploadRecord(const std::string& text, UploadedRecord* out, std::string* why) {
-  const std::vector<std::string> f = SplitAtBars(text);
+  const std::vector<std::string> f = SplitAt(text, '|');
   if (f.size() != kUploadFields) {
     *why = "Bad record: " + std::to_string(kUploadFields) + " fields expected";
     return false;

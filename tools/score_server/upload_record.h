@@ -2,11 +2,25 @@
 // marker, the 30 values), checked field by field and turned into the two lines of a table.
 #pragma once
 
+#include <cstddef>
+#include <set>
 #include <string>
 
 #include "score_store.h"
 
 namespace ku_score_server {
+
+// The ids of the tables a game can ask for, each mode + 100 * level + 1000 * flags of its
+// selectors. The server takes uploads for these alone, and keeps only their replies in memory.
+using GameTables = std::set<int>;
+// This game has one mode and neither levels nor flags to choose: table 0 is all it names.
+inline const GameTables kGameTables{0};
+// At most this many tables for a later game, so that what is kept in memory stays bounded.
+inline constexpr size_t kMaxGameTables = 1000;
+
+// A list of table ids and ranges of them, such as "0,100-104" or "-3--1", into *tables; false
+// with *why telling what is wrong when text is none, or names more than kMaxGameTables.
+bool ReadGameTables(const std::string& text, GameTables* tables, std::string* why);
 
 struct UploadedRecord {
   int table = 0;  // mode + 100 * level + 1000 * flags, as the game names its tables
