@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -25,15 +26,19 @@ namespace ku_score_server::test {
 
 class ServerProcess {
  public:
+  // Signals the program starts with ignored, as nohup ignores SIGHUP.
+  struct Ignoring {
+    std::vector<int> signals;
+  };
 #ifdef KU_SCORE_SERVER_PROGRAM
   // The program built beside the test or bench.
-  explicit ServerProcess(std::vector<std::string> args)
-      : ServerProcess(KU_SCORE_SERVER_PROGRAM, std::move(args)) {}
+  explicit ServerProcess(std::vector<std::string> args, const Ignoring& ignoring = {})
+      : ServerProcess(KU_SCORE_SERVER_PROGRAM, std::move(args), "", ignoring) {}
 #endif
   // program with args; its standard error goes to errors_to when that is given, else to a pipe
   // that AwaitError and ReadErrors read.
   ServerProcess(const std::string& program, std::vector<std::string> args,
-                const std::string& errors_to = "") {
+                const std::string& errors_to = "", const Ignoring& ignoring = {}) {
     // Everything the child needs is made before the fork: a bench forks while its client threads
     // run, and after fork only async-signal-safe calls are sound.
     std::string path = program;
@@ -50,6 +55,8 @@ class ServerProcess {
                          : open(errors_to.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     pid_ = fork();
     if (pid_ == 0) {
+      // An ignored disposition outlives exec; a caught one would not.
+      for (const int signal : ignoring.signals) std::signal(signal, SIG_IGN);
       dup2(out[1], STDOUT_FILENO);
       dup2(errors_to.empty() ? err[1] : file, STDERR_FILENO);
       execv(path.c_str(), argv.data());

@@ -2,9 +2,9 @@
 // [--workers N] [--trusted-proxy ADDR]... and the limits of PrintUsage: the online score server
 // of the game. It keeps accounts and each player's best records in an SQLite file, listens on
 // 127.0.0.1 unless told otherwise, prints one line "score_server: listening on ADDR:PORT" on
-// standard output once it listens, and serves until SIGTERM, SIGINT or SIGHUP. Then it accepts no
-// more, answers what it has (for at most 10 s), closes the database and exits 0; a second signal
-// ends it at once. The operator's lines (start, stop, refusals, storage errors) go to standard error.
+// standard output once it listens, and serves until SIGTERM, SIGINT or SIGHUP (one of them that
+// was ignored when it started stays ignored). Then it accepts no more, answers what it has (for
+// at most 10 s), closes the database and exits 0; a second signal ends it at once. The operator's lines (start, stop, refusals, storage errors) go to standard error.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -16,6 +16,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -45,11 +46,17 @@ std::atomic<bool> stop_requested{false};
 // ending at once would cut every exchange in flight.
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+// Which of kStopSignals the server catches: one ignored when it started stays ignored (nohup
+// ignores SIGHUP so that a logout leaves the daemon running, a script's `&` ignores SIGINT).
+volatile std::sig_atomic_t caught[std::size(kStopSignals)] = {};
+
 // The first stop signal asks for a stop that answers what is in flight; the defaults are then
-// back for all of them, so a second one, of whichever kind, ends the process at once.
+// back for all those caught, so a second one, of whichever kind, ends the process at once.
 void RequestStop(int) {
   stop_requested = true;
-  for (const int signal : kStopSignals) std::signal(signal, SIG_DFL);
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+    if (caught[i] != 0) std::signal(kStopSignals[i], SIG_DFL);
+  }
 }
 
 struct Options {
@@ -225,7 +232,13 @@ void CatchStopSignals() {
   // The handler restores the defaults; none of them may interrupt it meanwhile.
   sigemptyset(&action.sa_mask);
   for (const int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
-  for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+    struct sigaction inherited{};
+    sigaction(kStopSignals[i], nullptr, &inherited);
+    if (inherited.sa_handler == SIG_IGN) continue;
+    caught[i] = 1;
+    sigaction(kStopSignals[i], &action, nullptr);
+  }
   std::signal(SIGPIPE, SIG_IGN);
 }
 
