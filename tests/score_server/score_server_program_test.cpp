@@ -21,6 +21,7 @@
 
 #include "game_requests.h"
 #include "loopback_client.h"
+#include "password_hash.h"
 #include "server_process.h"
 #include "temp_folder.h"
 
@@ -131,17 +132,25 @@ TEST(ScoreServerProgramTest, HashesWaitForTheWorkerWhileTablesAreServed) {
   std::vector<Timed> logins(kLogins);
   std::vector<std::thread> threads;
   std::atomic<int> sent{0};
-  // Nine hashes one after another on one worker: on a loaded machine that is well over the
-  // usual 10 s, and the bound here only keeps a hung server from hanging the test.
-  constexpr std::chrono::seconds kHashesBound{90};
+  // Nine hashes one after another on one worker, each allowed ten times the slowest of a few
+  // timed here now: the bound only keeps a hung server from hanging the test, however loaded
+  // the machine is.
+  double slowest = 0;
+  for (int i = 0; i < 3; ++i) slowest = std::max(slowest, SecondsPerHash(kDefaultHashCost));
+  const auto hashes_bound = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::duration<double>(slowest) * 9 * 10);
   for (int i = 0; i < kLogins; ++i) {
     threads.emplace_back([&, i] {
       logins[static_cast<size_t>(i)] =
           TimedExchange(port, test::LoginPath("Kestrel", "wrong" + std::to_string(i)), "127.0.0.1",
-                        kHashesBound, &sent);
+                        hashes_bound, &sent);
     });
   }
-  while (sent < kLogins) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // A login whose connect failed is never counted as sent.
+  for (const auto end = Clock::now() + hashes_bound; sent < kLogins && Clock::now() < end;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(sent, kLogins);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const Timed table = TimedExchange(port, test::TablePath("0"), "127.0.0.2");
   for (std::thread& t : threads) t.join();

@@ -86,7 +86,7 @@ class ServerProcess {
   // What the program prints until it closes its output or wait passes; stops after the first
   // line when first_line_only.
   std::string ReadOutput(bool first_line_only,
-                         std::chrono::seconds wait = std::chrono::seconds(10)) {
+                         std::chrono::milliseconds wait = std::chrono::seconds(10)) {
     return ReadPipe(out_, first_line_only, wait);
   }
   // What it wrote to its standard error, read once it has ended.
@@ -94,7 +94,7 @@ class ServerProcess {
   // The port of the listening line, or 0 when the first line is not exactly that line. A server
   // that loads a large database first may need a longer wait.
   int ListeningPort(const std::string& address = "127.0.0.1",
-                    std::chrono::seconds wait = std::chrono::seconds(10)) {
+                    std::chrono::milliseconds wait = std::chrono::seconds(10)) {
     const std::string line = ReadOutput(true, wait);
     std::smatch m;
     const std::regex expected("score_server: listening on " + address + ":([0-9]+)\n");
@@ -102,7 +102,7 @@ class ServerProcess {
   }
   // The exit code after the signal (or on its own when signal is 0), -1 when it does not end
   // within wait or ends by a signal.
-  int Stop(int signal, std::chrono::seconds wait = std::chrono::seconds(30)) {
+  int Stop(int signal, std::chrono::milliseconds wait = std::chrono::seconds(30)) {
     if (signal != 0) Signal(signal);
     const int status = WaitStatus(wait);
     return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -110,7 +110,7 @@ class ServerProcess {
   void Signal(int signal) { kill(pid_, signal); }
   pid_t pid() const { return pid_; }
   // The wait status once it has ended, -1 when it does not end within wait.
-  int WaitStatus(std::chrono::seconds wait = std::chrono::seconds(30)) {
+  int WaitStatus(std::chrono::milliseconds wait = std::chrono::seconds(30)) {
     const auto end = std::chrono::steady_clock::now() + wait;
     int status = 0;
     while (std::chrono::steady_clock::now() < end) {
@@ -122,10 +122,11 @@ class ServerProcess {
     }
     return -1;
   }
-  // Reads its standard error until a line holds part (at most 10 s); whether one did. What is
+  // Reads its standard error until a line holds part (at most wait); whether one did. What is
   // read is kept for ReadErrors.
-  bool AwaitError(const std::string& part) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool AwaitError(const std::string& part,
+                  std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + wait;
     while (err_ >= 0 && errors_.find(part) == std::string::npos &&
            std::chrono::steady_clock::now() < end) {
       pollfd p{err_, POLLIN, 0};
@@ -153,7 +154,7 @@ class ServerProcess {
   }
 
  private:
-  static std::string ReadPipe(int fd, bool first_line_only, std::chrono::seconds wait) {
+  static std::string ReadPipe(int fd, bool first_line_only, std::chrono::milliseconds wait) {
     std::string text;
     if (fd < 0) return text;
     const auto end = std::chrono::steady_clock::now() + wait;

@@ -216,7 +216,8 @@ void RaiseFileLimit(ku_score_server::ServeLimits* serve) {
   ku_score_server::WriteLogLine(line);
 }
 
-// The time of one hash at the chosen cost, told at the start: every login and upload pays it.
+// The time of one hash at the chosen cost, told once the server listens: every login and upload
+// pays it.
 void TellHashTime(int cost) {
   const double seconds = ku_score_server::SecondsPerHash(cost);
   LogLine("one password hash takes %.0f ms here", seconds * 1000);
@@ -276,7 +277,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool served = false;
-  TellHashTime(options.hash_cost);
   {
     const auto workers = static_cast<size_t>(options.workers);
     ku_score_server::WorkerPool pool(workers, workers * kQueuePerWorker);
@@ -304,6 +304,9 @@ int main(int argc, char** argv) {
         " 10 s: " + Limit(c.checks) + "; failed logins per name and address before one per 30 s: " +
         Limit(c.failures) + "; new accounts per address per hour: " + Limit(c.registrations) +
         proxies);
+    // Timed while the server already serves: at a high cost one hash takes seconds, and tables
+    // need none meanwhile. The thread ends with the block, before the database closes.
+    const std::jthread timing([cost = options.hash_cost] { TellHashTime(cost); });
     const ku_score_server::Router route = [&server](const std::string& head,
                                                     const std::string& peer) {
       return server.Route(head, peer);
