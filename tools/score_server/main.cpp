@@ -1,12 +1,11 @@
 // score_server [--address ADDR] [--port PORT] [--db FILE] [--motd FILE] [--hash-cost N]
 // [--workers N] [--trusted-proxy ADDR]... and the limits of PrintUsage: the online score server
 // of the game. It keeps accounts and each player's best records in an SQLite file, listens on
-// 127.0.0.1 unless told otherwise, prints one line "score_server: listening on ADDR:PORT" on
-// standard output once it listens, and serves until SIGTERM, SIGINT or SIGHUP (one of them that
-// was ignored when it started stays ignored). Then it accepts no more, answers what it has (for
-// at most 10 s), closes the database and exits 0; a second signal ends it at once. The operator's lines (start, stop, refusals, storage errors) go to standard error.
-#include <arpa/inet.h>
-#include <netinet/in.h>
+// 127.0.0.1 unless told otherwise, prints one line "score_server: listening on ADDR:PORT" (or
+// [ADDR]:PORT for IPv6) on standard output once it listens, and serves until SIGTERM, SIGINT or
+// SIGHUP (one of them that was ignored when it started stays ignored). Then it accepts no more,
+// answers what it has (for at most 10 s), closes the database and exits 0; a second signal ends
+// it at once. The operator's lines (start, stop, refusals, storage errors) go to standard error.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -78,13 +77,14 @@ void PrintUsage(FILE* to) {
       " [--hash-cost N] [--workers N]\n"
       "                    [--trusted-proxy ADDR]... [--connections N] [--address-connections N] [--logins N]"
       " [--name-failures N] [--registrations N]\n"
-      "  --address ADDR           IPv4 address to listen on (default %s)\n"
+      "  --address ADDR           IPv4 or IPv6 address to listen on (default %s); :: listens on\n"
+      "                           every address of both families, IPv4 clients included\n"
       "  --port PORT              TCP port, 0 for a free one (default %d)\n"
       "  --db FILE                SQLite database of accounts and scores (default %s)\n"
       "  --motd FILE              message of the day shown after a login (at most %zu lines)\n"
       "  --hash-cost N            work factor of new password hashes, 1 to %d (default: libcrypt's)\n"
       "  --workers N              threads that hash passwords (default: one per core, here %d)\n"
-      "  --trusted-proxy ADDR     a proxy (IPv4) whose connections count as the client it names\n"
+      "  --trusted-proxy ADDR     a proxy (IPv4 or IPv6) whose connections count as the client it names\n"
       "                           last in X-Forwarded-For; may be given again for more proxies\n"
       "  --connections N          connections served at once (default %zu)\n"
       "  --address-connections N  of them from one address (or player behind a trusted proxy),\n"
@@ -163,14 +163,13 @@ int ReadOptions(int argc, char** argv, Options* o) {
       }
       *limit = static_cast<size_t>(count);
     } else if (option == "--trusted-proxy") {
-      in_addr parsed{};
-      if (inet_pton(AF_INET, value.c_str(), &parsed) != 1) {
-        std::fprintf(stderr, "score_server: not an IPv4 address: %s\n", value.c_str());
+      // In the form the serve loop writes a peer's address, which it is compared with.
+      const std::string canonical = ku_score_server::CanonicalAddress(value);
+      if (canonical.empty()) {
+        std::fprintf(stderr, "score_server: not a numeric IPv4 or IPv6 address: %s\n",
+                     value.c_str());
         return 2;
       }
-      // In the form the serve loop writes a peer's address, which it is compared with.
-      char canonical[INET_ADDRSTRLEN] = "";
-      inet_ntop(AF_INET, &parsed, canonical, sizeof canonical);
       o->serve.trusted_proxies.push_back(canonical);
     } else if (option == "--db") {
       o->db = value;
@@ -287,7 +286,7 @@ int main(int argc, char** argv) {
     }
     pool.SetFailingNetworks(
         [&server](const std::string& network) { return server.NetworkFailing(network); });
-    std::printf("score_server: listening on %s:%d\n", options.address.c_str(), listener.port());
+    std::printf("score_server: listening on %s\n", listener.endpoint().c_str());
     std::fflush(stdout);
     const ku_score_server::ClientLimits& c = options.clients;
     std::string proxies;
@@ -295,7 +294,7 @@ int main(int argc, char** argv) {
       proxies += (proxies.empty() ? "; X-Forwarded-For trusted from " : ", ") + proxy;
     }
     ku_score_server::WriteLogLine(
-        "serving " + options.address + ":" + std::to_string(listener.port()) + ", database " +
+        "serving " + listener.endpoint() + ", database " +
         options.db + ", " + std::to_string(workers) + " hashing workers (queue " +
         std::to_string(pool.queue_limit()) + "), hash cost " +
         (options.hash_cost == 0 ? "libcrypt's default" : std::to_string(options.hash_cost)) +

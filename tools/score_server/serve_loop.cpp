@@ -12,8 +12,6 @@
 //   write only once a send would block, and a Done connection is about to be closed.
 #include "serve_loop.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -200,7 +198,12 @@ class Loop {
         pool_(pool),
         limits_(limits),
         log_(log),
-        per_address_(limits.max_per_address) {}
+        per_address_(limits.max_per_address) {
+    // In the form the connections' own addresses are written in, which they are compared with.
+    for (const std::string& proxy : limits.trusted_proxies) {
+      trusted_.push_back(CanonicalAddress(proxy));
+    }
+  }
   ~Loop();
   bool Run(const std::atomic<bool>& stop);
 
@@ -257,6 +260,7 @@ class Loop {
   WorkerPool* pool_;
   const ServeLimits& limits_;
   const LogSink& log_;
+  std::vector<std::string> trusted_;
   LogThrottle throttle_;
   EventSet events_;
   bool listener_armed_ = false;
@@ -390,8 +394,7 @@ void Loop::PauseThenReply(Connection& c, std::string reply, Clock::time_point at
 }
 
 bool Loop::TrustedProxy(const std::string& address) const {
-  return std::find(limits_.trusted_proxies.begin(), limits_.trusted_proxies.end(), address) !=
-         limits_.trusted_proxies.end();
+  return std::find(trusted_.begin(), trusted_.end(), address) != trusted_.end();
 }
 
 bool Loop::CountUnder(Connection& c, const std::string& address) {
@@ -408,7 +411,8 @@ bool Loop::CountUnder(Connection& c, const std::string& address) {
 // A proxy carries many players: each of them is held to the address's limit from the moment its
 // head names it.
 bool Loop::CountForwardedClient(Connection& c) {
-  const std::string client = LastForwardedFor(c.received);
+  // Written as a peer of its own would be, however the proxy wrote it.
+  const std::string client = CanonicalAddress(LastForwardedFor(c.received));
   if (!client.empty()) c.peer = client;
   return CountUnder(c, c.peer);
 }
@@ -579,10 +583,8 @@ void Loop::TakeWorkersReplies() {
 
 void Loop::AcceptAll() {
   while (RoomToAccept()) {
-    sockaddr_in from{};
-    socklen_t length = sizeof from;
-    const int fd = accept4(listener_.fd(), reinterpret_cast<sockaddr*>(&from), &length,
-                           SOCK_NONBLOCK | SOCK_CLOEXEC);
+    std::string peer;
+    const int fd = listener_.Accept(&peer);
     if (fd < 0) {
       if (errno == EMFILE || errno == ENFILE) {
         Throttled("files", std::string("cannot accept: ") + std::strerror(errno));
@@ -592,9 +594,7 @@ void Loop::AcceptAll() {
     }
     // Only once someone is really waiting for a slot is one taken from a slow head.
     if (connections_.size() >= limits_.max_connections) MakeRoom();
-    char text[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-    Admit(fd, text);
+    Admit(fd, peer);
   }
 }
 
