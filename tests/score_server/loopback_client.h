@@ -25,34 +25,49 @@ inline std::string LoopbackAddress(int group, int index) {
          std::to_string(index % 250 + 1);
 }
 
-// A TCP socket bound to the local address from when it is given (all of 127/8 is local, so one
-// process can be the clients of many addresses), or -1.
-inline int SocketFrom(const std::string& from, bool nonblocking) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (nonblocking ? SOCK_NONBLOCK : 0), 0);
+// address (numeric IPv4 or IPv6) and port as a socket address; its family is AF_UNSPEC when
+// address is neither.
+struct SocketAddressOf {
+  sockaddr_storage at{};
+  socklen_t size = 0;
+  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&at); }
+};
+inline SocketAddressOf SocketAddress(const std::string& address, int port) {
+  SocketAddressOf a;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&a.at);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&a.at);
+  if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<uint16_t>(port));
+    a.size = sizeof *v4;
+  } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<uint16_t>(port));
+    a.size = sizeof *v6;
+  }
+  return a;
+}
+
+// A TCP socket for reaching to, bound to the local address from when it is given (all of 127/8
+// is local, so one process can be the clients of many addresses), or -1.
+inline int SocketFrom(const std::string& from, bool nonblocking, const SocketAddressOf& to) {
+  const int fd = socket(to.at.ss_family == AF_INET6 ? AF_INET6 : AF_INET,
+                        SOCK_STREAM | SOCK_CLOEXEC | (nonblocking ? SOCK_NONBLOCK : 0), 0);
   if (fd < 0 || from.empty()) return fd;
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  inet_pton(AF_INET, from.c_str(), &local.sin_addr);
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+  const SocketAddressOf local = SocketAddress(from, 0);
+  if (bind(fd, local.get(), local.size) != 0) {
     close(fd);
     return -1;
   }
   return fd;
 }
 
-inline sockaddr_in SocketAddress(const std::string& address, int port) {
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_port = htons(static_cast<uint16_t>(port));
-  inet_pton(AF_INET, address.c_str(), &at.sin_addr);
-  return at;
-}
-
-// A connected socket to address:port, or -1; from the loopback address from when it is given.
+// A connected socket to address:port (IPv4 or IPv6), or -1; from the loopback address from when
+// it is given.
 inline int ConnectTo(const std::string& address, int port, const std::string& from = "") {
-  const int fd = SocketFrom(from, false);
-  const sockaddr_in at = SocketAddress(address, port);
-  if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0) return fd;
+  const SocketAddressOf at = SocketAddress(address, port);
+  const int fd = SocketFrom(from, false, at);
+  if (fd >= 0 && connect(fd, at.get(), at.size) == 0) return fd;
   if (fd >= 0) close(fd);
   return -1;
 }
@@ -61,10 +76,10 @@ inline int ConnectTo(const std::string& address, int port, const std::string& fr
 // thousands of connections from one thread, where a full listen queue would stall a blocking
 // connect for seconds.
 inline int StartConnect(const std::string& address, int port, const std::string& from = "") {
-  const int fd = SocketFrom(from, true);
-  const sockaddr_in at = SocketAddress(address, port);
+  const SocketAddressOf at = SocketAddress(address, port);
+  const int fd = SocketFrom(from, true, at);
   if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 || errno == EINPROGRESS) {
+  if (connect(fd, at.get(), at.size) == 0 || errno == EINPROGRESS) {
     return fd;
   }
   close(fd);

@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "game_requests.h"
+#include "listener.h"
 #include "loopback_client.h"
+#include "password_hash.h"
 #include "server_process.h"
 #include "temp_folder.h"
 
@@ -131,17 +133,25 @@ TEST(ScoreServerProgramTest, HashesWaitForTheWorkerWhileTablesAreServed) {
   std::vector<Timed> logins(kLogins);
   std::vector<std::thread> threads;
   std::atomic<int> sent{0};
-  // Nine hashes one after another on one worker: on a loaded machine that is well over the
-  // usual 10 s, and the bound here only keeps a hung server from hanging the test.
-  constexpr std::chrono::seconds kHashesBound{90};
+  // Nine hashes one after another on one worker, each allowed ten times the slowest of a few
+  // timed here now: the bound only keeps a hung server from hanging the test, however loaded
+  // the machine is.
+  double slowest = 0;
+  for (int i = 0; i < 3; ++i) slowest = std::max(slowest, SecondsPerHash(kDefaultHashCost));
+  const auto hashes_bound = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::duration<double>(slowest) * 9 * 10);
   for (int i = 0; i < kLogins; ++i) {
     threads.emplace_back([&, i] {
       logins[static_cast<size_t>(i)] =
           TimedExchange(port, test::LoginPath("Kestrel", "wrong" + std::to_string(i)), "127.0.0.1",
-                        kHashesBound, &sent);
+                        hashes_bound, &sent);
     });
   }
-  while (sent < kLogins) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // A login whose connect failed is never counted as sent.
+  for (const auto end = Clock::now() + hashes_bound; sent < kLogins && Clock::now() < end;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(sent, kLogins);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const Timed table = TimedExchange(port, test::TablePath("0"), "127.0.0.2");
   for (std::thread& t : threads) t.join();
@@ -289,21 +299,68 @@ TEST(ScoreServerProgramTest, SlowClientsAndALoginFloodDelayNobodyElse) {
   }
 }
 
+// The address to listen on, IPv4 or IPv6, is honoured: the server is reachable there and not
+// elsewhere; "::" takes both families, and a client of either is written in its own family's
+// form (an IPv4 one not as the IPv6 address it arrives under there), as the log line of its
+// refusal shows. The listening line writes an IPv6 address in brackets.
+TEST(ScoreServerProgramTest, TheAddressToListenOnIsHonouredInBothFamilies) {
+  const test::TempFolder folder;
+  const struct {
+    std::string address, listening;
+    std::vector<std::string> reached, unreached;
+  } cases[] = {
+      {"127.0.0.2", "127\\.0\\.0\\.2", {"127.0.0.2"}, {"127.0.0.1", "::1"}},
+      {"::1", "\\[::1\\]", {"::1"}, {"127.0.0.1"}},
+      {"0:0::1", "\\[::1\\]", {"::1"}, {"127.0.0.1"}},
+      {"::", "\\[::\\]", {"127.0.0.1", "::1", "127.0.0.2"}, {}},
+  };
+  for (const auto& c : cases) {
+    ServerProcess server({"--address", c.address, "--port", "0", "--db", folder.path() + "/a.db",
+                          "--address-connections", "1"});
+    const int port = server.ListeningPort(c.listening);
+    ASSERT_NE(port, 0) << c.address;
+    for (const std::string& to : c.unreached) {
+      // Free there for a listener of the test's own: a connect could meet another test's server
+      // on that port, or connect to itself.
+      Listener probe;
+      std::string error;
+      EXPECT_TRUE(probe.Listen(to, port, &error)) << c.address << " holds " << to << ": " << error;
+    }
+    for (const std::string& to : c.reached) {
+      // One connection held open, so the next from the same address is refused and logged.
+      const int held = test::ConnectTo(to, port, to);
+      ASSERT_GE(held, 0) << c.address << " not reached on " << to;
+      const int refused = test::ConnectTo(to, port, to);
+      const std::string request = GameRequest(test::TablePath("0")) + "\r\n";
+      send(refused, request.data(), request.size(), MSG_NOSIGNAL);
+      EXPECT_EQ(StatusOf(test::ReadToClose(refused).reply), 429) << c.address << " on " << to;
+      send(held, request.data(), request.size(), MSG_NOSIGNAL);
+      EXPECT_EQ(StatusOf(test::ReadToClose(held).reply), 404) << c.address << " on " << to;
+    }
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+    const std::string log = server.ReadErrors();
+    for (const std::string& to : c.reached) {
+      EXPECT_NE(log.find("connections over the limit of 1 from " + to + " refused"),
+                std::string::npos)
+          << log;
+    }
+  }
+}
+
 TEST(ScoreServerProgramTest, CommandLine) {
   const test::TempFolder folder;
   const std::string db = folder.path() + "/c.db";
   {
-    // Another loopback address is honoured: the server is not reachable on 127.0.0.1 then.
-    ServerProcess server({"--address", "127.0.0.2", "--port", "0", "--db", db});
-    const int port = server.ListeningPort("127\\.0\\.0\\.2");
-    ASSERT_NE(port, 0);
-    const int other = test::ConnectTo("127.0.0.1", port);
-    EXPECT_LT(other, 0);
-    if (other >= 0) close(other);
-    const int fd = test::ConnectTo("127.0.0.2", port);
-    EXPECT_GE(fd, 0);
-    if (fd >= 0) close(fd);
+    // Proxies of either family, in any way of writing them, are named as the server compares
+    // them with its clients.
+    ServerProcess server({"--port", "0", "--db", db, "--trusted-proxy", "0:0::1",
+                          "--trusted-proxy", "127.0.0.1", "--trusted-proxy", "::FFFF:10.0.0.1"});
+    ASSERT_NE(server.ListeningPort(), 0);
     EXPECT_EQ(server.Stop(SIGTERM), 0);
+    const std::string log = server.ReadErrors();
+    EXPECT_NE(log.find("; X-Forwarded-For trusted from ::1, 127.0.0.1, 10.0.0.1\n"),
+              std::string::npos)
+        << log;
   }
   struct Case {
     std::vector<std::string> args;
@@ -322,6 +379,8 @@ TEST(ScoreServerProgramTest, CommandLine) {
       {{"--connections", "0"}, 2},
       {{"--logins", "x"}, 2},
       {{"--trusted-proxy", "localhost"}, 2},
+      {{"--trusted-proxy", "[::1]"}, 2},
+      {{"--address", "[::1]", "--port", "0", "--db", db}, 1},
   };
   for (const Case& c : cases) {
     ServerProcess server(c.args);

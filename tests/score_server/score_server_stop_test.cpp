@@ -1,6 +1,7 @@
 // The score_server program's stop: on SIGTERM (or SIGHUP) the logins already queued at the real
 // hashing cost and the heads still arriving are all answered before it exits, and a second stop
-// signal ends it at once.
+// signal ends it at once; a stop signal ignored when it started (as nohup ignores SIGHUP) stays
+// ignored.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -9,7 +10,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +103,57 @@ TEST(ScoreServerStopTest, ASighupAnswersWhatIsInFlightAndExitsWithItsLines) {
   EXPECT_EQ(StatusOf(e.reply), 404) << e.reply;
   EXPECT_EQ(server.Stop(0), 0);
   EXPECT_NE(server.ReadErrors().find(" score_server: stopped\n"), std::string::npos);
+}
+
+// Whether signal is waiting to be delivered to the process pid (an ignored one never is).
+bool Pending(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0) {
+      if ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0) return true;
+    }
+  }
+  return false;
+}
+
+// Started as nohup starts it, with SIGHUP ignored, the server keeps serving through a hang-up,
+// before and during the stop that SIGTERM asks for, which ends as usual.
+TEST(ScoreServerStopTest, AHangUpIgnoredAtTheStartStaysIgnored) {
+  const test::TempFolder folder;
+  test::ServerProcess server({"--port", "0", "--db", folder.path() + "/s.db"},
+                             test::ServerProcess::Ignoring{{SIGHUP}});
+  const int port = server.ListeningPort();
+  ASSERT_NE(port, 0);
+  const auto before = std::chrono::steady_clock::now();
+  ASSERT_EQ(StatusOf(test::Exchange(port, GameRequest(test::TablePath("0"))).reply), 404);
+  // A caught hang-up is delivered within moments; an exchange's time a hundred times over is
+  // plenty, however slow this machine is now.
+  const auto patience = (std::chrono::steady_clock::now() - before) * 100;
+  server.Signal(SIGHUP);
+  for (const auto end = std::chrono::steady_clock::now() + patience;
+       Pending(server.pid(), SIGHUP) && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // Two exchanges: the loop looks at the stop between them, so a hang-up taken as a stop would
+  // refuse the second.
+  for (int i = 0; i < 2; ++i) {
+    const test::Exchanged e = test::Exchange(port, GameRequest(test::TablePath("0")));
+    EXPECT_TRUE(e.clean_close) << i;
+    EXPECT_EQ(StatusOf(e.reply), 404) << i;
+  }
+  const int head = HalfSentHead(port);
+  server.Signal(SIGTERM);
+  ASSERT_TRUE(server.AwaitError("stopping: no new connections; answering the 1 open"));
+  // Nor does it end the stop at once, as a second stop signal would.
+  server.Signal(SIGHUP);
+  const std::string rest = GameRequest(test::TablePath("0")).substr(20) + "\r\n";
+  send(head, rest.data(), rest.size(), MSG_NOSIGNAL);
+  const test::Exchanged e = test::ReadToClose(head);
+  EXPECT_TRUE(e.clean_close);
+  EXPECT_EQ(StatusOf(e.reply), 404) << e.reply;
+  EXPECT_EQ(server.Stop(0), 0);
+  const std::string log = server.ReadErrors();
+  EXPECT_EQ(log.find("stopping:"), log.rfind("stopping:")) << log;
 }
 
 // A head that never ends would hold the first stop until its deadline; a second stop signal, of

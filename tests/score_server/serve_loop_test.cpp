@@ -268,6 +268,57 @@ TEST_F(ServeLoopTest, ATrustedProxyNamesItsClientAndEachClientHasItsOwnLimit) {
   EXPECT_EQ(BodyOf(test::ReadToClose(held).reply), "held");
 }
 
+// Listening on "::", the loop takes clients of both families and writes each as a listener of
+// its own family would: an IPv4 client as plain IPv4, never as the IPv6 address it arrives under
+// there. Proxies, and the clients they name, are compared in that one form however they were
+// written.
+TEST_F(ServeLoopTest, OnBothFamiliesEachClientAndProxyIsWrittenInOneForm) {
+  std::string error;
+  ASSERT_TRUE(listener_.Listen("::", 0, &error)) << error;
+  limits_.trusted_proxies = {"0:0::1", "::ffff:127.0.0.2"};
+  Start();
+  const struct {
+    std::string from, headers, peer;
+  } cases[] = {
+      {"127.0.0.1", "", "127.0.0.1"},
+      {"127.0.0.1", "X-Forwarded-For: 10.0.0.1\n", "127.0.0.1"},
+      {"::1", "", "::1"},
+      {"::1", "X-Forwarded-For: 2001:DB8:0:0::5\n", "2001:db8::5"},
+      {"::1", "X-Forwarded-For: ::ffff:10.0.0.8\n", "10.0.0.8"},
+      {"127.0.0.2", "X-Forwarded-For: 10.0.0.9\n", "10.0.0.9"},
+  };
+  for (const auto& c : cases) {
+    const int fd = test::ConnectTo(c.from, port(), c.from);
+    ASSERT_GE(fd, 0) << c.from;
+    const std::string head = Head("/table", c.headers);
+    send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    EXPECT_EQ(BodyOf(test::ReadToClose(fd).reply), "/table for " + c.peer)
+        << c.from << " " << c.headers;
+  }
+}
+
+TEST(CanonicalAddressTest, EachAddressHasOneText) {
+  const struct {
+    std::string given, canonical;
+  } cases[] = {
+      {"127.0.0.1", "127.0.0.1"},
+      {"::1", "::1"},
+      {"0:0::1", "::1"},
+      {"0:0:0:0:0:0:0:1", "::1"},
+      {"::ffff:10.1.2.3", "10.1.2.3"},
+      {"::FFFF:a01:203", "10.1.2.3"},
+      {"2001:DB8::0:1", "2001:db8::1"},
+      {"2001:db8:0:0:1:0:0:1", "2001:db8::1:0:0:1"},
+      {"::", "::"},
+      // Not numeric addresses: a name, a bracketed URL host, a short form inet_pton refuses.
+      {"localhost", ""},
+      {"[::1]", ""},
+      {"10.1.2", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CanonicalAddress(c.given), c.canonical) << c.given;
+}
+
 // On the stop, the hash running, the one queued and a head still arriving are all answered;
 // whoever connects after it is refused at once.
 TEST_F(ServeLoopTest, AStopAnswersWhatIsInFlightAndRefusesNewcomers) {

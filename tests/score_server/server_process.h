@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -25,15 +26,19 @@ namespace ku_score_server::test {
 
 class ServerProcess {
  public:
+  // Signals the program starts with ignored, as nohup ignores SIGHUP.
+  struct Ignoring {
+    std::vector<int> signals;
+  };
 #ifdef KU_SCORE_SERVER_PROGRAM
   // The program built beside the test or bench.
-  explicit ServerProcess(std::vector<std::string> args)
-      : ServerProcess(KU_SCORE_SERVER_PROGRAM, std::move(args)) {}
+  explicit ServerProcess(std::vector<std::string> args, const Ignoring& ignoring = {})
+      : ServerProcess(KU_SCORE_SERVER_PROGRAM, std::move(args), "", ignoring) {}
 #endif
   // program with args; its standard error goes to errors_to when that is given, else to a pipe
   // that AwaitError and ReadErrors read.
   ServerProcess(const std::string& program, std::vector<std::string> args,
-                const std::string& errors_to = "") {
+                const std::string& errors_to = "", const Ignoring& ignoring = {}) {
     // Everything the child needs is made before the fork: a bench forks while its client threads
     // run, and after fork only async-signal-safe calls are sound.
     std::string path = program;
@@ -50,6 +55,8 @@ class ServerProcess {
                          : open(errors_to.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     pid_ = fork();
     if (pid_ == 0) {
+      // An ignored disposition outlives exec; a caught one would not.
+      for (const int signal : ignoring.signals) std::signal(signal, SIG_IGN);
       dup2(out[1], STDOUT_FILENO);
       dup2(errors_to.empty() ? err[1] : file, STDERR_FILENO);
       execv(path.c_str(), argv.data());
@@ -79,7 +86,7 @@ class ServerProcess {
   // What the program prints until it closes its output or wait passes; stops after the first
   // line when first_line_only.
   std::string ReadOutput(bool first_line_only,
-                         std::chrono::seconds wait = std::chrono::seconds(10)) {
+                         std::chrono::milliseconds wait = std::chrono::seconds(10)) {
     return ReadPipe(out_, first_line_only, wait);
   }
   // What it wrote to its standard error, read once it has ended.
@@ -87,7 +94,7 @@ class ServerProcess {
   // The port of the listening line, or 0 when the first line is not exactly that line. A server
   // that loads a large database first may need a longer wait.
   int ListeningPort(const std::string& address = "127.0.0.1",
-                    std::chrono::seconds wait = std::chrono::seconds(10)) {
+                    std::chrono::milliseconds wait = std::chrono::seconds(10)) {
     const std::string line = ReadOutput(true, wait);
     std::smatch m;
     const std::regex expected("score_server: listening on " + address + ":([0-9]+)\n");
@@ -95,7 +102,7 @@ class ServerProcess {
   }
   // The exit code after the signal (or on its own when signal is 0), -1 when it does not end
   // within wait or ends by a signal.
-  int Stop(int signal, std::chrono::seconds wait = std::chrono::seconds(30)) {
+  int Stop(int signal, std::chrono::milliseconds wait = std::chrono::seconds(30)) {
     if (signal != 0) Signal(signal);
     const int status = WaitStatus(wait);
     return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -103,7 +110,7 @@ class ServerProcess {
   void Signal(int signal) { kill(pid_, signal); }
   pid_t pid() const { return pid_; }
   // The wait status once it has ended, -1 when it does not end within wait.
-  int WaitStatus(std::chrono::seconds wait = std::chrono::seconds(30)) {
+  int WaitStatus(std::chrono::milliseconds wait = std::chrono::seconds(30)) {
     const auto end = std::chrono::steady_clock::now() + wait;
     int status = 0;
     while (std::chrono::steady_clock::now() < end) {
@@ -115,10 +122,11 @@ class ServerProcess {
     }
     return -1;
   }
-  // Reads its standard error until a line holds part (at most 10 s); whether one did. What is
+  // Reads its standard error until a line holds part (at most wait); whether one did. What is
   // read is kept for ReadErrors.
-  bool AwaitError(const std::string& part) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool AwaitError(const std::string& part,
+                  std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + wait;
     while (err_ >= 0 && errors_.find(part) == std::string::npos &&
            std::chrono::steady_clock::now() < end) {
       pollfd p{err_, POLLIN, 0};
@@ -146,7 +154,7 @@ class ServerProcess {
   }
 
  private:
-  static std::string ReadPipe(int fd, bool first_line_only, std::chrono::seconds wait) {
+  static std::string ReadPipe(int fd, bool first_line_only, std::chrono::milliseconds wait) {
     std::string text;
     if (fd < 0) return text;
     const auto end = std::chrono::steady_clock::now() + wait;

@@ -1,9 +1,19 @@
-// The score server's listening socket: TCP over IPv4 on one numeric address and port.
+// The score server's listening socket: TCP on one numeric address, IPv4 or IPv6, and port.
 #pragma once
+
+#include <sys/socket.h>
 
 #include <string>
 
 namespace ku_score_server {
+
+// The one text of a numeric address, as the server writes a client's: inet_ntop's form of it,
+// with an IPv4 address written in IPv6 ("::ffff:a.b.c.d") as plain IPv4, so that a client is the
+// same text whichever way it was written and whichever socket it came through ("0:0::1" is
+// "::1"). Empty for a text that is no numeric address.
+std::string CanonicalAddress(const std::string& address);
+// The same for an address accept gave; empty for a family other than IPv4 and IPv6.
+std::string CanonicalAddress(const sockaddr_storage& address);
 
 class Listener {
  public:
@@ -12,18 +22,25 @@ class Listener {
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
 
-  // Binds address (numeric IPv4) and port (0 picks a free one) and listens; false with *error
-  // set when it cannot.
+  // Binds address (numeric IPv4 or IPv6) and port (0 picks a free one) and listens; false with
+  // *error set when it cannot. An IPv6 listener also takes IPv4 clients wherever the address
+  // covers them: "::" is every address of both families.
   bool Listen(const std::string& address, int port, std::string* error);
   void Close();
   bool listening() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   // The port actually bound, which differs from the one asked for when that was 0.
   int port() const { return port_; }
+  // "a.b.c.d:port", or "[v6]:port", of the address in its canonical form and the port bound.
+  std::string endpoint() const;
+  // A connection waiting to be taken, non-blocking, with *peer its client's address in its
+  // canonical form; -1 with errno set when none is taken.
+  int Accept(std::string* peer) const;
 
  private:
   int fd_ = -1;
   int port_ = 0;
+  std::string address_;
 };
 
 }  // namespace ku_score_server

@@ -1,12 +1,11 @@
 // score_server [--address ADDR] [--port PORT] [--db FILE] [--motd FILE] [--hash-cost N]
 // [--workers N] [--trusted-proxy ADDR]... and the limits of PrintUsage: the online score server
 // of the game. It keeps accounts and each player's best records in an SQLite file, listens on
-// 127.0.0.1 unless told otherwise, prints one line "score_server: listening on ADDR:PORT" on
-// standard output once it listens, and serves until SIGTERM, SIGINT or SIGHUP. Then it accepts no
-// more, answers what it has (for at most 10 s), closes the database and exits 0; a second signal
-// ends it at once. The operator's lines (start, stop, refusals, storage errors) go to standard error.
-#include <arpa/inet.h>
-#include <netinet/in.h>
+// 127.0.0.1 unless told otherwise, prints one line "score_server: listening on ADDR:PORT" (or
+// [ADDR]:PORT for IPv6) on standard output once it listens, and serves until SIGTERM, SIGINT or
+// SIGHUP (one of them that was ignored when it started stays ignored). Then it accepts no more,
+// answers what it has (for at most 10 s), closes the database and exits 0; a second signal ends
+// it at once. The operator's lines (start, stop, refusals, storage errors) go to standard error.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -46,11 +46,17 @@ std::atomic<bool> stop_requested{false};
 // ending at once would cut every exchange in flight.
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+// Which of kStopSignals the server catches: one ignored when it started stays ignored (nohup
+// ignores SIGHUP so that a logout leaves the daemon running, a script's `&` ignores SIGINT).
+volatile std::sig_atomic_t caught[std::size(kStopSignals)] = {};
+
 // The first stop signal asks for a stop that answers what is in flight; the defaults are then
-// back for all of them, so a second one, of whichever kind, ends the process at once.
+// back for all those caught, so a second one, of whichever kind, ends the process at once.
 void RequestStop(int) {
   stop_requested = true;
-  for (const int signal : kStopSignals) std::signal(signal, SIG_DFL);
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+    if (caught[i] != 0) std::signal(kStopSignals[i], SIG_DFL);
+  }
 }
 
 struct Options {
@@ -74,13 +80,14 @@ void PrintUsage(FILE* to) {
       "                    [--trusted-proxy ADDR]... [--connections N] [--address-connections N] [--logins N]"
       " [--name-failures N] [--registrations N]\n"
       "                    [--network-registrations N] [--tables LIST]\n"
-      "  --address ADDR           IPv4 address to listen on (default %s)\n"
+      "  --address ADDR           IPv4 or IPv6 address to listen on (default %s); :: listens on\n"
+      "                           every address of both families, IPv4 clients included\n"
       "  --port PORT              TCP port, 0 for a free one (default %d)\n"
       "  --db FILE                SQLite database of accounts and scores (default %s)\n"
       "  --motd FILE              message of the day shown after a login (at most %zu lines)\n"
       "  --hash-cost N            work factor of new password hashes, 1 to %d (default: libcrypt's)\n"
       "  --workers N              threads that hash passwords (default: one per core, here %d)\n"
-      "  --trusted-proxy ADDR     a proxy (IPv4) whose connections count as the client it names\n"
+      "  --trusted-proxy ADDR     a proxy (IPv4 or IPv6) whose connections count as the client it names\n"
       "                           last in X-Forwarded-For; may be given again for more proxies\n"
       "  --connections N          connections served at once (default %zu)\n"
       "  --address-connections N  of them from one address (or player behind a trusted proxy),\n"
@@ -165,14 +172,13 @@ int ReadOptions(int argc, char** argv, Options* o) {
       }
       *limit = static_cast<size_t>(count);
     } else if (option == "--trusted-proxy") {
-      in_addr parsed{};
-      if (inet_pton(AF_INET, value.c_str(), &parsed) != 1) {
-        std::fprintf(stderr, "score_server: not an IPv4 address: %s\n", value.c_str());
+      // In the form the serve loop writes a peer's address, which it is compared with.
+      const std::string canonical = ku_score_server::CanonicalAddress(value);
+      if (canonical.empty()) {
+        std::fprintf(stderr, "score_server: not a numeric IPv4 or IPv6 address: %s\n",
+                     value.c_str());
         return 2;
       }
-      // In the form the serve loop writes a peer's address, which it is compared with.
-      char canonical[INET_ADDRSTRLEN] = "";
-      inet_ntop(AF_INET, &parsed, canonical, sizeof canonical);
       o->serve.trusted_proxies.push_back(canonical);
     } else if (option == "--tables") {
       std::string why;
@@ -224,7 +230,8 @@ void RaiseFileLimit(ku_score_server::ServeLimits* serve) {
   ku_score_server::WriteLogLine(line);
 }
 
-// The time of one hash at the chosen cost, told at the start: every login and upload pays it.
+// The time of one hash at the chosen cost, told once the server listens: every login and upload
+// pays it.
 void TellHashTime(int cost) {
   const double seconds = ku_score_server::SecondsPerHash(cost);
   LogLine("one password hash takes %.0f ms here", seconds * 1000);
@@ -240,7 +247,13 @@ void CatchStopSignals() {
   // The handler restores the defaults; none of them may interrupt it meanwhile.
   sigemptyset(&action.sa_mask);
   for (const int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
-  for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+    struct sigaction inherited{};
+    sigaction(kStopSignals[i], nullptr, &inherited);
+    if (inherited.sa_handler == SIG_IGN) continue;
+    caught[i] = 1;
+    sigaction(kStopSignals[i], &action, nullptr);
+  }
   std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -283,7 +296,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool served = false;
-  TellHashTime(options.hash_cost);
   {
     const auto workers = static_cast<size_t>(options.workers);
     ku_score_server::WorkerPool pool(workers, workers * kQueuePerWorker);
@@ -294,7 +306,7 @@ int main(int argc, char** argv) {
     }
     pool.SetFailingNetworks(
         [&server](const std::string& network) { return server.NetworkFailing(network); });
-    std::printf("score_server: listening on %s:%d\n", options.address.c_str(), listener.port());
+    std::printf("score_server: listening on %s\n", listener.endpoint().c_str());
     std::fflush(stdout);
     const ku_score_server::ClientLimits& c = options.clients;
     std::string proxies;
@@ -302,7 +314,7 @@ int main(int argc, char** argv) {
       proxies += (proxies.empty() ? "; X-Forwarded-For trusted from " : ", ") + proxy;
     }
     ku_score_server::WriteLogLine(
-        "serving " + options.address + ":" + std::to_string(listener.port()) + ", database " +
+        "serving " + listener.endpoint() + ", database " +
         options.db + ", " + std::to_string(workers) + " hashing workers (queue " +
         std::to_string(pool.queue_limit()) + "), hash cost " +
         (options.hash_cost == 0 ? "libcrypt's default" : std::to_string(options.hash_cost)) +
@@ -312,6 +324,9 @@ int main(int argc, char** argv) {
         Limit(c.failures) + "; new accounts per address per hour: " + Limit(c.registrations) +
         ", per network: " + Limit(c.network_registrations) +
         proxies);
+    // Timed while the server already serves: at a high cost one hash takes seconds, and tables
+    // need none meanwhile. The thread ends with the block, before the database closes.
+    const std::jthread timing([cost = options.hash_cost] { TellHashTime(cost); });
     const ku_score_server::Router route = [&server](const std::string& head,
                                                     const std::string& peer) {
       return server.Route(head, peer);

@@ -12,8 +12,6 @@
 //   write only once a send would block, and a Done connection is about to be closed.
 #include "serve_loop.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -107,40 +105,153 @@ uint32_t EventsOf(Phase phase) {
   return 0;
 }
 
+// One recv into buffer: the bytes it gave, 0 when nothing is there yet, -1 when the client has
+// closed or the connection failed.
+ssize_t ReceiveSome(int fd, char* buffer, size_t size) {
+  const ssize_t n = recv(fd, buffer, size, 0);
+  if (n > 0) return n;
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+  return -1;
+}
+
+// The epoll set of the loop: the listener, the workers' signal and every connection, each under
+// its key.
+class EventSet {
+ public:
+  EventSet() = default;
+  ~EventSet() {
+    if (fd_ >= 0) close(fd_);
+  }
+  EventSet(const EventSet&) = delete;
+  EventSet& operator=(const EventSet&) = delete;
+
+  bool Open() {
+    fd_ = epoll_create1(EPOLL_CLOEXEC);
+    return fd_ >= 0;
+  }
+  bool Add(int fd, uint64_t key, uint32_t events) {
+    epoll_event watch{events, {.u64 = key}};
+    return epoll_ctl(fd_, EPOLL_CTL_ADD, fd, &watch) == 0;
+  }
+  void Change(int fd, uint64_t key, uint32_t events) {
+    epoll_event change{events, {.u64 = key}};
+    epoll_ctl(fd_, EPOLL_CTL_MOD, fd, &change);
+  }
+  void Remove(int fd) { epoll_ctl(fd_, EPOLL_CTL_DEL, fd, nullptr); }
+  int Wait(epoll_event* events, int count, int ms) { return epoll_wait(fd_, events, count, ms); }
+
+ private:
+  int fd_ = -1;
+};
+
+// The connections' deadlines in one ordered set, so that a round looks only at those that have
+// passed.
+class Deadlines {
+ public:
+  // Clock::time_point::max() is none.
+  void Set(Connection& c, Clock::time_point at) {
+    Forget(c);
+    c.deadline = at;
+    if (at != Clock::time_point::max()) set_.insert({at, c.id});
+  }
+  void Forget(const Connection& c) { set_.erase({c.deadline, c.id}); }
+  Clock::time_point Next() const {
+    return set_.empty() ? Clock::time_point::max() : set_.begin()->first;
+  }
+  // The id of the connection whose deadline passed first, by now; 0 (no connection's) when
+  // none has.
+  uint64_t Due(Clock::time_point now) const {
+    return !set_.empty() && set_.begin()->first <= now ? set_.begin()->second : 0;
+  }
+
+ private:
+  std::set<std::pair<Clock::time_point, uint64_t>> set_;
+};
+
+// The connections counted under each address, against the limit of one address (0: none).
+class AddressCounts {
+ public:
+  explicit AddressCounts(size_t limit) : limit_(limit) {}
+  // Counts one more under address; false, counting nothing, when it has its limit already.
+  bool Take(const std::string& address) {
+    size_t& open = open_[address];
+    if (limit_ != 0 && open >= limit_) return false;
+    ++open;
+    return true;
+  }
+  void Give(const std::string& address) {
+    const auto it = open_.find(address);
+    if (it != open_.end() && --it->second == 0) open_.erase(it);
+  }
+
+ private:
+  size_t limit_;
+  std::unordered_map<std::string, size_t> open_;
+};
+
 class Loop {
  public:
   Loop(const Listener& listener, const Router& route, WorkerPool* pool, const ServeLimits& limits,
        const LogSink& log)
-      : listener_(listener), route_(route), pool_(pool), limits_(limits), log_(log) {}
+      : listener_(listener),
+        route_(route),
+        pool_(pool),
+        limits_(limits),
+        log_(log),
+        per_address_(limits.max_per_address) {
+    // In the form the connections' own addresses are written in, which they are compared with.
+    for (const std::string& proxy : limits.trusted_proxies) {
+      trusted_.push_back(CanonicalAddress(proxy));
+    }
+  }
   ~Loop();
   bool Run(const std::atomic<bool>& stop);
 
  private:
+  // The loop itself.
   bool Start();
+  bool Round();
+  void Dispatch(const epoll_event& event);
+  void ExpireDue(Clock::time_point now);
+  int WaitMs() const;
   void Throttled(const std::string& key, const std::string& line);
+  // A connection's phase, watch and deadline.
   void SetPhase(Connection& c, Phase phase);
   void Watch(Connection& c, uint32_t events);
   void SetDeadline(Connection& c, Clock::time_point at);
   void StartReply(Connection& c, std::string reply);
   void PauseThenReply(Connection& c, std::string reply, Clock::time_point at);
+  // The address a connection counts under.
   bool TrustedProxy(const std::string& address) const;
   bool CountUnder(Connection& c, const std::string& address);
+  bool CountForwardedClient(Connection& c);
   void Uncount(Connection& c);
+  // Its request.
   void RouteRequest(Connection& c);
+  Routed RouteGuarded(const Connection& c);
+  void SubmitJob(Connection& c, Routed routed);
   void RefuseBusy(Connection& c);
+  // What its socket and its deadline call for.
+  void HandleEvents(Connection& c, uint32_t events);
   void ReadHead(Connection& c);
+  void TakeHead(Connection& c);
   void WriteReply(Connection& c);
   void Drain(Connection& c);
   bool ClientGone(Connection& c, uint32_t events);
-  void HandleEvents(Connection& c, uint32_t events);
+  void EndGone(Connection& c);
   void Expire(Connection& c);
-  void MakeRoom();
+  void TakeWorkersReplies();
+  // Newcomers.
   void AcceptAll();
+  bool RoomToAccept();
+  void MakeRoom();
+  void Admit(int fd, const std::string& peer);
+  void RefuseOverLimit(Connection& c);
   void ArmListener(bool on);
   void PauseAccepting();
-  void TakeWorkersReplies();
+  void ResumeAcceptingWhenDue(Clock::time_point now);
   void StopAccepting();
-  int WaitMs() const;
+  // The end of a connection.
   void Close(Connection& c);
   void RemoveIfDone(uint64_t id);
 
@@ -149,8 +260,9 @@ class Loop {
   WorkerPool* pool_;
   const ServeLimits& limits_;
   const LogSink& log_;
+  std::vector<std::string> trusted_;
   LogThrottle throttle_;
-  int epoll_fd_ = -1;
+  EventSet events_;
   bool listener_armed_ = false;
   bool accepting_ = true;
   // While accept is paused for want of descriptors: when the listener is watched again.
@@ -158,8 +270,8 @@ class Loop {
   std::unordered_map<uint64_t, Connection> connections_;
   // Ids of the connections still reading their head: the lowest is the oldest.
   std::set<uint64_t> reading_;
-  std::set<std::pair<Clock::time_point, uint64_t>> deadlines_;
-  std::unordered_map<std::string, size_t> per_address_;
+  Deadlines deadlines_;
+  AddressCounts per_address_;
   size_t refusing_ = 0;
   uint64_t next_id_ = 1;
 };
@@ -169,27 +281,83 @@ Loop::~Loop() {
     if (c.phase == Phase::Waiting && pool_ != nullptr) pool_->Cancel(id);
     close(c.fd);
   }
-  if (epoll_fd_ >= 0) close(epoll_fd_);
+}
+
+bool Loop::Run(const std::atomic<bool>& stop) {
+  if (!Start()) return false;
+  Clock::time_point finish_by = Clock::time_point::max();
+  while (accepting_ || (!connections_.empty() && Clock::now() < finish_by)) {
+    if (accepting_ && stop) {
+      StopAccepting();
+      finish_by = After(limits_.finish_ms);
+    }
+    if (!Round()) return false;
+  }
+  if (!connections_.empty()) {
+    log_("stopped with " + std::to_string(connections_.size()) + " connections unanswered");
+  }
+  return true;
 }
 
 bool Loop::Start() {
-  epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
-  if (epoll_fd_ < 0) {
+  if (!events_.Open()) {
     log_(std::string("cannot serve: epoll: ") + std::strerror(errno));
     return false;
   }
-  epoll_event listening{EPOLLIN, {.u64 = kListenerKey}};
-  if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listener_.fd(), &listening) != 0) {
+  if (!events_.Add(listener_.fd(), kListenerKey, EPOLLIN)) {
     log_(std::string("cannot serve: epoll on the listener: ") + std::strerror(errno));
     return false;
   }
   listener_armed_ = true;
-  epoll_event wake{EPOLLIN, {.u64 = kWakeKey}};
-  if (pool_ != nullptr && epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, pool_->wake_fd(), &wake) != 0) {
+  if (pool_ != nullptr && !events_.Add(pool_->wake_fd(), kWakeKey, EPOLLIN)) {
     log_(std::string("cannot serve: epoll on the workers' signal: ") + std::strerror(errno));
     return false;
   }
   return true;
+}
+
+// One wait, then what its events, the deadlines passed meanwhile and the end of an accept pause
+// call for. False when the wait itself failed.
+bool Loop::Round() {
+  epoll_event events[kEventsPerRound];
+  const int ready = events_.Wait(events, kEventsPerRound, WaitMs());
+  if (ready < 0 && errno != EINTR) {
+    log_(std::string("epoll_wait: ") + std::strerror(errno));
+    return false;
+  }
+  for (int i = 0; i < ready; ++i) Dispatch(events[i]);
+  const auto now = Clock::now();
+  ExpireDue(now);
+  ResumeAcceptingWhenDue(now);
+  return true;
+}
+
+void Loop::Dispatch(const epoll_event& event) {
+  const uint64_t key = event.data.u64;
+  if (key == kListenerKey) {
+    if (accepting_) AcceptAll();
+  } else if (key == kWakeKey) {
+    TakeWorkersReplies();
+  } else if (const auto it = connections_.find(key); it != connections_.end()) {
+    HandleEvents(it->second, event.events);
+    RemoveIfDone(key);
+  }
+}
+
+void Loop::ExpireDue(Clock::time_point now) {
+  for (uint64_t id; (id = deadlines_.Due(now)) != 0;) {
+    Connection& c = connections_.at(id);
+    SetDeadline(c, Clock::time_point::max());
+    Expire(c);
+    RemoveIfDone(id);
+  }
+}
+
+int Loop::WaitMs() const {
+  const Clock::time_point next = std::min(accept_resumes_, deadlines_.Next());
+  if (next == Clock::time_point::max()) return kPollMs;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
+  return std::clamp(static_cast<int>(left.count()) + 1, 0, kPollMs);
 }
 
 void Loop::Throttled(const std::string& key, const std::string& line) {
@@ -207,15 +375,10 @@ void Loop::SetPhase(Connection& c, Phase phase) {
 void Loop::Watch(Connection& c, uint32_t events) {
   if (events == c.events) return;
   c.events = events;
-  epoll_event change{events, {.u64 = c.id}};
-  epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, c.fd, &change);
+  events_.Change(c.fd, c.id, events);
 }
 
-void Loop::SetDeadline(Connection& c, Clock::time_point at) {
-  deadlines_.erase({c.deadline, c.id});
-  c.deadline = at;
-  if (at != Clock::time_point::max()) deadlines_.insert({at, c.id});
-}
+void Loop::SetDeadline(Connection& c, Clock::time_point at) { deadlines_.Set(c, at); }
 
 void Loop::StartReply(Connection& c, std::string reply) {
   c.reply = std::move(reply);
@@ -231,27 +394,32 @@ void Loop::PauseThenReply(Connection& c, std::string reply, Clock::time_point at
 }
 
 bool Loop::TrustedProxy(const std::string& address) const {
-  return std::find(limits_.trusted_proxies.begin(), limits_.trusted_proxies.end(), address) !=
-         limits_.trusted_proxies.end();
+  return std::find(trusted_.begin(), trusted_.end(), address) != trusted_.end();
 }
 
 bool Loop::CountUnder(Connection& c, const std::string& address) {
-  size_t& open = per_address_[address];
-  if (limits_.max_per_address != 0 && open >= limits_.max_per_address) {
+  if (!per_address_.Take(address)) {
     Throttled("crowded " + address, "connections over the limit of " +
                                         std::to_string(limits_.max_per_address) + " from " +
                                         address + " refused with 429");
     return false;
   }
-  ++open;
   c.counted = address;
   return true;
 }
 
+// A proxy carries many players: each of them is held to the address's limit from the moment its
+// head names it.
+bool Loop::CountForwardedClient(Connection& c) {
+  // Written as a peer of its own would be, however the proxy wrote it.
+  const std::string client = CanonicalAddress(LastForwardedFor(c.received));
+  if (!client.empty()) c.peer = client;
+  return CountUnder(c, c.peer);
+}
+
 void Loop::Uncount(Connection& c) {
   if (c.counted.empty()) return;
-  const auto it = per_address_.find(c.counted);
-  if (it != per_address_.end() && --it->second == 0) per_address_.erase(it);
+  per_address_.Give(c.counted);
   c.counted.clear();
 }
 
@@ -259,20 +427,24 @@ void Loop::Uncount(Connection& c) {
 void Loop::RouteRequest(Connection& c) {
   // A refused connection's deadline is the end of its pause, set when it was accepted.
   if (c.refused) return PauseThenReply(c, Refusal(), c.deadline);
-  if (TrustedProxy(c.peer)) {
-    const std::string client = LastForwardedFor(c.received);
-    if (!client.empty()) c.peer = client;
-    // A proxy carries many players: each of them is held to the address's limit from here on.
-    if (!CountUnder(c, c.peer)) return PauseThenReply(c, Refusal(), After(kRefusalPauseMs));
+  if (TrustedProxy(c.peer) && !CountForwardedClient(c)) {
+    return PauseThenReply(c, Refusal(), After(kRefusalPauseMs));
   }
-  Routed routed;
-  try {
-    routed = route_(c.received, c.peer);
-  } catch (const std::exception& e) {
-    routed = {Failed(log_, e), {}};
-  }
+  Routed routed = RouteGuarded(c);
   if (routed.refusal) return PauseThenReply(c, std::move(routed.reply), After(kRefusalPauseMs));
   if (!routed.job) return StartReply(c, std::move(routed.reply));
+  SubmitJob(c, std::move(routed));
+}
+
+Routed Loop::RouteGuarded(const Connection& c) {
+  try {
+    return route_(c.received, c.peer);
+  } catch (const std::exception& e) {
+    return {Failed(log_, e), {}};
+  }
+}
+
+void Loop::SubmitJob(Connection& c, Routed routed) {
   WorkerPool::Job job = Guarded(std::move(routed.job), log_);
   if (pool_ == nullptr) return StartReply(c, job());
   routed.ticket.address = c.peer;
@@ -290,15 +462,34 @@ void Loop::RefuseBusy(Connection& c) {
   PauseThenReply(c, Busy(), After(kRefusalPauseMs));
 }
 
+// Moves the connection on by what its socket reported; RemoveIfDone follows.
+void Loop::HandleEvents(Connection& c, uint32_t events) {
+  switch (c.phase) {
+    case Phase::Reading: ReadHead(c); break;
+    case Phase::Writing: WriteReply(c); break;
+    case Phase::Draining: Drain(c); break;
+    case Phase::Waiting:
+    case Phase::Pausing:
+      if (ClientGone(c, events)) EndGone(c);
+      break;
+    case Phase::Done: break;
+  }
+  // A reply just made is sent at once rather than a round later.
+  if (c.phase == Phase::Writing) WriteReply(c);
+}
+
 void Loop::ReadHead(Connection& c) {
   char buffer[4096];
-  const ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
-  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-    SetPhase(c, Phase::Done);  // gone before its request was complete: nobody to answer
-    return;
-  }
-  if (n < 0) return;
+  const ssize_t n = ReceiveSome(c.fd, buffer, sizeof buffer);
+  // Gone before its request was complete: nobody to answer.
+  if (n < 0) return SetPhase(c, Phase::Done);
+  if (n == 0) return;
   c.received.append(buffer, static_cast<size_t>(n));
+  TakeHead(c);
+}
+
+// Routes the head once it is complete, and refuses one that has grown past the limit.
+void Loop::TakeHead(Connection& c) {
   const size_t end = HeadEnd(c.received);
   if (end != std::string::npos && end <= limits_.max_head_bytes) {
     // Bytes after the head (the game's trailing CR LF) count as drained.
@@ -329,9 +520,9 @@ void Loop::WriteReply(Connection& c) {
 
 void Loop::Drain(Connection& c) {
   char buffer[4096];
-  const ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-  if (n <= 0) return SetPhase(c, Phase::Done);
+  const ssize_t n = ReceiveSome(c.fd, buffer, sizeof buffer);
+  if (n == 0) return;
+  if (n < 0) return SetPhase(c, Phase::Done);
   c.drained += static_cast<size_t>(n);
   if (c.drained > limits_.max_drain_bytes) SetPhase(c, Phase::Done);
 }
@@ -347,31 +538,17 @@ bool Loop::ClientGone(Connection& c, uint32_t events) {
   // drained, up to the close.
   char buffer[4096];
   for (;;) {
-    const ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
-    if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
-    if (n == 0) return true;
+    const ssize_t n = ReceiveSome(c.fd, buffer, sizeof buffer);
+    if (n <= 0) return n < 0;
     c.drained += static_cast<size_t>(n);
     if (c.drained > limits_.max_drain_bytes) return true;
   }
 }
 
-// Moves the connection on by what its socket reported; RemoveIfDone follows.
-void Loop::HandleEvents(Connection& c, uint32_t events) {
-  switch (c.phase) {
-    case Phase::Reading: ReadHead(c); break;
-    case Phase::Writing: WriteReply(c); break;
-    case Phase::Draining: Drain(c); break;
-    case Phase::Waiting:
-    case Phase::Pausing:
-      if (!ClientGone(c, events)) break;
-      // Its queued hash goes with it; one already running finishes, and its reply is dropped.
-      if (c.phase == Phase::Waiting && pool_ != nullptr) pool_->Cancel(c.id);
-      SetPhase(c, Phase::Done);
-      break;
-    case Phase::Done: break;
-  }
-  // A reply just made is sent at once rather than a round later.
-  if (c.phase == Phase::Writing) WriteReply(c);
+// Its queued hash goes with it; one already running finishes, and its reply is dropped.
+void Loop::EndGone(Connection& c) {
+  if (c.phase == Phase::Waiting && pool_ != nullptr) pool_->Cancel(c.id);
+  SetPhase(c, Phase::Done);
 }
 
 void Loop::Expire(Connection& c) {
@@ -389,82 +566,6 @@ void Loop::Expire(Connection& c) {
   }
 }
 
-// Closes the oldest connection still sending its head, to make room for a newcomer.
-void Loop::MakeRoom() {
-  Throttled("slots short", "all " + std::to_string(limits_.max_connections) +
-                               " connection slots taken: closing the oldest connections still"
-                               " sending their request");
-  Connection& oldest = connections_.at(*reading_.begin());
-  SetPhase(oldest, Phase::Done);
-  RemoveIfDone(oldest.id);
-}
-
-void Loop::AcceptAll() {
-  for (;;) {
-    const bool full = connections_.size() >= limits_.max_connections;
-    if (full && reading_.empty()) {
-      Throttled("slots taken", "all " + std::to_string(limits_.max_connections) +
-                                   " connection slots taken by requests being answered: new"
-                                   " connections wait in the listen queue");
-      return ArmListener(false);
-    }
-    sockaddr_in from{};
-    socklen_t length = sizeof from;
-    const int fd = accept4(listener_.fd(), reinterpret_cast<sockaddr*>(&from), &length,
-                           SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EMFILE || errno == ENFILE) {
-        Throttled("files", std::string("cannot accept: ") + std::strerror(errno));
-        PauseAccepting();
-      }
-      return;
-    }
-    // Only once someone is really waiting for a slot is one taken from a slow head.
-    if (full) MakeRoom();
-    char text[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-    const uint64_t id = next_id_++;
-    Connection& c = connections_[id];
-    c.fd = fd;
-    c.id = id;
-    c.peer = text;
-    c.events = EventsOf(Phase::Reading);
-    epoll_event watch{c.events, {.u64 = id}};
-    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &watch);
-    reading_.insert(id);
-    // A trusted proxy's connection is counted under its client once the head names it.
-    if (TrustedProxy(c.peer) || CountUnder(c, c.peer)) {
-      SetDeadline(c, After(limits_.head_ms));
-      continue;
-    }
-    if (refusing_ >= kMaxRefusing) {
-      // No room to read its request first: the refusal goes out at once, and may be cut by a
-      // reset if the request arrives after the close.
-      const std::string refusal = Refusal();
-      send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
-      SetPhase(c, Phase::Done);
-      RemoveIfDone(id);
-      continue;
-    }
-    c.refused = true;
-    ++refusing_;
-    SetDeadline(c, After(kRefusalPauseMs));
-  }
-}
-
-void Loop::ArmListener(bool on) {
-  if (on == listener_armed_ || (on && !accepting_)) return;
-  listener_armed_ = on;
-  epoll_event change{on ? static_cast<uint32_t>(EPOLLIN) : 0u, {.u64 = kListenerKey}};
-  epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, listener_.fd(), &change);
-}
-
-// The clients meanwhile wait in the listen queue, as when every slot is taken.
-void Loop::PauseAccepting() {
-  accept_resumes_ = After(kAcceptPauseMs);
-  ArmListener(false);
-}
-
 void Loop::TakeWorkersReplies() {
   for (WorkerPool::Done& done : pool_->TakeDone()) {
     const auto it = connections_.find(done.id);
@@ -480,12 +581,100 @@ void Loop::TakeWorkersReplies() {
   }
 }
 
+void Loop::AcceptAll() {
+  while (RoomToAccept()) {
+    std::string peer;
+    const int fd = listener_.Accept(&peer);
+    if (fd < 0) {
+      if (errno == EMFILE || errno == ENFILE) {
+        Throttled("files", std::string("cannot accept: ") + std::strerror(errno));
+        PauseAccepting();
+      }
+      return;
+    }
+    // Only once someone is really waiting for a slot is one taken from a slow head.
+    if (connections_.size() >= limits_.max_connections) MakeRoom();
+    Admit(fd, peer);
+  }
+}
+
+// Whether a newcomer can have a slot, if need be one of a slow head's; when not, the listener
+// rests until a connection ends.
+bool Loop::RoomToAccept() {
+  if (connections_.size() < limits_.max_connections || !reading_.empty()) return true;
+  Throttled("slots taken", "all " + std::to_string(limits_.max_connections) +
+                               " connection slots taken by requests being answered: new"
+                               " connections wait in the listen queue");
+  ArmListener(false);
+  return false;
+}
+
+// Closes the oldest connection still sending its head, to make room for a newcomer.
+void Loop::MakeRoom() {
+  Throttled("slots short", "all " + std::to_string(limits_.max_connections) +
+                               " connection slots taken: closing the oldest connections still"
+                               " sending their request");
+  Connection& oldest = connections_.at(*reading_.begin());
+  SetPhase(oldest, Phase::Done);
+  RemoveIfDone(oldest.id);
+}
+
+// Gives a connection just accepted its slot and the deadline of its head, or its refusal when
+// its address has all the connections it may have.
+void Loop::Admit(int fd, const std::string& peer) {
+  const uint64_t id = next_id_++;
+  Connection& c = connections_[id];
+  c.fd = fd;
+  c.id = id;
+  c.peer = peer;
+  c.events = EventsOf(Phase::Reading);
+  events_.Add(fd, id, c.events);
+  reading_.insert(id);
+  // A trusted proxy's connection is counted under its client once the head names it.
+  if (TrustedProxy(c.peer) || CountUnder(c, c.peer)) return SetDeadline(c, After(limits_.head_ms));
+  RefuseOverLimit(c);
+}
+
+// Its request is read first, so that the refusal is not cut by a reset, and the refusal goes
+// out at the end of the pause.
+void Loop::RefuseOverLimit(Connection& c) {
+  if (refusing_ >= kMaxRefusing) {
+    // No room to read its request first: the refusal goes out at once, and may be cut by a
+    // reset if the request arrives after the close.
+    const std::string refusal = Refusal();
+    send(c.fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+    SetPhase(c, Phase::Done);
+    return RemoveIfDone(c.id);
+  }
+  c.refused = true;
+  ++refusing_;
+  SetDeadline(c, After(kRefusalPauseMs));
+}
+
+void Loop::ArmListener(bool on) {
+  if (on == listener_armed_ || (on && !accepting_)) return;
+  listener_armed_ = on;
+  events_.Change(listener_.fd(), kListenerKey, on ? static_cast<uint32_t>(EPOLLIN) : 0u);
+}
+
+// The clients meanwhile wait in the listen queue, as when every slot is taken.
+void Loop::PauseAccepting() {
+  accept_resumes_ = After(kAcceptPauseMs);
+  ArmListener(false);
+}
+
+void Loop::ResumeAcceptingWhenDue(Clock::time_point now) {
+  if (now < accept_resumes_) return;
+  accept_resumes_ = Clock::time_point::max();
+  ArmListener(true);
+}
+
 void Loop::StopAccepting() {
   accepting_ = false;
   // Clients already in the listen queue have sent their requests: they are served too.
   AcceptAll();
   // Off the set for good: a listener that no longer listens reports a hang-up forever.
-  epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, listener_.fd(), nullptr);
+  events_.Remove(listener_.fd());
   listener_armed_ = false;
   // Whoever connects from now on is refused by the system at once rather than left waiting.
   shutdown(listener_.fd(), SHUT_RD);
@@ -493,19 +682,10 @@ void Loop::StopAccepting() {
        " open for at most " + std::to_string(limits_.finish_ms / 1000) + " s");
 }
 
-int Loop::WaitMs() const {
-  const Clock::time_point next =
-      std::min(accept_resumes_,
-               deadlines_.empty() ? Clock::time_point::max() : deadlines_.begin()->first);
-  if (next == Clock::time_point::max()) return kPollMs;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
-  return std::clamp(static_cast<int>(left.count()) + 1, 0, kPollMs);
-}
-
 void Loop::Close(Connection& c) {
   close(c.fd);  // which also takes it off the epoll set
   reading_.erase(c.id);
-  deadlines_.erase({c.deadline, c.id});
+  deadlines_.Forget(c);
   Uncount(c);
   if (c.refused) --refusing_;
 }
@@ -519,50 +699,6 @@ void Loop::RemoveIfDone(uint64_t id) {
   connections_.erase(it);
   accept_resumes_ = Clock::time_point::max();
   ArmListener(true);
-}
-
-bool Loop::Run(const std::atomic<bool>& stop) {
-  if (!Start()) return false;
-  epoll_event events[kEventsPerRound];
-  Clock::time_point finish_by = Clock::time_point::max();
-  while (accepting_ || (!connections_.empty() && Clock::now() < finish_by)) {
-    if (accepting_ && stop) {
-      StopAccepting();
-      finish_by = After(limits_.finish_ms);
-    }
-    const int ready = epoll_wait(epoll_fd_, events, kEventsPerRound, WaitMs());
-    if (ready < 0 && errno != EINTR) {
-      log_(std::string("epoll_wait: ") + std::strerror(errno));
-      return false;
-    }
-    for (int i = 0; i < ready; ++i) {
-      const uint64_t key = events[i].data.u64;
-      if (key == kListenerKey) {
-        if (accepting_) AcceptAll();
-      } else if (key == kWakeKey) {
-        TakeWorkersReplies();
-      } else if (const auto it = connections_.find(key); it != connections_.end()) {
-        HandleEvents(it->second, events[i].events);
-        RemoveIfDone(key);
-      }
-    }
-    const auto now = Clock::now();
-    while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
-      const uint64_t id = deadlines_.begin()->second;
-      Connection& c = connections_.at(id);
-      SetDeadline(c, Clock::time_point::max());
-      Expire(c);
-      RemoveIfDone(id);
-    }
-    if (now >= accept_resumes_) {
-      accept_resumes_ = Clock::time_point::max();
-      ArmListener(true);
-    }
-  }
-  if (!connections_.empty()) {
-    log_("stopped with " + std::to_string(connections_.size()) + " connections unanswered");
-  }
-  return true;
 }
 
 }  // namespace

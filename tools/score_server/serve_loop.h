@@ -37,9 +37,9 @@ struct ServeLimits {
   size_t max_per_address = 16;
   // After the stop: how long the requests already read or being read are given to be answered.
   int finish_ms = 10000;
-  // Proxies (numeric IPv4) whose connections count as the client named last in their
-  // X-Forwarded-For header, the one the proxy itself appended; from anyone else the header is
-  // ignored, as a client can write anything there.
+  // Proxies (numeric IPv4 or IPv6, in any of the ways of writing one) whose connections count as
+  // the client named last in their X-Forwarded-For header, the one the proxy itself appended;
+  // from anyone else the header is ignored, as a client can write anything there.
   std::vector<std::string> trusted_proxies;
 };
 
@@ -55,8 +55,8 @@ struct Routed {
   WorkerPool::Ticket ticket{};
 };
 inline constexpr int kRefusalPauseMs = 250;
-// Routes one complete request head from the client at peer (a numeric address: the
-// connection's own, or the one its trusted proxy names).
+// Routes one complete request head from the client at peer (a numeric address in the form of
+// CanonicalAddress: the connection's own, or the one its trusted proxy names).
 using Router = std::function<Routed(const std::string& head, const std::string& peer)>;
 // Turns one complete request head into the whole reply, on the loop's own thread.
 using Answerer = std::function<std::string(const std::string& head)>;
