@@ -20,19 +20,31 @@
 //   remembered: the 10 players log in before the rotating flood, so their credentials are
 //            remembered, then log in and upload once each during it: how many uploads are
 //            answered, and how many records the database holds.
+//   returning: the 10 players register and log in once, each from a /24 of its own, and the
+//            server is stopped and started again on the same database; then wrong-password
+//            logins for their names from 256 clients rotating over 4,096 other /24s (one address
+//            each), while the players log in once each from another address of their own /24.
+//   ipv6:    behind the trusted proxy's route (the bench connects from 127.0.0.1 and names an
+//            IPv6 client in X-Forwarded-For, as nginx does): wrong-password logins from one
+//            address in each of 4,096 /64s of one /48, while 5 players whose accounts were made
+//            from elsewhere log in once each from /48s of their own, for the first time; then
+//            one /64 tries to register 40 accounts, one address each, over 12 s (4 x --seconds).
 //   slow:    4,096 connections from 256 addresses (16 each) dripping a request head a byte every
 //            0.5 s, reconnecting whenever the server closes one, while fresh addresses fetch a
 //            table: p99, worst, failures and time-outs at the game's 5 s.
 //   uploads: a database of 2 M best records (--records N); table fetches a second and their p99
 //            alone and while 4 clients upload new bests as fast as they are answered.
 // Clients wait for each reply as the game does (at most 5 s), from addresses of their own in
-// 127/8. Flood clients run at the lowest CPU priority: they would be on other machines, and here
-// their own CPU must not be what delays the clients being measured.
+// 127/8 (IPv6 ones through the proxy's route: IPv6 loopback has no address but ::1). Flood clients
+// run at the lowest CPU priority: they would be on other machines, and here their own CPU must not
+// be what delays the clients being measured.
+#include <arpa/inet.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -71,6 +83,7 @@ enum Group {
   kOwnerGroup = 6,
   kRotatingGroup = 7,
   kPacedGroup = 8,
+  kReturningGroup = 9,
 };
 const std::string kFlooder = "127.0.0.1", kReader = "127.0.0.2", kPlayer = "127.0.0.3";
 const std::vector<std::string> kLifted = {"--address-connections", "0", "--logins", "0",
@@ -141,7 +154,41 @@ std::vector<std::string> Row(sqlite3* db, const std::string& sql) {
   return row;
 }
 
+// The proxy every IPv6 client comes through: the servers of the ipv6 case trust it.
+const std::string kProxy = "127.0.0.1";
+const std::vector<std::string> kTrustingProxy = {"--trusted-proxy", kProxy};
+
+// The head Debian's nginx passes on for the game's request with tools/score_server/nginx.conf,
+// byte for byte (its own header lines, CR LF, the client's address appended to a header the
+// game never sends); the game's trailing CR LF stays with nginx.
+std::string ProxiedRequest(const std::string& path, const std::string& client) {
+  return "GET /" + path +
+         " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\nX-Forwarded-For: " + client +
+         "\r\nUser-Agent: OstraThttp/1.0\r\n\r\n";
+}
+
+// One exchange of client behind the proxy, with the game's 5 s limit.
+t::Timed ProxiedExchange(int port, const std::string& path, const std::string& client) {
+  t::Timed timed;
+  const auto start = Clock::now();
+  // Unbound: a connection to 127.0.0.1 comes from 127.0.0.1, with the kernel's pick of ports.
+  const int fd = t::ConnectTo("127.0.0.1", port);
+  if (fd >= 0) {
+    const std::string request = ProxiedRequest(path, client);
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    timed.e = t::ReadToClose(
+        fd, t::kGameExchangeLimit -
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start));
+  }
+  timed.done = Clock::now();
+  timed.ms = std::chrono::duration<double, std::milli>(timed.done - start).count();
+  return timed;
+}
+
+// An address with a colon is an IPv6 client: IPv6 loopback is ::1 alone, so its exchange goes
+// through the proxy's route, as behind nginx.
 t::Timed Ask(int port, const std::string& path, const std::string& from) {
+  if (from.find(':') != std::string::npos) return ProxiedExchange(port, path, from);
   return t::TimedExchange(port, path, from, t::kGameExchangeLimit);
 }
 int StatusOf(const t::Timed& e) { return t::StatusOf(e.e.reply); }
@@ -386,22 +433,38 @@ constexpr int kPlayers = 10;
 
 std::string PlayerName(int i) { return "Player" + std::to_string(i); }
 
-// Accounts made by a server that has since stopped, so the measured one has never seen their
-// passwords.
-bool SeedPlayers(const Side& side, const std::string& seed) {
-  RemoveDatabase(seed);
-  Server server(side, seed);
-  if (server.port() == 0) return false;
+// The players of a case: how many, their names, and the address each logs in from under the
+// flood.
+struct Players {
+  int count;
+  std::function<std::string(int)> name, from;
+};
+const Players kSeededPlayers = {kPlayers, PlayerName,
+                                [](int i) { return t::LoopbackAddress(kPlayerGroup, i); }};
+
+// The players' accounts, each registered from from(i), all at once; how many were made.
+int RegisterPlayers(int port, const Players& players, const std::function<std::string(int)>& from) {
   std::vector<std::thread> threads;
   std::atomic<int> made{0};
-  for (int i = 0; i < kPlayers; ++i) {
+  for (int i = 0; i < players.count; ++i) {
     threads.emplace_back([&, i] {
-      const std::string from = t::LoopbackAddress(kPlayerGroup, i);
-      if (Register(server.port(), PlayerName(i), "secret", from)) ++made;
+      if (Register(port, players.name(i), "secret", from(i))) ++made;
     });
   }
   for (std::thread& th : threads) th.join();
-  return server.Stop() && made == kPlayers;
+  return made;
+}
+
+// Accounts made by a server that has since stopped, so the measured one has never seen their
+// passwords; each registered from from(i) (by default the address it logs in from later).
+bool SeedPlayers(const Side& side, const std::string& seed, const Players& players = kSeededPlayers,
+                 const std::function<std::string(int)>& from = {},
+                 const std::vector<std::string>& args = {}) {
+  RemoveDatabase(seed);
+  Server server(side, seed, args);
+  if (server.port() == 0) return false;
+  const int made = RegisterPlayers(server.port(), players, from ? from : players.from);
+  return server.Stop() && made == players.count;
 }
 
 struct FloodFigures {
@@ -420,40 +483,40 @@ struct FloodFigures {
   double flood_wall_s = 0, cpu_s = 0, wall_s = 0;  // CPU and wall over the players' phase
 };
 
-// The players' phase of a flood case, once the flood has run long enough for every address's
-// allowance to be spent and the hashing queue to fill: the 10 players log in from their own
-// addresses, one every 0.3 s, each then uploading once when upload is set.
-FloodFigures PlayersUnderFlood(const Server& server, bool upload) {
-  SleepSeconds(3);
+// The players' phase of a flood case, once the flood has run long enough (warm_up) for every
+// address's allowance to be spent and the hashing queue to fill: the players log in from their
+// own addresses, one every 0.3 s, each then uploading once when upload is set.
+FloodFigures PlayersUnderFlood(const Server& server, bool upload,
+                               const Players& who = kSeededPlayers, double warm_up = 3) {
+  SleepSeconds(warm_up);
   FloodFigures f;
   const double cpu_start = server.CpuSeconds();
   const auto start = Clock::now();
-  std::vector<t::Timed> logins(kPlayers), uploads(kPlayers);
+  const auto count = static_cast<size_t>(who.count);
+  std::vector<t::Timed> logins(count), uploads(count);
   std::vector<std::thread> players;
-  for (int i = 0; i < kPlayers; ++i) {
+  for (int i = 0; i < who.count; ++i) {
     players.emplace_back([&, i] {
       SleepSeconds(0.3 * i);
-      const std::string from = t::LoopbackAddress(kPlayerGroup, i);
-      logins[static_cast<size_t>(i)] =
-          Ask(server.port(), t::LoginPath(PlayerName(i), "secret"), from);
+      const std::string from = who.from(i), name = who.name(i);
+      logins[static_cast<size_t>(i)] = Ask(server.port(), t::LoginPath(name, "secret"), from);
       if (!upload) return;
-      uploads[static_cast<size_t>(i)] = Ask(
-          server.port(),
-          t::UploadPath(PlayerName(i), "secret", t::LocalRecord(1000 + i, PlayerName(i))), from);
+      uploads[static_cast<size_t>(i)] =
+          Ask(server.port(), t::UploadPath(name, "secret", t::LocalRecord(1000 + i, name)), from);
     });
   }
   for (std::thread& th : players) th.join();
   f.wall_s = Seconds(Clock::now() - start);
   f.cpu_s = server.CpuSeconds() - cpu_start;
   f.uploaded = upload;
-  for (int i = 0; i < kPlayers; ++i) {
-    const t::Timed& login = logins[static_cast<size_t>(i)];
+  for (size_t i = 0; i < count; ++i) {
+    const t::Timed& login = logins[i];
     f.login_ms.push_back(login.ms);
     f.login_status.push_back(StatusOf(login));
     f.login_accepted.push_back(Starts(t::BodyOf(login.e.reply), "Password Correct|"));
     if (f.login_accepted.back()) ++f.accepted;
     if (!upload) continue;
-    const t::Timed& sent = uploads[static_cast<size_t>(i)];
+    const t::Timed& sent = uploads[i];
     f.uploads.Add(sent);
     if (t::BodyOf(sent.e.reply) == "Score received") ++f.stored;
     f.upload_worst_ms = std::max(f.upload_worst_ms, sent.ms);
@@ -489,14 +552,14 @@ void PrintFlood(const FloodFigures& f) {
   }
   if (f.uploaded) {
     char text[160];
-    std::snprintf(text, sizeof text, " | uploads stored %2d/%d [%s] (worst %.0f ms)", f.stored,
-                  kPlayers, f.uploads.Statuses().c_str(), f.upload_worst_ms);
+    std::snprintf(text, sizeof text, " | uploads stored %2d/%zu [%s] (worst %.0f ms)", f.stored,
+                  f.login_ms.size(), f.uploads.Statuses().c_str(), f.upload_worst_ms);
     uploads = text;
     if (f.in_database >= 0) uploads += ", in the database " + std::to_string(f.in_database);
   }
   std::printf(
-      "logins accepted %2d/%d, ms:status%s%s | flood %.0f/s [%s] | cpu %.2f s over %.2f s\n",
-      f.accepted, kPlayers, times.c_str(), uploads.c_str(),
+      "logins accepted %2d/%zu, ms:status%s%s | flood %.0f/s [%s] | cpu %.2f s over %.2f s\n",
+      f.accepted, f.login_ms.size(), times.c_str(), uploads.c_str(),
       f.flood.ms.size() / std::max(f.flood_wall_s, 1e-9), f.flood.Statuses().c_str(), f.cpu_s,
       f.wall_s);
 }
@@ -543,15 +606,22 @@ std::string NetworkAddress(int group, int index) {
 }
 
 // Wrong-password logins for the players' names from 256 clients, each exchange from the next of
-// 4,096 addresses: an address comes back once in 4,096 exchanges, too rarely to fail often.
-std::unique_ptr<Crowd> StartRotatingFlood(int port) {
+// 4,096 addresses (address(0) to address(4,095); by default 16 networks of 256): an address
+// comes back once in 4,096 exchanges, too rarely to fail often.
+std::unique_ptr<Crowd> StartRotatingFlood(
+    int port,
+    std::function<std::string(int)> address =
+        [](int n) { return NetworkAddress(kRotatingGroup, n); },
+    const Players& players = kSeededPlayers) {
   const auto next = std::make_shared<std::atomic<int64_t>>(0);
   return std::make_unique<Crowd>(
       port, kFloodAddresses,
-      [next](int) {
-        return NetworkAddress(kRotatingGroup, static_cast<int>((*next)++ % kRotatingAddresses));
+      [next, address = std::move(address)](int) {
+        return address(static_cast<int>((*next)++ % kRotatingAddresses));
       },
-      [](int i) { return t::LoginPath(PlayerName(i % kPlayers), "guess" + std::to_string(i)); },
+      [players](int i) {
+        return t::LoginPath(players.name(i % players.count), "guess" + std::to_string(i));
+      },
       true);
 }
 
@@ -670,6 +740,172 @@ FloodFigures MeasureRemembered(const Side& side, const std::string& seed, const 
   f.in_database = PlayersWithRecords(db);
   StopFlood(*flood, flood_start, &f);
   return f;
+}
+
+// --- returning: players' networks known before a restart --------------------------------------
+
+// Player i's own network, 127.9.i.0/24: it registers from host 10 and logs in under the flood
+// from host 20, as a player's address changes within the network of its provider.
+std::string ReturningAddress(int player, int host) {
+  return "127." + std::to_string(kReturningGroup) + "." + std::to_string(player) + "." +
+         std::to_string(host);
+}
+const Players kReturningPlayers = {kPlayers, PlayerName,
+                                   [](int i) { return ReturningAddress(i, 20); }};
+
+// One address in each of 4,096 /24s, 127.32.0.1 to 127.47.255.1: as many networks as addresses,
+// so taking turns by network gives the players no edge; only what the server knew of their
+// networks before the restart can.
+std::string SpreadFloodAddress(int n) {
+  return "127." + std::to_string(32 + n / 256) + "." + std::to_string(n % 256) + ".1";
+}
+
+// The database lives in a folder of its own, made anew each round: whatever a server keeps
+// beside it goes through the restart with it.
+FloodFigures MeasureReturning(const Side& side, const std::filesystem::path& folder,
+                              double warm_up) {
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string db = (folder / "scores.db").string();
+  {
+    Server first(side, db);
+    if (first.port() == 0) return {};
+    const int made = RegisterPlayers(first.port(), kReturningPlayers,
+                                     [](int i) { return ReturningAddress(i, 10); });
+    std::atomic<int> in{0};
+    std::vector<std::thread> players;
+    for (int i = 0; i < kPlayers; ++i) {
+      players.emplace_back([&, i] {
+        const t::Timed login =
+            Ask(first.port(), t::LoginPath(PlayerName(i), "secret"), ReturningAddress(i, 10));
+        if (Starts(t::BodyOf(login.e.reply), "Password Correct|")) ++in;
+      });
+    }
+    for (std::thread& th : players) th.join();
+    if (made != kPlayers || in != kPlayers) {
+      std::fprintf(stderr,
+                   "score_server_load: before the restart %d of %d players registered, %d logged"
+                   " in\n",
+                   made, kPlayers, in.load());
+    }
+    if (!first.Stop()) std::fprintf(stderr, "score_server_load: the first server did not stop\n");
+  }
+  Server server(side, db);
+  if (server.port() == 0) return {};
+  const auto flood_start = Clock::now();
+  const std::unique_ptr<Crowd> flood =
+      StartRotatingFlood(server.port(), SpreadFloodAddress, kReturningPlayers);
+  FloodFigures f = PlayersUnderFlood(server, false, kReturningPlayers, warm_up);
+  StopFlood(*flood, flood_start, &f);
+  return f;
+}
+
+// --- ipv6: one /48 behind the proxy -------------------------------------------------------------
+
+// The text of an IPv6 address as inet_ntop writes it, as nginx writes a client's.
+std::string Ipv6(const std::array<uint16_t, 8>& groups) {
+  in6_addr address{};
+  for (size_t i = 0; i < groups.size(); ++i) {
+    address.s6_addr[2 * i] = static_cast<uint8_t>(groups[i] >> 8);
+    address.s6_addr[2 * i + 1] = static_cast<uint8_t>(groups[i] & 0xff);
+  }
+  char text[INET6_ADDRSTRLEN] = "";
+  inet_ntop(AF_INET6, &address, text, sizeof text);
+  return text;
+}
+
+constexpr int kNewPlayers = 5;
+std::string NewcomerName(int i) { return "Newcomer" + std::to_string(i); }
+// Each new player made its account from 2001:db8:100+i::/48 and logs in, for the first time
+// since, from 2001:db8:200+i::/48; the flood is in 2001:db8:a::/48.
+const Players kNewPlayersV6 = {
+    kNewPlayers, NewcomerName, [](int i) {
+      return Ipv6({0x2001, 0xdb8, static_cast<uint16_t>(0x200 + i), 1, 0, 0, 0, 0x20});
+    }};
+std::string NewcomerHome(int i) {
+  return Ipv6({0x2001, 0xdb8, static_cast<uint16_t>(0x100 + i), 1, 0, 0, 0, 0x10});
+}
+// One address in each of 4,096 /64s of 2001:db8:a::/48.
+std::string Ipv6FloodAddress(int n) {
+  return Ipv6({0x2001, 0xdb8, 0xa, static_cast<uint16_t>(n), 0, 0, 0, 1});
+}
+// The registering /64, 2001:db8:b:1::/64, an address of it for each attempt.
+constexpr int kSignups = 40;
+std::string SignupAddress(int k) {
+  return Ipv6({0x2001, 0xdb8, 0xb, 1, 0, 0, 0, static_cast<uint16_t>(k + 1)});
+}
+
+struct Ipv6Figures {
+  FloodFigures players;
+  Tally signups;
+  int made = 0;                  // answered "Welcome!"
+  double cpu_s = 0, wall_s = 0;  // over the registration phase
+};
+
+// kSignups registrations from one /64, started evenly over phase_s, each on a thread of its own
+// so that a slow answer does not hold back the next; the flood has stopped.
+void MeasureSignups(const Server& server, double phase_s, Ipv6Figures* f) {
+  const double cpu_start = server.CpuSeconds();
+  const auto start = Clock::now();
+  std::vector<t::Timed> answers(kSignups);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kSignups; ++k) {
+    threads.emplace_back([&, k] {
+      std::this_thread::sleep_until(start +
+                                    std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(phase_s * k / kSignups)));
+      answers[static_cast<size_t>(k)] = Ask(
+          server.port(), t::LoginPath("Signup" + std::to_string(k), "secret"), SignupAddress(k));
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  f->wall_s = Seconds(Clock::now() - start);
+  f->cpu_s = server.CpuSeconds() - cpu_start;
+  for (const t::Timed& answer : answers) {
+    f->signups.Add(answer);
+    if (Starts(t::BodyOf(answer.e.reply), "Welcome!|")) ++f->made;
+  }
+}
+
+// The seed is in a folder of its own, copied whole for each round.
+Ipv6Figures MeasureIpv6(const Side& side, const std::filesystem::path& seed,
+                        const std::filesystem::path& folder, double warm_up, double phase_s) {
+  std::filesystem::remove_all(folder);
+  std::filesystem::copy(seed, folder, std::filesystem::copy_options::recursive);
+  Server server(side, (folder / "scores.db").string(), kTrustingProxy);
+  Ipv6Figures f;
+  if (server.port() == 0) return f;
+  const auto flood_start = Clock::now();
+  {
+    const std::unique_ptr<Crowd> flood =
+        StartRotatingFlood(server.port(), Ipv6FloodAddress, kNewPlayersV6);
+    f.players = PlayersUnderFlood(server, false, kNewPlayersV6, warm_up);
+    StopFlood(*flood, flood_start, &f.players);
+  }
+  MeasureSignups(server, phase_s, &f);
+  return f;
+}
+
+void PrintIpv6(const Ipv6Figures& f) {
+  PrintFlood(f.players);
+  // Under the round's own line, past its "  round N side" head.
+  std::printf("%25s registrations from one /64: made %2d/%d [%s] | cpu %.2f s over %.2f s\n", "",
+              f.made, kSignups, f.signups.Statuses().c_str(), f.cpu_s, f.wall_s);
+}
+
+void SummariseIpv6(const std::vector<Ipv6Figures>& list) {
+  using F = Ipv6Figures;
+  std::vector<FloodFigures> players;
+  std::string made;
+  for (const F& f : list) {
+    players.push_back(f.players);
+    made += (made.empty() ? "" : ", ") + std::to_string(f.made);
+  }
+  SummariseFlood(players);
+  std::printf("%19s registrations from one /64: made %s of %d; median %.1f s, cpu %.2f s a round\n",
+              "", made.c_str(), kSignups,
+              Median(Each<F>(list, [](const F& f) { return f.wall_s; })),
+              Median(Each<F>(list, [](const F& f) { return f.cpu_s; })));
 }
 
 // --- slow: 4,096 connections dripping their heads -----------------------------------------------
@@ -984,7 +1220,8 @@ std::set<std::string> ReadCases(const std::string& list) {
 
 int main(int argc, char** argv) {
   std::string before, after = KU_SCORE_SERVER_PROGRAM;
-  std::string cases_text = "tables,hash,workers,flood,rotating,paced,remembered,slow,uploads";
+  std::string cases_text =
+      "tables,hash,workers,flood,rotating,paced,remembered,returning,ipv6,slow,uploads";
   int rounds = 3, records = 2000000;
   double seconds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -1001,7 +1238,7 @@ int main(int argc, char** argv) {
                  "usage: score_server_load [--before PROGRAM] [--after PROGRAM] [--rounds N]"
                  " [--seconds S] [--records N]\n"
                  "                         [--cases tables,hash,workers,flood,rotating,paced,"
-                 "remembered,slow,uploads]\n");
+                 "remembered,returning,ipv6,slow,uploads]\n");
     return 2;
   }
   RaiseFileLimit();
@@ -1118,6 +1355,44 @@ int main(int argc, char** argv) {
         sides, rounds,
         [&](const Side& s) { return MeasureRemembered(s, player_seeds[s.name], db); }, PrintFlood,
         SummariseFlood);
+  }
+  if (cases.count("returning")) {
+    Rounds<FloodFigures>(
+        "returning: 10 players register and log in from /24s of their own; the server restarts;"
+        " wrong-password logins for their names from 256 clients over 4,096 other /24s (one"
+        " address each); the players log in once each (one every 0.3 s) from another address of"
+        " their /24",
+        sides, rounds,
+        [&](const Side& s) { return MeasureReturning(s, folder / "returning", seconds); },
+        PrintFlood, SummariseFlood);
+  }
+  if (cases.count("ipv6")) {
+    // One attempt every 0.3 s at the default 3 s phases, as the players come: 12 s.
+    const double signup_s = seconds * 4;
+    std::map<std::string, std::filesystem::path> seeds;
+    for (const Side& side : sides) {
+      seeds[side.name] = folder / (side.name + "_newcomers");
+      std::filesystem::create_directories(seeds[side.name]);
+      if (!SeedPlayers(side, (seeds[side.name] / "scores.db").string(), kNewPlayersV6, NewcomerHome,
+                       kTrustingProxy)) {
+        std::fprintf(stderr, "score_server_load: the new players could not be registered on %s\n",
+                     side.name.c_str());
+      }
+    }
+    char title[512];
+    std::snprintf(
+        title, sizeof title,
+        "ipv6: behind the trusted proxy, wrong-password logins from 256 clients over one address in"
+        " each of 4,096 /64s of 2001:db8:a::/48; 5 players, accounts made from other /48s, log in"
+        " once each (one every 0.3 s) from /48s of their own; then one /64 tries to register %d"
+        " accounts, one address each, over %.0f s",
+        kSignups, signup_s);
+    Rounds<Ipv6Figures>(
+        title, sides, rounds,
+        [&](const Side& s) {
+          return MeasureIpv6(s, seeds[s.name], folder / "ipv6", seconds, signup_s);
+        },
+        PrintIpv6, SummariseIpv6);
   }
   if (cases.count("slow")) {
     Rounds<SlowFigures>(
