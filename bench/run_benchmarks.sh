@@ -39,9 +39,11 @@ echo
 
 if want sprites; then
   echo "== 1. sprite throughput: our 2D layer against SDL_Renderer"
-  "$bin/sprite_throughput" 1000 5000 20000 --load engine
-  echo
+  echo "   the headline: soft tinted discs, a picture a player sees"
   "$bin/sprite_throughput" 1000 5000 20000 --load discs
+  echo
+  echo "   the engine test's own load (black at alpha 0: its cost, with nothing shown)"
+  "$bin/sprite_throughput" 1000 5000 20000 --load engine
   echo
 fi
 

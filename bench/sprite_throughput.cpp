@@ -1,15 +1,21 @@
 // Sprite throughput of our 2D layer against SDL2's own SDL_Renderer, drawing the same frame
-// offscreen at 1280 by 960: N rotated, alpha-blended 16 by 16 icon cells at scale 2 plus 40 lines
-// of 16 px text. The cells are the engine test's own sprite (cell 0 of the built icon sheet,
-// masked, sampled nearest, black at alpha 0, turned by whole degrees), or with --load discs soft
-// discs in 64 tints, filtered, each tinted and faded at random. Ours runs first, then the layer is
-// shut down and SDL_Renderer gets a fresh window, because the two cannot share one GL context;
-// the rounds alternate the two so that a busy spell of a shared machine hits both. Every timed
-// frame ends with a present and a one-pixel read-back, so the rasteriser's work is inside the
-// figure on both sides. Every frame turns the sprites a little further, as the engine test's
-// frames differ, so no frame repeats the last.
+// offscreen at 1280 by 960: N rotated, alpha-blended 16 by 16 cells at scale 2 plus 40 lines of
+// 16 px text. Two loads:
+// - discs (the default, and the comparison's headline): soft discs in 64 tints, filtered, each
+//   tinted and faded at random, a picture a player sees;
+// - engine (--load engine): the engine test's own sprite (cell 0 of the built icon sheet, masked,
+//   sampled nearest, turned by whole degrees) coloured black at alpha 0, as the engine test draws
+//   it. It costs the draws the engine test measures but shows nothing: every frame, whatever N,
+//   is the text lines alone.
+// The "shown" column says how much of the frame the sprites change (against the same frame
+// without them), so a load that draws nothing says so.
+// Ours runs first, then the layer is shut down and SDL_Renderer gets a fresh window, because the
+// two cannot share one GL context; the rounds alternate the two so that a busy spell of a shared
+// machine hits both. Every timed frame ends with a present and a one-pixel read-back, so the
+// rasteriser's work is inside the figure on both sides. Every frame turns the sprites a little
+// further, as the engine test's frames differ, so no frame repeats the last.
 //
-// Usage: sprite_throughput [N ...] [--load engine|discs] [--seconds S] [--rounds R]
+// Usage: sprite_throughput [N ...] [--load discs|engine] [--seconds S] [--rounds R]
 //                          [--driver NAME] [--only ours|sdl] [--dump DIR]
 // --only runs one side (for a profiler); --dump saves each side's frame as a PNG to compare.
 #include <ft2build.h>
@@ -43,7 +49,7 @@ constexpr int kWarmupFrames = 10;
 constexpr int kRounds = 7;  // short rounds alternate the sides, so a busy spell of the machine hits both
 
 enum class Load { Engine, Discs };
-Load g_load = Load::Engine;
+Load g_load = Load::Discs;
 
 struct Sprite {
   int x, y;
@@ -107,9 +113,10 @@ cv::plat::RgbaImage MakeDiscs() {
         uint8_t* p = &sheet.pixels[(static_cast<size_t>(oy + y) * static_cast<size_t>(sheet.width) +
                                     static_cast<size_t>(ox + x)) *
                                    4];
+        // Shaded across and down without wrapping, so no disc shows a seam a sprite would not have.
         p[0] = static_cast<uint8_t>(96 + (c * 37) % 160);
-        p[1] = static_cast<uint8_t>(96 + (c * 71 + x * 4) % 160);
-        p[2] = static_cast<uint8_t>(96 + (c * 13 + y * 6) % 160);
+        p[1] = static_cast<uint8_t>(96 + (c * 71) % 100 + x * 4);
+        p[2] = static_cast<uint8_t>(96 + (c * 13) % 100 + y * 3);
         p[3] = static_cast<uint8_t>(std::lround(cover * 255.0f));
       }
     }
@@ -150,7 +157,19 @@ struct Figures {
   double cpu_ms = 0;    // CPU time of the drawing thread per frame: queueing and the driver
   double total_ms = 0;  // CPU time of every thread per frame, the rasteriser's threads included
   long quads = 0, batches = 0;
+  double shown = 0;     // share of the frame's pixels the sprites change
 };
+
+// The share of pixels that differ between two frames of one size.
+double ShareChanged(const cv::plat::RgbaImage& a, const cv::plat::RgbaImage& b) {
+  const size_t pixels = a.pixels.size() / 4;
+  if (pixels == 0 || a.pixels.size() != b.pixels.size()) return 0;
+  size_t changed = 0;
+  for (size_t i = 0; i < pixels; ++i) {
+    if (std::memcmp(&a.pixels[i * 4], &b.pixels[i * 4], 3) != 0) ++changed;
+  }
+  return static_cast<double>(changed) / static_cast<double>(pixels);
+}
 
 double CpuSeconds(clockid_t clock) {
   timespec t{};
@@ -200,10 +219,11 @@ std::vector<Figures> RunOurs(const std::vector<int>& counts, double seconds) {
   }
   for (const int count : counts) {
     const Scene scene = MakeScene(count);
-    auto draw = [&] {
+    auto draw = [&](bool sprites = true) {
       plat::SetBlend(plat::BlendMode::Alpha);
       plat::SetScale(2, 2);
       for (const Sprite& s : scene.sprites) {
+        if (!sprites) break;
         plat::SetRotation(Turn(s));
         plat::SetColor(s.r, s.g, s.b);
         plat::SetAlpha(static_cast<float>(s.a) / 255.0f);
@@ -230,12 +250,16 @@ std::vector<Figures> RunOurs(const std::vector<int>& counts, double seconds) {
     const plat::DrawStats stats = plat::LastFrameDrawStats();
     r.quads = stats.quads;
     r.batches = stats.batches;
+    // Drawn once more without a present, so the back buffer still holds it, and then without the
+    // sprites, to see what they add.
+    plat::Cls();
+    draw();
+    const plat::RgbaImage shot = plat::ReadFramePixels();
+    plat::Cls();
+    draw(false);
+    r.shown = ShareChanged(shot, plat::ReadFramePixels());
     if (!g_dump_dir.empty()) {
-      // Drawn once more without a present, so the back buffer still holds it.
-      plat::Cls();
-      draw();
-      plat::SavePng(g_dump_dir + "/ours_" + std::to_string(count) + ".png", plat::ReadFramePixels(),
-                    1);
+      plat::SavePng(g_dump_dir + "/ours_" + std::to_string(count) + ".png", shot, 1);
     }
     results.push_back(r);
   }
@@ -379,10 +403,11 @@ std::vector<Figures> RunSdl(const std::vector<int>& counts, double seconds,
 
   for (const int count : counts) {
     const Scene scene = MakeScene(count);
-    auto draw = [&] {
+    auto draw = [&](bool sprites = true) {
       SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
       SDL_RenderClear(renderer);
       for (const Sprite& s : scene.sprites) {
+        if (!sprites) break;
         const SDL_Rect src = {s.cell % kSheetAcross * kCell, s.cell / kSheetAcross * kCell, kCell,
                               kCell};
         const SDL_Rect dst = {s.x - kCell, s.y - kCell, 2 * kCell, 2 * kCell};
@@ -412,15 +437,22 @@ std::vector<Figures> RunSdl(const std::vector<int>& counts, double seconds,
       const SDL_Rect one = {0, 0, 1, 1};
       SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
     };
-    results.push_back(Measure(frame, seconds));
-    if (!g_dump_dir.empty()) {
-      draw();
+    Figures r = Measure(frame, seconds);
+    auto read_back = [&] {
       cv::plat::RgbaImage shot;
       shot.width = kWidth;
       shot.height = kHeight;
       shot.pixels.resize(static_cast<size_t>(kWidth) * kHeight * 4);
       SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot.pixels.data(),
                            kWidth * 4);
+      return shot;
+    };
+    draw();
+    const cv::plat::RgbaImage shot = read_back();
+    draw(false);
+    r.shown = ShareChanged(shot, read_back());
+    results.push_back(r);
+    if (!g_dump_dir.empty()) {
       cv::plat::SavePng(g_dump_dir + "/sdl_" + std::to_string(count) + ".png", shot, 1);
     }
   }
@@ -475,7 +507,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--load" && i + 1 < argc) {
       const std::string load = argv[++i];
       if (load != "engine" && load != "discs") {
-        std::fprintf(stderr, "--load takes engine or discs, not \"%s\"\n", load.c_str());
+        std::fprintf(stderr, "--load takes discs or engine, not \"%s\"\n", load.c_str());
         return 2;
       }
       g_load = load == "discs" ? Load::Discs : Load::Engine;
@@ -509,20 +541,24 @@ int main(int argc, char** argv) {
     return Median(v);
   };
 
-  std::printf(
-      "Sprite throughput, %dx%d offscreen (SDL_VIDEODRIVER=%s), N sprites (%s) + %d text lines\n",
-      kWidth, kHeight, std::getenv("SDL_VIDEODRIVER"),
-      g_load == Load::Engine ? "the engine test's: icon cell 0, masked, nearest, black at alpha 0"
-                             : "soft discs, filtered, tinted",
-      kTextLines);
+  std::printf("Sprite throughput, %dx%d offscreen (SDL_VIDEODRIVER=%s), N sprites + %d text lines\n",
+              kWidth, kHeight, std::getenv("SDL_VIDEODRIVER"), kTextLines);
+  if (g_load == Load::Discs) {
+    std::printf("load: discs, the headline: soft discs, filtered, tinted and faded at random, a picture a player sees\n");
+  } else {
+    std::printf("load: engine, the engine test's own: icon cell 0, masked, nearest, black at alpha 0.\n"
+                "It costs what the engine test measures but shows nothing: every frame is the text lines\n"
+                "alone (see \"shown\"), so it is no picture; the headline is --load discs\n");
+  }
   std::printf("%d interleaved rounds of %.1f s per side and N; medians, and the per-round ratios'\n"
               "median with their spread (lowest..highest)\n", rounds, seconds);
   std::printf("SDL_Renderer driver: %s\n", used.c_str());
   // CPU milliseconds per frame over every thread (the process's clock) first: a busy machine
   // disturbs it far less than the frame rate.
-  std::printf("%8s | %8s %8s %-20s | %7s %7s %-20s | %6s %7s\n", "sprites", "ours", "SDL",
-              "CPU: SDL/ours", "ours", "SDL", "fps: ours/SDL", "quads", "batches");
-  std::printf("%8s | %8s %8s %-20s | %7s %7s %-20s |\n", "", "ms/frame", "ms/frame", "", "fps", "fps", "");
+  std::printf("%8s | %8s %8s %-20s | %7s %7s %-20s | %6s %7s | %11s\n", "sprites", "ours", "SDL",
+              "CPU: SDL/ours", "ours", "SDL", "fps: ours/SDL", "quads", "batches", "shown");
+  std::printf("%8s | %8s %8s %-20s | %7s %7s %-20s | %6s %7s | %11s\n", "", "ms/frame", "ms/frame", "", "fps",
+              "fps", "", "", "", "ours/SDL");
   bool goal = run_ours && run_sdl;
   for (size_t i = 0; i < counts.size(); ++i) {
     const double our_all = run_ours ? median_of(ours[i], &Figures::total_ms) : 0;
@@ -535,12 +571,15 @@ int main(int argc, char** argv) {
     char cpu_text[64], rate_text[64];
     std::snprintf(cpu_text, sizeof cpu_text, "%.2fx (%.2f..%.2f)", cpu.median, cpu.low, cpu.high);
     std::snprintf(rate_text, sizeof rate_text, "%.2fx (%.2f..%.2f)", rate.median, rate.low, rate.high);
-    std::printf("%8d | %8.2f %8.2f %-20s | %7.1f %7.1f %-20s | %6ld %7ld\n", counts[i], our_all, sdl_all,
-                cpu_text, our_fps, sdl_fps, rate_text, run_ours ? ours[i].back().quads : 0,
-                run_ours ? ours[i].back().batches : 0);
+    std::printf("%8d | %8.2f %8.2f %-20s | %7.1f %7.1f %-20s | %6ld %7ld | %4.0f%% %4.0f%%\n", counts[i],
+                our_all, sdl_all, cpu_text, our_fps, sdl_fps, rate_text, run_ours ? ours[i].back().quads : 0,
+                run_ours ? ours[i].back().batches : 0, run_ours ? 100 * ours[i].back().shown : 0,
+                run_sdl ? 100 * sdl[i].back().shown : 0);
   }
-  if (run_ours && run_sdl) {
+  if (run_ours && run_sdl && g_load == Load::Discs) {
     std::printf("goal (SDL_Renderer's CPU per frame >= 1.3x ours at every N): %s\n", goal ? "met" : "NOT met");
+  } else if (run_ours && run_sdl) {
+    std::printf("goal: judged on the headline load (--load discs), not on this one\n");
   }
   return 0;
 }

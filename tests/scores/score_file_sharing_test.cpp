@@ -26,15 +26,11 @@ class SharedScoreFile : public test::ScoreFileFixture {
     for (const ScoreRef& r : records) bytes += Scramble(ScoreRecordText(*r), "") + "\r\n";
     test::GameFolder::WriteFile(kScoreFileName, bytes);
   }
-  // The names in the file, in its order.
+  // The names in the file, in its order, read without the run's own reader: LoadScores would
+  // reset what the run remembers of the file and so hide what a save forgot.
   static std::vector<std::string> NamesInFile() {
-    const ScoreList kept = Highscores;
-    const std::string name = MyName;
-    LoadScores();
     std::vector<std::string> names;
-    for (const ScoreRef& r : Highscores) names.push_back(r->Name);
-    Highscores = kept;
-    MyName = name;
+    for (const ScoreRef& r : RecordsInFile()) names.push_back(r->Name);
     return names;
   }
 };
