@@ -38,16 +38,17 @@ TEST_F(QueueStandingTest, NetworksTakeTurnsBeforeTheirAddresses) {
     ASSERT_TRUE(Submit(20 + i, {"10.2.0." + std::to_string(i)}, "g" + std::to_string(i)));
   }
   ASSERT_TRUE(Submit(31, {"10.3.0.9"}, "p1"));
-  // IPv6 networks are /64: a rotation over one is one client too, and so is an IPv4 address
-  // written in IPv6.
+  // IPv6 networks are /64 within a site's /48: a rotation over one is one client too, its
+  // site's other /64 waits for the site's next turn, and an IPv4 address written in IPv6 is
+  // its network's.
   ASSERT_TRUE(Submit(41, {"2001:db8:0:1::1"}, "v1"));
   ASSERT_TRUE(Submit(42, {"2001:db8:0:1:ffff::2"}, "v2"));
   ASSERT_TRUE(Submit(43, {"2001:db8:0:2::1"}, "w1"));
   ASSERT_TRUE(Submit(14, {"::ffff:10.1.0.77"}, "f4"));
   Release();
   Collect(*pool_, 12);
-  EXPECT_EQ(Ran(), (std::vector<std::string>{"f1", "g1", "p1", "v1", "w1", "f2", "g2", "v2",
-                                             "f3", "g3", "f4"}));
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"f1", "g1", "p1", "v1", "f2", "g2", "w1", "f3",
+                                             "g3", "v2", "f4"}));
 }
 
 TEST_F(QueueStandingTest, AddressesOfOneNetworkTakeTurnsWithinItsTurn) {
@@ -87,9 +88,9 @@ TEST_F(QueueStandingTest, AFullQueueMakesRoomFromTheNetworkThatStandsWorst) {
   ASSERT_TRUE(Submit(4, {"10.4.0.1"}, "g"));
   // A player of another network takes the place of the flood network's last job.
   EXPECT_TRUE(Submit(5, {"10.2.0.1"}, "p1"));
-  // The player's neighbour stands as their network, with one job waiting already: no better
-  // than the flood's network now.
-  EXPECT_FALSE(Submit(6, {"10.2.0.2"}, "p2"));
+  // The player's neighbour stands as their network, with one job waiting already, and its name
+  // was guessed lately: worse than the flood's network now.
+  EXPECT_FALSE(Submit(6, {"10.2.0.2", false, false, true}, "p2"));
   // A failing network's job displaces nobody who stands better.
   EXPECT_FALSE(Submit(7, {"10.3.0.1", true}, "h"));
   EXPECT_TRUE(Submit(8, {"10.6.0.1"}, "q"));
@@ -108,8 +109,9 @@ TEST_F(QueueStandingTest, ATicketTurnedAwayStillMarksItsNetworkFailing) {
   // Queued before their network was known to fail, when nothing told them from a player's.
   ASSERT_TRUE(Submit(1, {"10.1.0.1"}, "stale"));
   ASSERT_TRUE(Submit(2, {"10.4.0.1"}, "other"));
-  // The flood's next ticket knows: it finds no room, but its network's jobs stand behind now...
-  EXPECT_FALSE(Submit(3, {"10.1.0.9", false, true}, "flood"));
+  // The flood's next ticket knows (and guesses a name): it finds no room, but its network's jobs
+  // stand behind now...
+  EXPECT_FALSE(Submit(3, {"10.1.0.9", false, true, true}, "flood"));
   // ...so a player of another network takes the place of the stale job.
   EXPECT_TRUE(Submit(4, {"10.2.0.1"}, "player"));
   const std::vector<WorkerPool::Done> done = Collect(*pool_, 1);
@@ -156,8 +158,8 @@ TEST_F(QueueStandingTest, WithinItsNetworkAnAddressThatStandsBetterMakesRoom) {
   // The failing address's neighbours are players: each takes the place of its last job...
   EXPECT_TRUE(Submit(3, {"10.7.0.2"}, "n2"));
   EXPECT_TRUE(Submit(4, {"10.7.0.3"}, "n3"));
-  // ...but not of each other's.
-  EXPECT_FALSE(Submit(5, {"10.7.0.4"}, "n4"));
+  // ...but a failing neighbour takes the place of neither.
+  EXPECT_FALSE(Submit(5, {"10.7.0.4", true}, "n4"));
   const std::vector<WorkerPool::Done> done = Collect(*pool_, 2);
   ASSERT_EQ(done.size(), 2u);
   EXPECT_EQ(done[0].id, 2u);
@@ -223,7 +225,7 @@ TEST(QueueDatabaseLaneTest, DatabaseWorkNeverWaitsBehindHashesNorForTheirRoom) {
   };
   ASSERT_TRUE(pool.TrySubmit(2, {"10.1.0.2"}, hash));
   ASSERT_TRUE(pool.TrySubmit(3, {"10.1.0.3"}, hash));
-  EXPECT_FALSE(pool.TrySubmit(4, {"10.1.0.4"}, hash)) << "the hashing queue is not full";
+  EXPECT_FALSE(pool.TrySubmit(4, {"10.1.0.3"}, hash)) << "the hashing queue is not full";
   for (uint64_t id = 5; id <= 6; ++id) {
     ASSERT_TRUE(pool.TrySubmit(id, {"10.1.0.5", false, false, false, Lane::Database},
                                [] { return std::string("stored"); }));

@@ -139,7 +139,8 @@ TEST_F(RefusalTest, LoginsNeverCheckedCostTheNameNoFailure) {
        [&](HeldPool& held, std::vector<WorkerPool::Job>& jobs) {
          for (int i = 0; i < 5; ++i) ASSERT_TRUE(held.SubmitFiller(100 + i, network(i)));
          for (size_t i = 0; i < jobs.size(); ++i) {
-           ASSERT_FALSE(held.pool().TrySubmit(i + 1, {kPeer, 0}, std::move(jobs[i])));
+           // Failing, so that it stands worse than every filler.
+           ASSERT_FALSE(held.pool().TrySubmit(i + 1, {kPeer, true}, std::move(jobs[i])));
          }
        }},
       {"displaced", 5,

@@ -56,16 +56,16 @@ TEST_F(WorkerPoolTest, AFullQueueMakesRoomOnlyForANewcomerThatStandsBetter) {
   ASSERT_TRUE(Submit(3, "b", 2, "b1"));
   // A player whose checks have not failed takes the place of the worst address's last job.
   ASSERT_TRUE(Submit(4, "p", 0, "p1"));
-  // Another failing address with one job stands no better than "a" or "b" now: refused.
-  EXPECT_FALSE(Submit(5, "c", 1, "c1"));
+  // Another failing address with one job, whose name failed lately too, stands worse than "a"
+  // or "b" now: refused.
+  EXPECT_FALSE(Submit(5, {"c", true, false, true}, "c1"));
   // The player's second job still stands better than a failing address's only one; of "a" and
   // "b", the one that queued later gives way.
   EXPECT_TRUE(Submit(6, "p", 0, "p2"));
-  // Among addresses that do not fail, one with fewer jobs waiting displaces one with more, and
-  // when all have one, a newcomer is refused.
+  // Among addresses that do not fail, one with fewer jobs waiting displaces one with more (when
+  // all have one, a newcomer ties them: see QueueTiesTest).
   EXPECT_TRUE(Submit(7, "q", 0, "q1"));
   EXPECT_TRUE(Submit(8, "r", 0, "r1"));
-  EXPECT_FALSE(Submit(9, "s", 0, "s1"));
   // Nor does a second job of an address displace the first job of another.
   EXPECT_FALSE(Submit(10, "r", 0, "r2"));
   std::vector<WorkerPool::Done> done = Collect(4);

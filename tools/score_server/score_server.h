@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "client_network.h"
 #include "credential_cache.h"
 #include "failure_room.h"
 #include "password_hash.h"
@@ -118,6 +119,10 @@ class ScoreServer {
     Credentials c;
     // The password is among those verified lately: no hash, so no failure reserved.
     bool remembered = false;
+    // The name's network for this client, as KnownNetworks keeps it, and whether the name
+    // passed a check from it before.
+    std::string network;
+    bool returning = false;
     FailureRoom::Reservation failure;
   };
   bool ReadCredentials(const std::string& input, Credentials* out) const;
@@ -139,8 +144,10 @@ class ScoreServer {
   // its name failed lately; in the database lane when no hash is needed.
   WorkerPool::Ticket TicketFor(const Check& check);
   // Counts a failed check (or one refused for the address's pace, then without a name) against
-  // peer, its network and the name.
+  // peer, its network, its site and the name.
   void NoteFailedCheck(const std::string& peer, const std::string& name);
+  // Keeps peer's network as one that name passed a check from (the store's lock held).
+  void KeepNetwork(const std::string& name, const std::string& peer);
   std::string Register(const std::string& peer, const Credentials& c, std::string* stored_hash);
   std::string UploadJob(Check& check, const UploadedRecord& record);
   void Log(const std::string& line) const;
@@ -182,17 +189,20 @@ class ScoreServer {
   RateLimit checks_{0, {}};
   FailureRoom failures_;
   RateLimit registrations_{0, {}};
-  // Failed checks per address, and checks refused for its pace, whatever the limits: those of
-  // the last minute put the address's next jobs behind everyone else's in the hashing queue. A
+  // Failed checks per address, and checks refused for its pace, whatever the limits: one in the
+  // last minute puts the address's next jobs behind everyone else's in the hashing queue. A
   // player rarely mistypes a password, and never goes over the pace by playing.
-  RateLimit failed_checks_{8, std::chrono::seconds(60)};
-  // The same per network of addresses (client_network.h), which fails from a few of them (see
-  // kFailingNetworkChecks), so that one player's slip does not put the neighbours behind while a
-  // flood rotating over the network's addresses, each seen rarely, is behind at once.
-  RateLimit failed_network_checks_{8, std::chrono::seconds(60)};
+  RecentFailures failed_addresses_;
+  // The same per network and per IPv6 site (client_network.h), which fail once a few of their
+  // addresses did (see kFailingNetworkAddresses), so that one player's slip does not put the
+  // neighbours behind while a flood rotating over the network's addresses, each seen rarely, is
+  // behind at once.
+  RecentFailures failed_networks_;
   // Failed checks of a name, from any address: a name being guessed gives way to the others in
-  // its turn.
-  RateLimit failed_name_checks_{8, std::chrono::seconds(60)};
+  // its turn, but never to its owner from one of its own networks.
+  RecentFailures failed_names_;
+  // The networks each player passed a check from, read at the start and kept on every pass.
+  KnownNetworks known_;
 };
 
 }  // namespace ku_score_server

@@ -127,7 +127,7 @@ class Loop {
   bool CountUnder(Connection& c, const std::string& address);
   void Uncount(Connection& c);
   void RouteRequest(Connection& c);
-  void RefuseBusy(Connection& c);
+  void RefuseBusy(Connection& c, WorkerPool::Lane lane);
   void ReadHead(Connection& c);
   void WriteReply(Connection& c);
   void Drain(Connection& c);
@@ -276,7 +276,9 @@ void Loop::RouteRequest(Connection& c) {
   WorkerPool::Job job = Guarded(std::move(routed.job), log_);
   if (pool_ == nullptr) return StartReply(c, job());
   routed.ticket.address = c.peer;
-  if (!pool_->TrySubmit(c.id, routed.ticket, std::move(job))) return RefuseBusy(c);
+  if (!pool_->TrySubmit(c.id, routed.ticket, std::move(job))) {
+    return RefuseBusy(c, routed.ticket.lane);
+  }
   SetPhase(c, Phase::Waiting);
   // The worker always answers; the client's own deadline is the game's, not ours.
   SetDeadline(c, Clock::time_point::max());
@@ -284,9 +286,9 @@ void Loop::RouteRequest(Connection& c) {
 
 // A job the hashing queue has no room for, or gave up for another address's, is answered 503
 // after the refusal's pause.
-void Loop::RefuseBusy(Connection& c) {
-  Throttled("queue full", "hashing queue full (" + std::to_string(pool_->queue_limit()) +
-                              " waiting): logins and uploads refused with 503 for now");
+void Loop::RefuseBusy(Connection& c, WorkerPool::Lane lane) {
+  const std::string line = pool_->FullLine(lane);
+  Throttled(line, line);
   PauseThenReply(c, Busy(), After(kRefusalPauseMs));
 }
 
@@ -471,7 +473,7 @@ void Loop::TakeWorkersReplies() {
     if (it == connections_.end() || it->second.phase != Phase::Waiting) continue;
     Connection& c = it->second;
     if (done.dropped) {
-      RefuseBusy(c);
+      RefuseBusy(c, done.lane);
       continue;
     }
     StartReply(c, std::move(done.reply));
