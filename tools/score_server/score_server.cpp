@@ -461,9 +461,9 @@ std::string ScoreServer::UploadJob(Check& check, const UploadedRecord& record) {
     }
   }
   const std::lock_guard<std::mutex> lock(store_mutex_);
-  if (check.remembered) KeepNetwork(check.c.name, check.peer);
   const StoreResult kept = store_.KeepBest(check.c.name, record.table, record.best);
   if (kept == StoreResult::Failed) return StorageFailed(check.peer, "storing an upload");
+  if (check.remembered) KeepNetwork(check.c.name, check.peer);
   if (kept == StoreResult::Done) RefreshTable(record.table);
   ++uploads_;
   return Reply(200, kept == StoreResult::Done ? "Score received"
