@@ -53,7 +53,8 @@ class WorkerPool {
     bool address_failing = false;
     // So did checks from several addresses of its network (or of its IPv6 site).
     bool network_failing = false;
-    // Checks of the name the job checks failed lately, from other networks.
+    // Checks of the name the job checks failed lately, wherever they came from (the score
+    // server leaves it unset for a returning player: those failures are not its own).
     bool name_failing = false;
     Lane lane = Lane::Hashing;
     // The name is checked from one of the networks it logged in from before.
