@@ -6,7 +6,9 @@
 // replies over the network. Tables are served from replies kept in memory, so a download never
 // waits on the database or behind hashes. The paces of ClientLimits keep one address from
 // taking the hashing workers or filling the database, and the credentials verified lately are
-// remembered (as keyed hashes), so a player who logged in once needs no further hash.
+// remembered (as keyed hashes), so a player who logged in once needs no further hash. The
+// networks each player's checks passed from are kept in the store (as keyed hashes too, see
+// client_network.h), so that its later checks from them stand before any flood's.
 #pragma once
 
 #include <atomic>
@@ -101,7 +103,8 @@ class ScoreServer {
   // run on any thread, and several at once; it must not outlive the server, as even a job never
   // run gives back what it reserved when it is destroyed.
   Routed Route(const std::string& head, const std::string& peer);
-  // Whether checks from enough of network's addresses failed lately (see WorkerPool::Ticket and
+  // Whether checks from enough of the addresses of network (or of an IPv6 site, as
+  // client_network.h writes both) failed in the last minute (see WorkerPool::Ticket and
   // WorkerPool::SetFailingNetworks).
   bool NetworkFailing(const std::string& network);
   // The whole reply, any job run on the calling thread.
