@@ -16,6 +16,7 @@
 #include "http_message.h"
 #include "listener.h"
 #include "loopback_client.h"
+#include "quiet_server.h"
 #include "score_server.h"
 #include "serve_loop.h"
 #include "worker_pool.h"
@@ -192,11 +193,7 @@ TEST(QueueTicketTest, FailedChecksMarkTheAddressTheNetworkAndTheName) {
 // other login or upload checks a password there, however it stands.
 TEST(QueueTicketTest, OnlyARememberedPasswordTakesTheDatabaseLane) {
   ScoreServer server;
-  std::string error;
-  ASSERT_TRUE(server.Open(":memory:", &error)) << error;
-  server.SetHashCost(1);
-  server.SetLimits(NoClientLimits());
-  server.SetLog([](const std::string&) {});
+  test::OpenQuietServer(&server);
   ASSERT_TRUE(server.AddAccount("Kestrel", "secret"));
   const std::string upload = test::UploadPath("Kestrel", "secret", test::LocalRecord(10, "K"));
   const std::string login = test::LoginPath("Kestrel", "secret");

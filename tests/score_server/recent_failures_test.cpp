@@ -10,6 +10,7 @@
 #include "failure_room.h"
 #include "game_requests.h"
 #include "loopback_client.h"
+#include "quiet_server.h"
 #include "score_server.h"
 
 namespace ku_score_server {
@@ -58,11 +59,7 @@ TEST(RecentFailuresTest, KeysAMinuteOldAreForgotten) {
 // one IPv6 /48 for that site.
 TEST(RecentFailuresTest, OnePlayersTyposMarkTheirAddressAndNotTheirNetwork) {
   ScoreServer server;
-  std::string error;
-  ASSERT_TRUE(server.Open(":memory:", &error)) << error;
-  server.SetHashCost(1);
-  server.SetLimits(NoClientLimits());
-  server.SetLog([](const std::string&) {});
+  test::OpenQuietServer(&server);
   ASSERT_TRUE(server.AddAccount("Kestrel", "secret"));
   ASSERT_TRUE(server.AddAccount("Wren", "secret"));
   const auto fail = [&](const std::string& peer) {

@@ -16,6 +16,7 @@
 #include "http_message.h"
 #include "loopback_client.h"
 #include "password_hash.h"
+#include "quiet_server.h"
 #include "score_server.h"
 #include "temp_folder.h"
 
@@ -56,11 +57,7 @@ class ReturningPlayersTest : public ::testing::Test {
   ReturningPlayersTest() { Restart(); }
   void Restart() {
     server_ = std::make_unique<ScoreServer>();
-    std::string error;
-    ASSERT_TRUE(server_->Open(db_, &error)) << error;
-    server_->SetHashCost(1);
-    server_->SetLimits(NoClientLimits());
-    server_->SetLog([](const std::string&) {});
+    test::OpenQuietServer(server_.get(), db_);
   }
   std::string Login(const std::string& name, const std::string& password,
                     const std::string& peer) {
@@ -191,10 +188,7 @@ TEST(KnownNetworksStoreTest, AnEarlierDatabaseGainsTheTableWithNothingLost) {
   }
   {
     ScoreServer server;
-    std::string error;
-    ASSERT_TRUE(server.Open(db, &error)) << error;
-    server.SetLog([](const std::string&) {});
-    server.SetLimits(NoClientLimits());
+    test::OpenQuietServer(&server, db);
     EXPECT_EQ(BodyOf(server.Answer(GameRequest(test::TablePath("0")))).rfind("70|Kes|", 0), 0u);
     EXPECT_EQ(BodyOf(server.Answer(GameRequest(LoginPath("Kestrel", "secret")), "10.1.0.1"))
                   .rfind("Password Correct|", 0),
