@@ -11,6 +11,8 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
+#include <mutex>
 
 #include "game_requests.h"
 #include "http_message.h"
@@ -43,7 +45,10 @@ class QueueServingTest : public ::testing::Test {
       const Router route = [this](const std::string& head, const std::string& peer) {
         return Route(head, peer);
       };
-      Serve(listener_, route, &pool_, stop_, limits_, [](const std::string&) {});
+      Serve(listener_, route, &pool_, stop_, limits_, [this](const std::string& line) {
+        const std::lock_guard<std::mutex> lock(lines_mutex_);
+        lines_.push_back(line);
+      });
     });
   }
   void TearDown() override {
@@ -60,6 +65,13 @@ class QueueServingTest : public ::testing::Test {
         released_.wait();
         return Reply(200, "held");
       };
+    } else if (head.rfind("GET /store ", 0) == 0) {
+      // Database work that takes until Release().
+      routed.job = [this] {
+        released_.wait();
+        return Reply(200, "stored");
+      };
+      routed.ticket.lane = WorkerPool::Lane::Database;
     } else if (head.rfind("GET /flood ", 0) == 0) {
       routed.job = [] { return Reply(403, "flood"); };
       routed.ticket.address_failing = true;
@@ -109,6 +121,8 @@ class QueueServingTest : public ::testing::Test {
   std::promise<void> release_;
   std::shared_future<void> released_ = release_.get_future().share();
   std::atomic<bool> released_once_{false};
+  std::mutex lines_mutex_;
+  std::vector<std::string> lines_;
   int held_fd_ = -1;
   int queued_fd_ = -1;
 };
@@ -147,6 +161,25 @@ TEST_F(QueueServingTest, ARememberedPlayersUploadIsStoredWhileTheHashingQueueIsF
   Release();
   EXPECT_EQ(BodyOf(test::ReadToClose(held_fd_).reply), "held");
   EXPECT_EQ(BodyOf(test::ReadToClose(queued_fd_).reply), "held");
+}
+
+// A request the database thread's queue has no room for is refused like one of the hashing
+// queue, and the operator's line names the queue that was full.
+TEST_F(QueueServingTest, AFullDatabaseQueueIsNamedInTheLog) {
+  const int running = Send("GET /store HTTP/1.0\r\n", "127.0.0.2");
+  ASSERT_TRUE(AwaitRouted(1));
+  const int queued = Send("GET /store HTTP/1.0\r\n", "127.0.0.3");
+  ASSERT_TRUE(AwaitRouted(2));
+  const int refused = Send("GET /store HTTP/1.0\r\n", "127.0.0.4");
+  EXPECT_EQ(StatusOf(test::ReadToClose(refused).reply), 503);
+  {
+    const std::lock_guard<std::mutex> lock(lines_mutex_);
+    EXPECT_EQ(lines_, (std::vector<std::string>{"database queue full (1 waiting): uploads of"
+                                                " remembered players refused with 503 for now"}));
+  }
+  Release();
+  EXPECT_EQ(BodyOf(test::ReadToClose(running).reply), "stored");
+  EXPECT_EQ(BodyOf(test::ReadToClose(queued).reply), "stored");
 }
 
 // The tickets the score server gives: a network stands behind once checks from a few of its

@@ -122,9 +122,7 @@ class ScoreServer {
     Credentials c;
     // The password is among those verified lately: no hash, so no failure reserved.
     bool remembered = false;
-    // The name's network for this client, as KnownNetworks keeps it, and whether the name
-    // passed a check from it before.
-    std::string network;
+    // The name passed a check from this client's network before (see KnownNetworks).
     bool returning = false;
     FailureRoom::Reservation failure;
   };

@@ -284,7 +284,7 @@ void Loop::RouteRequest(Connection& c) {
   SetDeadline(c, Clock::time_point::max());
 }
 
-// A job the hashing queue has no room for, or gave up for another address's, is answered 503
+// A job its lane's queue has no room for, or gave up for another address's, is answered 503
 // after the refusal's pause.
 void Loop::RefuseBusy(Connection& c, WorkerPool::Lane lane) {
   const std::string line = pool_->FullLine(lane);
