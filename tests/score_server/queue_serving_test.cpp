@@ -11,11 +11,14 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
+#include <mutex>
 
 #include "game_requests.h"
 #include "http_message.h"
 #include "listener.h"
 #include "loopback_client.h"
+#include "quiet_server.h"
 #include "score_server.h"
 #include "serve_loop.h"
 #include "worker_pool.h"
@@ -42,7 +45,10 @@ class QueueServingTest : public ::testing::Test {
       const Router route = [this](const std::string& head, const std::string& peer) {
         return Route(head, peer);
       };
-      Serve(listener_, route, &pool_, stop_, ServeLimits(), [](const std::string&) {});
+      Serve(listener_, route, &pool_, stop_, limits_, [this](const std::string& line) {
+        const std::lock_guard<std::mutex> lock(lines_mutex_);
+        lines_.push_back(line);
+      });
     });
   }
   void TearDown() override {
@@ -59,6 +65,13 @@ class QueueServingTest : public ::testing::Test {
         released_.wait();
         return Reply(200, "held");
       };
+    } else if (head.rfind("GET /store ", 0) == 0) {
+      // Database work that takes until Release().
+      routed.job = [this] {
+        released_.wait();
+        return Reply(200, "stored");
+      };
+      routed.ticket.lane = WorkerPool::Lane::Database;
     } else if (head.rfind("GET /flood ", 0) == 0) {
       routed.job = [] { return Reply(403, "flood"); };
       routed.ticket.address_failing = true;
@@ -95,6 +108,7 @@ class QueueServingTest : public ::testing::Test {
   }
 
   ScoreServer server_;
+  ServeLimits limits_;
   Listener listener_;
   WorkerPool pool_{1, 1};
   std::atomic<bool> stop_{false};
@@ -107,6 +121,8 @@ class QueueServingTest : public ::testing::Test {
   std::promise<void> release_;
   std::shared_future<void> released_ = release_.get_future().share();
   std::atomic<bool> released_once_{false};
+  std::mutex lines_mutex_;
+  std::vector<std::string> lines_;
   int held_fd_ = -1;
   int queued_fd_ = -1;
 };
@@ -147,6 +163,25 @@ TEST_F(QueueServingTest, ARememberedPlayersUploadIsStoredWhileTheHashingQueueIsF
   EXPECT_EQ(BodyOf(test::ReadToClose(queued_fd_).reply), "held");
 }
 
+// A request the database thread's queue has no room for is refused like one of the hashing
+// queue, and the operator's line names the queue that was full.
+TEST_F(QueueServingTest, AFullDatabaseQueueIsNamedInTheLog) {
+  const int running = Send("GET /store HTTP/1.0\r\n", "127.0.0.2");
+  ASSERT_TRUE(AwaitRouted(1));
+  const int queued = Send("GET /store HTTP/1.0\r\n", "127.0.0.3");
+  ASSERT_TRUE(AwaitRouted(2));
+  const int refused = Send("GET /store HTTP/1.0\r\n", "127.0.0.4");
+  EXPECT_EQ(StatusOf(test::ReadToClose(refused).reply), 503);
+  {
+    const std::lock_guard<std::mutex> lock(lines_mutex_);
+    EXPECT_EQ(lines_, (std::vector<std::string>{"database queue full (1 waiting): uploads of"
+                                                " remembered players refused with 503 for now"}));
+  }
+  Release();
+  EXPECT_EQ(BodyOf(test::ReadToClose(running).reply), "stored");
+  EXPECT_EQ(BodyOf(test::ReadToClose(queued).reply), "stored");
+}
+
 // The tickets the score server gives: a network stands behind once checks from a few of its
 // addresses failed (or went over their pace), though each address was seen once; a single slip
 // puts only its address behind; a name guessed from anywhere is marked on every address.
@@ -185,6 +220,58 @@ TEST(QueueTicketTest, FailedChecksMarkTheAddressTheNetworkAndTheName) {
   EXPECT_TRUE(rotated.ticket.network_failing);
   EXPECT_FALSE(rotated.ticket.name_failing);
   EXPECT_FALSE(route("Heron", "wrong", "10.2.0.4").ticket.network_failing);
+}
+
+// Only a password remembered as verified skips the hash, and with it the hashing lane: every
+// other login or upload checks a password there, however it stands.
+TEST(QueueTicketTest, OnlyARememberedPasswordTakesTheDatabaseLane) {
+  ScoreServer server;
+  test::OpenQuietServer(&server);
+  ASSERT_TRUE(server.AddAccount("Kestrel", "secret"));
+  const std::string upload = test::UploadPath("Kestrel", "secret", test::LocalRecord(10, "K"));
+  const std::string login = test::LoginPath("Kestrel", "secret");
+  const auto lane = [&](const std::string& path, const std::string& peer) {
+    return server.Route(test::GameRequest(path), peer).ticket.lane;
+  };
+  using Lane = WorkerPool::Lane;
+  EXPECT_EQ(lane(upload, "10.1.0.1"), Lane::Hashing) << "an upload never verified";
+  EXPECT_EQ(lane(login, "10.1.0.1"), Lane::Hashing) << "a login never verified";
+  EXPECT_EQ(lane(test::UploadPath("Kestrel", "guess", test::LocalRecord(10, "K")), "10.1.0.1"),
+            Lane::Hashing)
+      << "an upload with a wrong password";
+  EXPECT_EQ(StatusOf(server.Answer(test::GameRequest(login), "10.1.0.1")), 200);
+  EXPECT_EQ(lane(upload, "10.1.0.1"), Lane::Database) << "an upload remembered";
+  EXPECT_EQ(lane(upload, "10.2.0.1"), Lane::Database) << "an upload remembered, elsewhere";
+  EXPECT_EQ(lane(login, "10.2.0.1"), Lane::Database) << "a login remembered, elsewhere";
+  EXPECT_EQ(lane(test::LoginPath("Kestrel", "guess"), "10.1.0.1"), Lane::Hashing)
+      << "a wrong password of a name remembered";
+}
+
+// Behind a trusted proxy the queue stands each job as the client the proxy names, not as the
+// proxy: a failing client's job waiting gives its place to a player's login through the same
+// proxy, as it would without one.
+class ProxiedQueueServingTest : public QueueServingTest {
+ protected:
+  ProxiedQueueServingTest() { limits_.trusted_proxies = {"127.0.0.1"}; }
+};
+
+TEST_F(ProxiedQueueServingTest, AProxiedClientStandsAsItsOwnAddress) {
+  const auto forwarded = [](const std::string& head, const std::string& client) {
+    return head + "X-Forwarded-For: " + client + "\r\n";
+  };
+  held_fd_ = Send(forwarded("GET /hold HTTP/1.0\r\n", "10.50.0.1"), "127.0.0.1");
+  ASSERT_EQ(holding_future_.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const int flood = Send(forwarded("GET /flood HTTP/1.0\r\n", "10.60.0.1"), "127.0.0.1");
+  ASSERT_TRUE(AwaitRouted(2));
+  // The game's head without its closing empty line, which Send adds after the proxy's header.
+  std::string login = test::GameRequest(test::LoginPath("Wren", "secret"));
+  login.pop_back();
+  const int player = Send(forwarded(login, "10.61.0.1"), "127.0.0.1");
+  const test::Exchanged displaced = test::ReadToClose(flood);
+  EXPECT_EQ(StatusOf(displaced.reply), 503) << displaced.reply;
+  Release();
+  EXPECT_EQ(BodyOf(test::ReadToClose(player).reply).rfind("Welcome!|", 0), 0u);
+  EXPECT_EQ(BodyOf(test::ReadToClose(held_fd_).reply), "held");
 }
 
 }  // namespace

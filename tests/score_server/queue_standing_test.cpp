@@ -8,6 +8,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -38,16 +39,17 @@ TEST_F(QueueStandingTest, NetworksTakeTurnsBeforeTheirAddresses) {
     ASSERT_TRUE(Submit(20 + i, {"10.2.0." + std::to_string(i)}, "g" + std::to_string(i)));
   }
   ASSERT_TRUE(Submit(31, {"10.3.0.9"}, "p1"));
-  // IPv6 networks are /64: a rotation over one is one client too, and so is an IPv4 address
-  // written in IPv6.
+  // IPv6 networks are /64 within a site's /48: a rotation over one is one client too, its
+  // site's other /64 waits for the site's next turn, and an IPv4 address written in IPv6 is
+  // its network's.
   ASSERT_TRUE(Submit(41, {"2001:db8:0:1::1"}, "v1"));
   ASSERT_TRUE(Submit(42, {"2001:db8:0:1:ffff::2"}, "v2"));
   ASSERT_TRUE(Submit(43, {"2001:db8:0:2::1"}, "w1"));
   ASSERT_TRUE(Submit(14, {"::ffff:10.1.0.77"}, "f4"));
   Release();
   Collect(*pool_, 12);
-  EXPECT_EQ(Ran(), (std::vector<std::string>{"f1", "g1", "p1", "v1", "w1", "f2", "g2", "v2",
-                                             "f3", "g3", "f4"}));
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"f1", "g1", "p1", "v1", "f2", "g2", "w1", "f3",
+                                             "g3", "v2", "f4"}));
 }
 
 TEST_F(QueueStandingTest, AddressesOfOneNetworkTakeTurnsWithinItsTurn) {
@@ -87,9 +89,9 @@ TEST_F(QueueStandingTest, AFullQueueMakesRoomFromTheNetworkThatStandsWorst) {
   ASSERT_TRUE(Submit(4, {"10.4.0.1"}, "g"));
   // A player of another network takes the place of the flood network's last job.
   EXPECT_TRUE(Submit(5, {"10.2.0.1"}, "p1"));
-  // The player's neighbour stands as their network, with one job waiting already: no better
-  // than the flood's network now.
-  EXPECT_FALSE(Submit(6, {"10.2.0.2"}, "p2"));
+  // The player's neighbour stands as their network, with one job waiting already, and its name
+  // was guessed lately: worse than the flood's network now.
+  EXPECT_FALSE(Submit(6, {"10.2.0.2", false, false, true}, "p2"));
   // A failing network's job displaces nobody who stands better.
   EXPECT_FALSE(Submit(7, {"10.3.0.1", true}, "h"));
   EXPECT_TRUE(Submit(8, {"10.6.0.1"}, "q"));
@@ -108,8 +110,9 @@ TEST_F(QueueStandingTest, ATicketTurnedAwayStillMarksItsNetworkFailing) {
   // Queued before their network was known to fail, when nothing told them from a player's.
   ASSERT_TRUE(Submit(1, {"10.1.0.1"}, "stale"));
   ASSERT_TRUE(Submit(2, {"10.4.0.1"}, "other"));
-  // The flood's next ticket knows: it finds no room, but its network's jobs stand behind now...
-  EXPECT_FALSE(Submit(3, {"10.1.0.9", false, true}, "flood"));
+  // The flood's next ticket knows (and guesses a name): it finds no room, but its network's jobs
+  // stand behind now...
+  EXPECT_FALSE(Submit(3, {"10.1.0.9", false, true, true}, "flood"));
   // ...so a player of another network takes the place of the stale job.
   EXPECT_TRUE(Submit(4, {"10.2.0.1"}, "player"));
   const std::vector<WorkerPool::Done> done = Collect(*pool_, 1);
@@ -156,8 +159,8 @@ TEST_F(QueueStandingTest, WithinItsNetworkAnAddressThatStandsBetterMakesRoom) {
   // The failing address's neighbours are players: each takes the place of its last job...
   EXPECT_TRUE(Submit(3, {"10.7.0.2"}, "n2"));
   EXPECT_TRUE(Submit(4, {"10.7.0.3"}, "n3"));
-  // ...but not of each other's.
-  EXPECT_FALSE(Submit(5, {"10.7.0.4"}, "n4"));
+  // ...but a failing neighbour takes the place of neither.
+  EXPECT_FALSE(Submit(5, {"10.7.0.4", true}, "n4"));
   const std::vector<WorkerPool::Done> done = Collect(*pool_, 2);
   ASSERT_EQ(done.size(), 2u);
   EXPECT_EQ(done[0].id, 2u);
@@ -223,7 +226,7 @@ TEST(QueueDatabaseLaneTest, DatabaseWorkNeverWaitsBehindHashesNorForTheirRoom) {
   };
   ASSERT_TRUE(pool.TrySubmit(2, {"10.1.0.2"}, hash));
   ASSERT_TRUE(pool.TrySubmit(3, {"10.1.0.3"}, hash));
-  EXPECT_FALSE(pool.TrySubmit(4, {"10.1.0.4"}, hash)) << "the hashing queue is not full";
+  EXPECT_FALSE(pool.TrySubmit(4, {"10.1.0.3"}, hash)) << "the hashing queue is not full";
   for (uint64_t id = 5; id <= 6; ++id) {
     ASSERT_TRUE(pool.TrySubmit(id, {"10.1.0.5", false, false, false, Lane::Database},
                                [] { return std::string("stored"); }));
@@ -234,6 +237,132 @@ TEST(QueueDatabaseLaneTest, DatabaseWorkNeverWaitsBehindHashesNorForTheirRoom) {
   release.set_value();
   done = Collect(pool, 3);
   EXPECT_EQ(done.size(), 3u);
+}
+
+// Returning players (a name checked from one of its own networks) run before everyone, and a
+// full queue never refuses them: each takes the place of a job that is not returning, and with
+// none left it waits beyond the queue's room, while others are refused.
+TEST_F(QueueStandingTest, ReturningPlayersGoFirstAndAreNeverRefused) {
+  Start(2);
+  ASSERT_TRUE(Submit(1, {"10.1.0.1", true}, "flood"));
+  ASSERT_TRUE(Submit(2, {"10.2.0.1"}, "newcomer"));
+  EXPECT_TRUE(Submit(3, {.address = "10.3.0.1", .returning = true}, "r1"));
+  EXPECT_TRUE(Submit(4, {.address = "10.4.0.1", .returning = true}, "r2"));
+  EXPECT_TRUE(Submit(5, {.address = "10.5.0.1", .returning = true}, "r3"));
+  EXPECT_FALSE(Submit(6, {"10.6.0.1"}, "refused"));
+  const std::vector<WorkerPool::Done> done = Collect(*pool_, 2);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].id, 1u);
+  EXPECT_EQ(done[1].id, 2u);
+  Release();
+  Collect(*pool_, 4);
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"r1", "r2", "r3"}));
+}
+
+TEST_F(QueueStandingTest, AReturningPlayerQueuedLastRunsFirst) {
+  Start(8);
+  ASSERT_TRUE(Submit(1, {"10.1.0.1"}, "newcomer"));
+  ASSERT_TRUE(Submit(2, {"10.2.0.1"}, "another"));
+  ASSERT_TRUE(Submit(3, {.address = "10.1.0.2", .returning = true}, "returning"));
+  Release();
+  Collect(*pool_, 4);
+  // Its network has had its turn then: the other network's comes first.
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"returning", "another", "newcomer"}));
+}
+
+// Of a newcomer and queued jobs that stand alike, which one gives way is drawn at random: the
+// newcomer is not the one refused every time for coming last, nor is it never refused.
+TEST_F(QueueStandingTest, OfJobsThatStandAlikeTheOneDroppedIsDrawn) {
+  Start(1);
+  ASSERT_TRUE(Submit(1, {"10.0.0.1"}, "first"));
+  constexpr int kRounds = 400;
+  int refused = 0;
+  uint64_t waiting = 1;
+  for (int i = 2; i < kRounds + 2; ++i) {
+    const std::string address = "10." + std::to_string(i / 256 + 1) + "." +
+                                std::to_string(i % 256) + ".1";
+    if (!Submit(static_cast<uint64_t>(i), {address}, "later")) {
+      ++refused;
+      continue;
+    }
+    const std::vector<WorkerPool::Done> done = Collect(*pool_, 1);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_TRUE(done[0].dropped);
+    EXPECT_EQ(done[0].id, waiting) << "not the job the newcomer tied with";
+    waiting = static_cast<uint64_t>(i);
+  }
+  // Even odds: 200 expected, and 120 or 280 lie eight deviations away.
+  EXPECT_GT(refused, 120);
+  EXPECT_LT(refused, 280);
+}
+
+// An IPv6 flood with one address in each of many /64s of one /48 stands as that one site: a
+// player of another site comes right after the flood's first job, not behind its every /64.
+TEST_F(QueueStandingTest, TheSlash64sOfOneSiteStandAsOne) {
+  Start(32);
+  for (int i = 1; i <= 12; ++i) {
+    char address[48];
+    std::snprintf(address, sizeof address, "2001:db8:7:%x::1", i);
+    ASSERT_TRUE(Submit(static_cast<uint64_t>(i), {address}, "flood"));
+  }
+  ASSERT_TRUE(Submit(20, {"2001:db8:8:1::1"}, "player"));
+  Release();
+  Collect(*pool_, 14);
+  const std::vector<std::string> ran = Ran();
+  ASSERT_EQ(ran.size(), 13u);
+  EXPECT_EQ(ran[1], "player");
+}
+
+// The workers kept from failing jobs count a job as failing by what its groups are marked
+// since it was queued, not by its ticket alone: a network marked after its jobs queued still
+// leaves the fourth of four workers to a player.
+TEST(QueueKeptWorkerTest, JobsMarkedFailingAfterTheyQueuedStayOffTheKeptWorker) {
+  WorkerPool pool(4, 16);
+  ASSERT_TRUE(pool.ok());
+  std::promise<void> release_busy, release_flood;
+  std::shared_future<void> busy_released = release_busy.get_future().share();
+  std::shared_future<void> flood_released = release_flood.get_future().share();
+  std::atomic<int> busy{0}, flood{0};
+  for (uint64_t i = 1; i <= 4; ++i) {
+    ASSERT_TRUE(pool.TrySubmit(i, {"10.9." + std::to_string(i) + ".1"}, [&busy, busy_released] {
+      ++busy;
+      busy_released.wait();
+      return std::string("busy");
+    }));
+  }
+  const auto await = [](const std::atomic<int>& count, int want) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (count < want && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return count >= want;
+  };
+  ASSERT_TRUE(await(busy, 4));
+  // Queued as players, then their network is known to fail.
+  for (uint64_t i = 5; i <= 8; ++i) {
+    ASSERT_TRUE(pool.TrySubmit(i, {"10.1.0." + std::to_string(i)}, [&flood, flood_released] {
+      ++flood;
+      flood_released.wait();
+      return std::string("flood");
+    }));
+  }
+  ASSERT_TRUE(pool.TrySubmit(9, {"10.1.0.9", false, true}, [] { return std::string("marking"); }));
+  release_busy.set_value();
+  ASSERT_TRUE(await(flood, 3));
+  // Time for a fourth worker to take a flood job, were it allowed to.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(flood, 3) << "every worker runs the flood";
+  ASSERT_TRUE(pool.TrySubmit(10, {"10.2.0.1"}, [] { return std::string("player"); }));
+  std::vector<WorkerPool::Done> done;
+  while (done.empty() || done.back().reply != "player") {
+    const std::vector<WorkerPool::Done> more = Collect(pool, 1);
+    if (more.empty()) break;
+    done.insert(done.end(), more.begin(), more.end());
+  }
+  ASSERT_FALSE(done.empty());
+  EXPECT_EQ(done.back().reply, "player") << "the player's job did not run beside the flood";
+  release_flood.set_value();
+  Collect(pool, 5);
 }
 
 }  // namespace

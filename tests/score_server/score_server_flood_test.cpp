@@ -1,11 +1,14 @@
 // The real program at the real hashing cost under wrong-password floods: from 256 fixed
-// addresses, and from 256 clients rotating over the 4,096 addresses of 16 networks, each address
-// seen rarely. Players of another network, whose accounts were made before the server started
-// (so none of their passwords is remembered yet), log in while the flood goes on, and then their
-// uploads are stored; players remembered before the flood upload too, needing no hash. A flood's
-// backlog must not stand before a player's first request, and its jobs, which keep failing,
-// stand behind the players'. How long a hash takes depends on the machine and its load, so the
-// players' waits are bounded by hashes timed here, not by a fixed time.
+// addresses, from 256 clients rotating over the 4,096 addresses of 16 networks, each address
+// seen rarely, and from 4,096 networks of one address each. Players of another network, whose
+// accounts were made before the server started (so none of their passwords is remembered yet),
+// log in while the flood goes on, and then their uploads are stored; players remembered before
+// the flood upload too, needing no hash; and players who made their accounts from networks of
+// their own log in from them again after a restart, which a flood standing as well as newcomers
+// cannot keep from them. A flood's backlog must not stand before a player's first request: what
+// is checked is the order, as counts (how many of the flood's checks were answered while a
+// player waited: only those already running when it came, were the player's job first), not
+// times, which the load bench measures.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -46,6 +49,17 @@ std::string PlayerName(int i) { return "Player" + std::to_string(i); }
 std::string PlayerAddress(int i) { return "127.20.0." + std::to_string(i + 1); }
 std::string RememberedName(int i) { return "Known" + std::to_string(i); }
 std::string RememberedAddress(int i) { return "127.21.0." + std::to_string(i + 1); }
+// Each of these players made its account from a network of its own.
+std::string ReturningName(int i) { return "Home" + std::to_string(i); }
+std::string ReturningAddress(int i, int host) {
+  return "127.22." + std::to_string(i) + "." + std::to_string(host);
+}
+// Checks of the flood answered while one player waits, at most, were the player's job run before
+// every flood job: those running on the two workers when it came, and as many again whose
+// replies were read a moment late by their loaded clients.
+constexpr int kFloodChecksWhileWaiting = 4;
+// Only keeps a hung server from hanging the test: waits are the bench's to measure.
+constexpr std::chrono::seconds kHangGuard{120};
 
 // The slowest of a few hashes at the server's default cost, timed now on this machine by a
 // thread as niced as the server's hashing workers, which a busy machine slows the most.
@@ -72,6 +86,10 @@ class ScoreServerFloodTest : public ::testing::Test {
       ASSERT_NE(port, 0);
       for (int i = 0; i < kPlayers; ++i) {
         ASSERT_EQ(BodyOf(AskFrom(port, test::LoginPath(PlayerName(i), "secret"), "127.0.0.2"))
+                      .rfind("Welcome!|", 0),
+                  0u);
+        ASSERT_EQ(BodyOf(AskFrom(port, test::LoginPath(ReturningName(i), "secret"),
+                                 ReturningAddress(i, 1)))
                       .rfind("Welcome!|", 0),
                   0u);
       }
@@ -110,12 +128,15 @@ class ScoreServerFloodTest : public ::testing::Test {
         for (int n = 0; !stop_; ++n) {
           const std::string address = from(i, n);
           // The players' own names, a different guess each time.
-          const std::string reply = AskFrom(
+          const int player = (i + n) % kPlayers;
+          const test::Timed t = test::TimedExchange(
               port_,
-              test::LoginPath(PlayerName((i + n) % kPlayers), "guess" + std::to_string(n)),
-              address);
+              test::LoginPath(names_(player), "guess" + std::to_string(n)), address,
+              std::chrono::seconds(10));
+          const int status = StatusOf(t.e.reply);
           const std::lock_guard<std::mutex> lock(mutex_);
-          ++statuses_[address.substr(0, address.rfind('.'))][StatusOf(reply)];
+          ++statuses_[address.substr(0, address.rfind('.'))][status];
+          if (status == 403) checked_at_.push_back(t.done);
         }
       });
     }
@@ -162,25 +183,33 @@ class ScoreServerFloodTest : public ::testing::Test {
     flood_.clear();
   }
 
+  // How many of the flood's checks were answered between from and to.
+  int FloodChecksBetween(Clock::time_point from, Clock::time_point to) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(std::count_if(checked_at_.begin(), checked_at_.end(),
+                                          [&](Clock::time_point t) { return t > from && t < to; }));
+  }
+
   // Every player logs in at once and then uploads, and every remembered player uploads, while
-  // the flood goes on: all accepted and stored, each within a bound from the hash time (all the
-  // players' hashes on the two workers, with room for a busy machine's slowness).
-  void PlayersLogInAndUpload() {
-    const auto limit = std::chrono::seconds(10) + hash_ * (4 * (kPlayers + 4));
+  // the flood goes on: all accepted and stored, and no player's login waited behind the flood's
+  // checks.
+  void PlayersLogInAndUpload(const std::function<std::string(int)>& name = PlayerName,
+                             const std::function<std::string(int)>& address = PlayerAddress) {
+    const auto limit = std::chrono::milliseconds(kHangGuard);
     std::vector<std::string> logins(kPlayers), uploads(kPlayers), remembered(kRemembered);
     std::vector<double> seconds(kPlayers);
+    std::vector<Clock::time_point> sent(kPlayers), answered(kPlayers);
     std::vector<std::thread> players;
     for (int i = 0; i < kPlayers; ++i) {
       players.emplace_back([&, i] {
         const size_t at = static_cast<size_t>(i);
-        const auto start = Clock::now();
-        logins[at] = AskFrom(port_, test::LoginPath(PlayerName(i), "secret"), PlayerAddress(i),
-                             limit);
-        seconds[at] = std::chrono::duration<double>(Clock::now() - start).count();
+        sent[at] = Clock::now();
+        logins[at] = AskFrom(port_, test::LoginPath(name(i), "secret"), address(i), limit);
+        answered[at] = Clock::now();
+        seconds[at] = std::chrono::duration<double>(answered[at] - sent[at]).count();
         uploads[at] = AskFrom(
-            port_,
-            test::UploadPath(PlayerName(i), "secret", test::LocalRecord(100 + i, PlayerName(i))),
-            PlayerAddress(i), limit);
+            port_, test::UploadPath(name(i), "secret", test::LocalRecord(100 + i, name(i))),
+            address(i), limit);
       });
     }
     for (int i = 0; i < kRemembered; ++i) {
@@ -194,15 +223,15 @@ class ScoreServerFloodTest : public ::testing::Test {
     }
     for (std::thread& t : players) t.join();
     StopFlood();
-    std::printf("one hash took %lld ms here; each player waited at most %lld s\n",
-                static_cast<long long>(hash_.count()),
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+    std::printf("one hash took %lld ms here\n", static_cast<long long>(hash_.count()));
     for (int i = 0; i < kPlayers; ++i) {
       const size_t at = static_cast<size_t>(i);
       EXPECT_EQ(BodyOf(logins[at]).rfind("Password Correct|", 0), 0u) << i << ": " << logins[at];
       EXPECT_EQ(BodyOf(uploads[at]), "Score received") << i << ": " << uploads[at];
-      std::printf("login %d: %d after %.0f ms\n", i, StatusOf(logins[at]), seconds[at] * 1000);
+      const int overtaken = FloodChecksBetween(sent[at], answered[at]);
+      EXPECT_LE(overtaken, kFloodChecksWhileWaiting) << i << " waited behind the flood";
+      std::printf("login %d: %d after %.0f ms, %d of the flood's checks answered meanwhile\n", i,
+                  StatusOf(logins[at]), seconds[at] * 1000, overtaken);
     }
     for (int i = 0; i < kRemembered; ++i) {
       const std::string& r = remembered[static_cast<size_t>(i)];
@@ -210,7 +239,7 @@ class ScoreServerFloodTest : public ::testing::Test {
     }
     const std::string table = BodyOf(AskFrom(port_, test::TablePath("0"), "127.0.0.3"));
     for (int i = 0; i < kPlayers; ++i) {
-      EXPECT_NE(table.find(std::to_string(100 + i) + "|" + PlayerName(i) + "|"), std::string::npos)
+      EXPECT_NE(table.find(std::to_string(100 + i) + "|" + name(i) + "|"), std::string::npos)
           << i;
     }
     for (int i = 0; i < kRemembered; ++i) {
@@ -227,9 +256,13 @@ class ScoreServerFloodTest : public ::testing::Test {
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::vector<std::thread> flood_;
+  // The names the flood guesses: the players'.
+  std::function<std::string(int)> names_ = PlayerName;
   std::mutex mutex_;
   // Reply statuses by the flood's network ("127.10.0") and status.
   std::map<std::string, std::map<int, int>> statuses_;
+  // When each of the flood's checks was answered.
+  std::vector<Clock::time_point> checked_at_;
 };
 
 TEST_F(ScoreServerFloodTest, PlayersLogInAndUploadThroughAWrongPasswordFloodFrom256Addresses) {
@@ -249,6 +282,27 @@ TEST_F(ScoreServerFloodTest, PlayersLogInAndUploadThroughAFloodRotatingOverWhole
   });
   AwaitFlood(16);
   PlayersLogInAndUpload();
+}
+
+// Players who made their accounts from their own networks, the server restarted since (nothing
+// remembered in memory), and a flood guessing their names from 4,096 networks of one address
+// each, 256 clients rotating over them: each of the flood's networks stands as well as a
+// newcomer's, but not as well as a player's own network.
+TEST_F(ScoreServerFloodTest, ReturningPlayersLogInThroughAFloodFrom4096Networks) {
+  names_ = ReturningName;
+  StartFlood([](int i, int n) {
+    const int network = i * 16 + n % 16;
+    return "127." + std::to_string(40 + network / 256) + "." + std::to_string(network % 256) +
+           ".1";
+  });
+  // On once the queue turns the flood away.
+  const auto give_up = Clock::now() + std::chrono::seconds(30) + hash_ * 16;
+  for (bool busy = false; !busy && Clock::now() < give_up;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [network, counts] : statuses_) busy = busy || counts[503] > 0;
+  }
+  PlayersLogInAndUpload(ReturningName, [](int i) { return ReturningAddress(i, 200); });
 }
 
 }  // namespace

@@ -128,7 +128,8 @@ TEST(ScoreServerProgramTest, HashesWaitForTheWorkerWhileTablesAreServed) {
   ASSERT_EQ(BodyOf(Ask(port, test::UploadPath("Kestrel", "secret", test::LocalRecord(70, "Kes")))),
             "Score received");
 
-  // Twice the queue and the one running: more than the server takes on.
+  // Twice the queue and the one running: more than the server takes on. From a network the name
+  // never logged in from, as a returning player's logins are never refused for a full queue.
   constexpr int kLogins = 24;
   std::vector<Timed> logins(kLogins);
   std::vector<std::thread> threads;
@@ -143,7 +144,7 @@ TEST(ScoreServerProgramTest, HashesWaitForTheWorkerWhileTablesAreServed) {
   for (int i = 0; i < kLogins; ++i) {
     threads.emplace_back([&, i] {
       logins[static_cast<size_t>(i)] =
-          TimedExchange(port, test::LoginPath("Kestrel", "wrong" + std::to_string(i)), "127.0.0.1",
+          TimedExchange(port, test::LoginPath("Kestrel", "wrong" + std::to_string(i)), "127.0.1.1",
                         hashes_bound, &sent);
     });
   }

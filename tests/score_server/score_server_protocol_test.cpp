@@ -307,11 +307,13 @@ TEST(ScoreServerCredentialsTest, AVerifiedPasswordNeedsNoFurtherHash) {
   ASSERT_TRUE(guess.job);
   EXPECT_TRUE(guess.ticket.address_failing);  // the address failed a check a moment ago
   EXPECT_EQ(guess.ticket.lane, WorkerPool::Lane::Hashing);
-  // Another address of its network is not held to one failure, but the name is being guessed.
+  // Another address of its network is not held to one failure, and the network is the name's
+  // own (it logged in from there): the name's failures do not put it behind.
   const Routed neighbour = route(LoginPath("Kestrel", "guess"), "10.0.0.3");
   EXPECT_FALSE(neighbour.ticket.address_failing);
   EXPECT_FALSE(neighbour.ticket.network_failing);
-  EXPECT_TRUE(neighbour.ticket.name_failing);
+  EXPECT_FALSE(neighbour.ticket.name_failing);
+  EXPECT_TRUE(neighbour.ticket.returning);
   EXPECT_EQ(StatusOf(guess.job()), 403);
   EXPECT_EQ(BodyOf(server.Answer(GameRequest(TablePath("0")))).rfind("40|K|", 0), 0u);
 

@@ -139,7 +139,8 @@ TEST_F(RefusalTest, LoginsNeverCheckedCostTheNameNoFailure) {
        [&](HeldPool& held, std::vector<WorkerPool::Job>& jobs) {
          for (int i = 0; i < 5; ++i) ASSERT_TRUE(held.SubmitFiller(100 + i, network(i)));
          for (size_t i = 0; i < jobs.size(); ++i) {
-           ASSERT_FALSE(held.pool().TrySubmit(i + 1, {kPeer, 0}, std::move(jobs[i])));
+           // Failing, so that it stands worse than every filler.
+           ASSERT_FALSE(held.pool().TrySubmit(i + 1, {kPeer, true}, std::move(jobs[i])));
          }
        }},
       {"displaced", 5,
@@ -215,6 +216,22 @@ TEST_F(RefusalTest, LoginsOfANameBeingCheckedAreToldSoNotThatTheyFailed) {
   // One failure comes back each 30 s, counted from the fifth's reservation.
   EXPECT_LE(RetryAfter(slowed), 30);
   EXPECT_GE(RetryAfter(slowed), 30 - waited.count());
+}
+
+// A check that ends without settling its reservation (here a registration) gives it back before
+// its reply is sent, not when its job is destroyed later: the client may try again the moment it
+// reads the reply, and must find the name's room whole.
+TEST_F(RefusalTest, AReservationLeftUnsettledGoesBackBeforeTheReply) {
+  ClientLimits limits = NoClientLimits();
+  limits.failures = 1;
+  server_.SetLimits(limits);
+  Routed registration = server_.Route(GameRequest(LoginPath("Newcomer", "secret")), kPeer);
+  ASSERT_TRUE(registration.job);
+  ASSERT_EQ(BodyOf(registration.job()).rfind("Welcome!|", 0), 0u);
+  // The job is still held, as a worker holds it until it has handed its reply over.
+  Routed next = server_.Route(GameRequest(LoginPath("Newcomer", "guess")), kPeer);
+  ASSERT_TRUE(next.job) << BodyOf(next.reply);
+  EXPECT_EQ(StatusOf(next.job()), 403);
 }
 
 // Each refusal's status line names its own status, and every 429 and 503 says when to come back:

@@ -5,9 +5,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "score_store.h"
 #include "temp_folder.h"
@@ -54,6 +56,33 @@ TEST(ScoreStoreTest, KeepsOneBestPerPlayerAndTable) {
   EXPECT_EQ(store.KeepBest("Hobby", 0, Record(800, "h800")), StoreResult::Done);
   EXPECT_EQ(Tags(store.Table(0, 30)), (std::vector<std::string>{"h800", "m700", "k500"}));
   EXPECT_EQ(Tags(store.Table(0, 2)), (std::vector<std::string>{"h800", "m700"}));
+}
+
+// A player's networks: kept once each, the least recently passed dropped beyond the bound and
+// named so that the server forgets it too, none for a name without an account.
+TEST(ScoreStoreTest, KeepsEachPlayersLatestNetworks) {
+  ScoreStore store;
+  std::string error;
+  ASSERT_TRUE(store.Open(":memory:", &error)) << error;
+  ASSERT_EQ(store.AddAccount("Kestrel", "$y$hash"), StoreResult::Done);
+  ASSERT_EQ(store.AddAccount("Merlin", "$y$hash"), StoreResult::Done);
+  std::vector<std::string> dropped;
+  // Bytes of every value, a zero among them: keyed hashes are binary.
+  const std::string a("a\0\xff", 3), b = "b", c = "c";
+  EXPECT_EQ(store.KeepNetwork("Kestrel", a, 2, &dropped), StoreResult::Done);
+  EXPECT_EQ(store.KeepNetwork("Kestrel", b, 2, &dropped), StoreResult::Done);
+  EXPECT_EQ(store.KeepNetwork("Merlin", c, 2, &dropped), StoreResult::Done);
+  EXPECT_TRUE(dropped.empty());
+  // Passing from a again makes b the least recent.
+  EXPECT_EQ(store.KeepNetwork("Kestrel", a, 2, &dropped), StoreResult::Done);
+  EXPECT_EQ(store.KeepNetwork("Kestrel", c, 2, &dropped), StoreResult::Done);
+  EXPECT_EQ(dropped, (std::vector<std::string>{b}));
+  EXPECT_EQ(store.KeepNetwork("Nobody", a, 2, &dropped), StoreResult::Unchanged);
+  bool failed = true;
+  std::vector<std::string> known = store.KnownNetworks(&failed);
+  EXPECT_FALSE(failed);
+  std::sort(known.begin(), known.end());
+  EXPECT_EQ(known, (std::vector<std::string>{a, c, c}));
 }
 
 TEST(ScoreStoreTest, AReopenedFileKeepsAccountsAndBestsAndQuotesStayData) {

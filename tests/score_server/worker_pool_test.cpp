@@ -10,6 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
+#include <memory>
+#include <chrono>
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <string>
@@ -56,16 +60,16 @@ TEST_F(WorkerPoolTest, AFullQueueMakesRoomOnlyForANewcomerThatStandsBetter) {
   ASSERT_TRUE(Submit(3, "b", 2, "b1"));
   // A player whose checks have not failed takes the place of the worst address's last job.
   ASSERT_TRUE(Submit(4, "p", 0, "p1"));
-  // Another failing address with one job stands no better than "a" or "b" now: refused.
-  EXPECT_FALSE(Submit(5, "c", 1, "c1"));
+  // Another failing address with one job, whose name failed lately too, stands worse than "a"
+  // or "b" now: refused.
+  EXPECT_FALSE(Submit(5, {"c", true, false, true}, "c1"));
   // The player's second job still stands better than a failing address's only one; of "a" and
   // "b", the one that queued later gives way.
   EXPECT_TRUE(Submit(6, "p", 0, "p2"));
-  // Among addresses that do not fail, one with fewer jobs waiting displaces one with more, and
-  // when all have one, a newcomer is refused.
+  // Among addresses that do not fail, one with fewer jobs waiting displaces one with more (when
+  // all have one, a newcomer ties them: see QueueTiesTest).
   EXPECT_TRUE(Submit(7, "q", 0, "q1"));
   EXPECT_TRUE(Submit(8, "r", 0, "r1"));
-  EXPECT_FALSE(Submit(9, "s", 0, "s1"));
   // Nor does a second job of an address displace the first job of another.
   EXPECT_FALSE(Submit(10, "r", 0, "r2"));
   std::vector<WorkerPool::Done> done = Collect(4);
@@ -94,6 +98,44 @@ TEST_F(WorkerPoolTest, ACancelledJobNeverRunsAndGivesNoReply) {
   // With a1 gone, a2 is the only job of "a" waiting, and takes the first turn of "a".
   EXPECT_EQ(Ran(), (std::vector<std::string>{"a2", "b1", "c1", "d1"}));
   for (const WorkerPool::Done& d : done) EXPECT_NE(d.id, 1u);
+}
+
+// A job the pool drops unrun is destroyed only once the pool's lock is let go: what it holds
+// (a check's reservation) may take other locks as it goes, and the lock order is the pool's
+// first. Here each dropped job's destructor has another thread call the pool, which must not
+// have to wait for it.
+TEST_F(WorkerPoolTest, JobsDroppedUnrunAreDestroyedOutsideThePoolsLock) {
+  std::atomic<int> free_calls{0}, destroyed{0};
+  struct CallsThePool {
+    WorkerPool* pool;
+    std::atomic<int>* free_calls;
+    std::atomic<int>* destroyed;
+    ~CallsThePool() {
+      auto called = std::make_shared<std::promise<void>>();
+      std::future<void> done = called->get_future();
+      std::thread([pool = pool, called] {
+        pool->Cancel(UINT64_MAX - 1);
+        called->set_value();
+      }).detach();
+      if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready) ++*free_calls;
+      ++*destroyed;
+    }
+  };
+  const auto job = [&] {
+    auto held = std::make_shared<CallsThePool>(pool_.get(), &free_calls, &destroyed);
+    return [held] { return std::string("never"); };
+  };
+  Start(1);
+  ASSERT_TRUE(pool_->TrySubmit(1, {"a", true}, job()));         // displaced by the next
+  ASSERT_TRUE(pool_->TrySubmit(2, {"b"}, job()));               // cancelled
+  EXPECT_FALSE(pool_->TrySubmit(3, {"c", true}, job()));        // refused
+  pool_->Cancel(2);
+  ASSERT_TRUE(pool_->TrySubmit(4, {"d"}, job()));               // dropped at the stop
+  Release();
+  // The stop may find job 4 taken already: then it ran, and was destroyed after running.
+  pool_.reset();
+  EXPECT_EQ(destroyed, 4);
+  EXPECT_EQ(free_calls, destroyed);
 }
 
 // Of two workers only one runs jobs of failing addresses: the other stays free for a player,

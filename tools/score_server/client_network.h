@@ -1,9 +1,17 @@
-// The network a client's address belongs to, as the hashing queue orders clients: addresses
-// come cheaply in whole networks (an IPv4 /24, an IPv6 /64), so a client who rotates over the
-// addresses of a network stands as that network, not as a stream of newcomers.
+// The networks a client's address belongs to, as the hashing queue orders clients: addresses
+// come cheaply in whole networks (an IPv4 /24, an IPv6 /64, and the /48 an IPv6 end site is
+// commonly given), so a client who rotates over the addresses of a network, or over the
+// networks of a site, stands as that network or site, not as a stream of newcomers. And the
+// networks each player has logged in from, which a flood cannot imitate.
 #pragma once
 
+#include <cstddef>
+#include <mutex>
 #include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "credential_cache.h"
 
 namespace ku_score_server {
 
@@ -11,5 +19,40 @@ namespace ku_score_server {
 // first 64 bits and "/64" for an IPv6 one, and the text itself for anything else, which then
 // stands alone.
 std::string NetworkOf(const std::string& address);
+// The same, but the first 48 bits and "/48" for an IPv6 address: the site its network is part
+// of. An IPv4 network is its own site.
+std::string SiteOf(const std::string& address);
+
+// The networks from which each player's password checks passed, as keyed hashes (HMAC-SHA256
+// of the name and the address's site under a key that is not kept with them), so that what is
+// stored tells nobody where a player plays from. The score server keeps them in its database
+// and holds them here, so the serve loop can tell a returning player without the database.
+class KnownNetworks {
+ public:
+  // How many networks each player keeps; the one that passed a check least recently goes.
+  static constexpr size_t kPerPlayer = 8;
+  // The key's length in bytes, as a key file holds it.
+  static constexpr size_t kKeyBytes = 32;
+
+  void SetKey(std::string key) { key_ = std::move(key); }
+  // The stored form of name's network for a client at address.
+  std::string KeyOf(const std::string& name, const std::string& address) const;
+  // Replaces what is held, as read from the database.
+  void Load(const std::vector<std::string>& known);
+  bool Knows(const std::string& key);
+  void Add(const std::string& key);
+  void Forget(const std::vector<std::string>& keys);
+
+ private:
+  std::string key_;
+  std::mutex mutex_;
+  std::unordered_set<std::string> known_;
+};
+
+// A new key for KnownNetworks in *key from the system's randomness; false when none came.
+bool MakeNetworkKey(std::string* key);
+// Reads the key at path, or makes one there readable by its owner only when there is no file;
+// false with *error set when neither can be done (a file of another length is not a key).
+bool ReadOrMakeNetworkKey(const std::string& path, std::string* key, std::string* error);
 
 }  // namespace ku_score_server

@@ -2,6 +2,8 @@
 // refusal can tell a name slowed by failures from one whose checks are merely still running.
 #include "failure_room.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace ku_score_server {
@@ -76,6 +78,42 @@ FailureRoom::Full FailureRoom::Look(const std::string& key, Reservation* out) {
 FailureRoom::Clock::duration FailureRoom::UntilRoom(const std::string& key) {
   const std::lock_guard<std::mutex> lock(mutex_);
   return limit_.UntilRoom(key);
+}
+
+bool RecentFailures::FailingNow(const Latest& latest, Clock::time_point now) const {
+  return latest.size() >= sources_ && now - latest.back().at < window_;
+}
+
+void RecentFailures::Note(const std::string& key, const std::string& source,
+                          Clock::time_point now) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (keys_.size() >= forget_at_) {
+    // Keys whose last failure is a window old can tell nothing any more.
+    for (auto it = keys_.begin(); it != keys_.end();) {
+      it = now - it->second.front().at >= window_ ? keys_.erase(it) : std::next(it);
+    }
+    forget_at_ = std::max<size_t>(4096, 2 * keys_.size());
+  }
+  Latest& latest = keys_[key];
+  for (auto it = latest.begin(); it != latest.end(); ++it) {
+    if (it->source == source) {
+      latest.erase(it);
+      break;
+    }
+  }
+  latest.insert(latest.begin(), Failure{source, now});
+  if (latest.size() > sources_) latest.pop_back();
+}
+
+bool RecentFailures::Failing(const std::string& key, Clock::time_point now) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = keys_.find(key);
+  return it != keys_.end() && FailingNow(it->second, now);
+}
+
+size_t RecentFailures::keys() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return keys_.size();
 }
 
 }  // namespace ku_score_server

@@ -4,13 +4,30 @@
 // failure is kept only when the check really failed, and goes back on every other path (the job
 // refused by a full queue, displaced, cancelled or dropped at a stop, the name unknown, the
 // database unreadable), so a request that was never checked costs its player nothing.
+//
+// Where a reservation ends, and what settles it:
+//
+//   end                                               settled by          as
+//   the address over its pace of checks               ScoreServer::TakePace  given back
+//   a login whose password is remembered              ScoreServer::Login  passed
+//   the job's check took place                        ScoreServer::Verified  failed or passed
+//   the job ended without a check (unknown name,      CheckJob's job,     given back
+//     a registration, the database unreadable)          before its reply
+//   the job never ran (refused by a full queue,       ~Reservation, as    given back
+//     displaced, cancelled, dropped at the stop)        the job is destroyed
+//
+// Lock order: the worker pool's lock, then this room's. The pool destroys the jobs it drops only
+// after letting its lock go, so ~Reservation never runs under it; a settle takes this room's
+// lock alone, and nothing here calls the pool.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "rate_limits.h"
 
@@ -80,6 +97,39 @@ class FailureRoom {
   bool limited_ = false;
   // Reservations held now, per key: checks running or waiting for a worker.
   std::unordered_map<std::string, size_t> running_;
+};
+
+// Which keys (an address, a network, a name) failed password checks within the last window,
+// counted by the distinct sources they failed from: a network fails when several of its
+// addresses did, so one player's typos from one address never mark the neighbours, while a
+// flood rotating over the network's addresses, each seen rarely, marks it at once. A mark ends
+// a window after the failure that made it.
+class RecentFailures {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // Failing from sources distinct sources within window.
+  RecentFailures(size_t sources, Clock::duration window) : sources_(sources), window_(window) {}
+
+  void Note(const std::string& key, const std::string& source, Clock::time_point now = Clock::now());
+  bool Failing(const std::string& key, Clock::time_point now = Clock::now());
+  // The keys held now, for tests of the bound.
+  size_t keys();
+
+ private:
+  struct Failure {
+    std::string source;
+    Clock::time_point at;
+  };
+  // The latest failures of distinct sources, latest first: no more than sources_ are needed to
+  // tell whether that many failed within the window.
+  using Latest = std::vector<Failure>;
+  bool FailingNow(const Latest& latest, Clock::time_point now) const;
+
+  const size_t sources_;
+  const Clock::duration window_;
+  std::mutex mutex_;
+  std::unordered_map<std::string, Latest> keys_;
+  size_t forget_at_ = 4096;
 };
 
 }  // namespace ku_score_server

@@ -46,8 +46,22 @@ std::string CredentialProblem(const std::string& name, const std::string& passwo
   return problem.empty() ? FieldProblem("Password", password, kMaxPasswordLength) : problem;
 }
 
-// Failed checks of a network's addresses within about a minute from which its jobs stand behind.
-constexpr size_t kFailingNetworkChecks = 3;
+// Addresses of a network (or an IPv6 site) whose checks failed within a minute, from which its
+// jobs stand behind.
+constexpr size_t kFailingNetworkAddresses = 3;
+// How long a failed check marks its address, its network and its name.
+constexpr std::chrono::seconds kFailingFor{60};
+
+// The networks' key is kept beside a database file, never in it; a database in memory, or one
+// named by a URI, gets a key of its own for the run.
+bool NetworkKeyFor(const std::string& db, std::string* key, std::string* error) {
+  if (db.empty() || db == ":memory:" || Starts(db, "file:")) {
+    if (MakeNetworkKey(key)) return true;
+    *error = "no randomness for the networks' key";
+    return false;
+  }
+  return ReadOrMakeNetworkKey(db + ".networks-key", key, error);
+}
 
 const char kManyFailures[] = "Too many failed logins for this name; try again later";
 const char kBeingChecked[] =
@@ -69,7 +83,10 @@ bool ReadTableId(const std::string& text, int* id) {
 
 }  // namespace
 
-ScoreServer::ScoreServer() {
+ScoreServer::ScoreServer()
+    : failed_addresses_(1, kFailingFor),
+      failed_networks_(kFailingNetworkAddresses, kFailingFor),
+      failed_names_(1, kFailingFor) {
   // The default key is derived once here, so serving never touches the shared one.
   cv::Scramble("", "");
   default_key_ = cv::GameUniqueKey;
@@ -92,6 +109,19 @@ bool ScoreServer::Open(const std::string& path, std::string* error) {
     store_.Close();
     return false;
   }
+  std::string key;
+  if (!NetworkKeyFor(path, &key, error)) {
+    store_.Close();
+    return false;
+  }
+  const std::vector<std::string> known = store_.KnownNetworks(&failed);
+  if (failed) {
+    *error = "cannot read the known networks: " + store_.LastError();
+    store_.Close();
+    return false;
+  }
+  known_.SetKey(std::move(key));
+  known_.Load(known);
   if (other_tables > 0) {
     Log("the database holds " + std::to_string(other_tables) + " tables (" +
         std::to_string(other_records) +
@@ -236,6 +266,7 @@ std::string ScoreServer::TakePace(const std::string& peer, const Credentials& c,
   // The name cannot hold a "|" (it ends at the first), so the key names one pair.
   const std::string pair = peer + "|" + c.name;
   check->remembered = credentials_.Knows(c.name, c.password);
+  check->returning = known_.Knows(known_.KeyOf(c.name, peer));
   // A remembered password needs no hash, so nothing is reserved for it; a pair slowed by
   // failures stays slowed all the same.
   const FailureRoom::Full full = check->remembered ? failures_.Look(pair, &check->failure)
@@ -271,31 +302,53 @@ Routed ScoreServer::CheckJob(Check check, std::function<std::string(Check&)> wor
 WorkerPool::Ticket ScoreServer::TicketFor(const Check& check) {
   WorkerPool::Ticket ticket;
   ticket.address = check.peer;
+  ticket.returning = check.returning;
   // A remembered password hashes nothing, so it need not wait behind any hash.
   if (check.remembered) {
     ticket.lane = WorkerPool::Lane::Database;
     return ticket;
   }
-  ticket.address_failing = failed_checks_.Used(check.peer) > 0;
-  ticket.network_failing = NetworkFailing(NetworkOf(check.peer));
-  ticket.name_failing = failed_name_checks_.Used(check.c.name) > 0;
+  ticket.address_failing = failed_addresses_.Failing(check.peer);
+  ticket.network_failing =
+      NetworkFailing(NetworkOf(check.peer)) || NetworkFailing(SiteOf(check.peer));
+  // The name's failures from elsewhere are a flood's, not its owner's at home.
+  ticket.name_failing = !check.returning && failed_names_.Failing(check.c.name);
   return ticket;
 }
 
 bool ScoreServer::NetworkFailing(const std::string& network) {
-  return failed_network_checks_.Used(network) >= kFailingNetworkChecks;
+  return failed_networks_.Failing(network);
 }
 
 void ScoreServer::NoteFailedCheck(const std::string& peer, const std::string& name) {
-  failed_checks_.Take(peer);
-  failed_network_checks_.Take(NetworkOf(peer));
-  if (!name.empty()) failed_name_checks_.Take(name);
+  failed_addresses_.Note(peer, peer);
+  const std::string network = NetworkOf(peer);
+  const std::string site = SiteOf(peer);
+  failed_networks_.Note(network, peer);
+  if (site != network) failed_networks_.Note(site, peer);
+  if (!name.empty()) failed_names_.Note(name, peer);
+}
+
+void ScoreServer::KeepNetwork(const std::string& name, const std::string& peer) {
+  const std::string network = known_.KeyOf(name, peer);
+  std::vector<std::string> dropped;
+  const StoreResult kept = store_.KeepNetwork(name, network, KnownNetworks::kPerPlayer, &dropped);
+  if (kept == StoreResult::Failed) {
+    // The check passed all the same: only the next start forgets this network.
+    const std::string kind = "storage error while keeping a network";
+    LogRepeated(kind, peer, kind + ": " + store_.LastError());
+  }
+  if (kept != StoreResult::Done) return;
+  known_.Forget(dropped);
+  known_.Add(network);
 }
 
 bool ScoreServer::Verified(Check& check, const std::string& stored_hash) {
   if (PasswordMatches(check.c.password, stored_hash)) {
     check.failure.Passed();
     credentials_.Remember(check.c.name, check.c.password);
+    const std::lock_guard<std::mutex> lock(store_mutex_);
+    KeepNetwork(check.c.name, check.peer);
     return true;
   }
   NoteFailedCheck(check.peer, check.c.name);
@@ -317,15 +370,23 @@ Routed ScoreServer::Login(const std::string& input, const std::string& peer) {
   Check check;
   const std::string refusal = TakePace(peer, c, &check);
   if (!refusal.empty()) return {refusal, {}, true};
-  if (check.remembered) {
+  if (check.remembered && check.returning) {
     // Verified lately and accounts are never removed: no hash and no database needed.
     check.failure.Passed();
     return {Reply(200, "Password Correct|" + motd_), {}};
   }
+  // A remembered password from a network new to the name still needs the database, to keep
+  // the network: its ticket sends it to the database lane.
   return CheckJob(std::move(check), [this](Check& held) { return LoginJob(held); });
 }
 
 std::string ScoreServer::LoginJob(Check& check) {
+  if (check.remembered) {
+    check.failure.Passed();
+    const std::lock_guard<std::mutex> lock(store_mutex_);
+    KeepNetwork(check.c.name, check.peer);
+    return Reply(200, "Password Correct|" + motd_);
+  }
   std::string stored_hash;
   bool known = false;
   // An account that cannot be read now must not be taken for a new name.
@@ -374,6 +435,7 @@ std::string ScoreServer::Register(const std::string& peer, const Credentials& c,
   const StoreResult added = store_.AddAccount(c.name, hash);
   if (added == StoreResult::Done) {
     credentials_.Remember(c.name, c.password);
+    KeepNetwork(c.name, peer);
     return Reply(200, "Welcome!|" + motd_);
   }
   if (added == StoreResult::Failed || !store_.FindAccount(c.name, stored_hash)) {
@@ -424,6 +486,7 @@ std::string ScoreServer::UploadJob(Check& check, const UploadedRecord& record) {
   const std::lock_guard<std::mutex> lock(store_mutex_);
   const StoreResult kept = store_.KeepBest(check.c.name, record.table, record.best);
   if (kept == StoreResult::Failed) return StorageFailed(check.peer, "storing an upload");
+  if (check.remembered) KeepNetwork(check.c.name, check.peer);
   if (kept == StoreResult::Done) RefreshTable(record.table);
   ++uploads_;
   return Reply(200, kept == StoreResult::Done ? "Score received"

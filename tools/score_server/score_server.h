@@ -6,7 +6,9 @@
 // replies over the network. Tables are served from replies kept in memory, so a download never
 // waits on the database or behind hashes. The paces of ClientLimits keep one address from
 // taking the hashing workers or filling the database, and the credentials verified lately are
-// remembered (as keyed hashes), so a player who logged in once needs no further hash.
+// remembered (as keyed hashes), so a player who logged in once needs no further hash. The
+// networks each player's checks passed from are kept in the store (as keyed hashes too, see
+// client_network.h), so that its later checks from them stand before any flood's.
 #pragma once
 
 #include <atomic>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "client_network.h"
 #include "credential_cache.h"
 #include "failure_room.h"
 #include "password_hash.h"
@@ -110,7 +113,8 @@ class ScoreServer {
   // run on any thread, and several at once; it must not outlive the server, as even a job never
   // run gives back what it reserved when it is destroyed.
   Routed Route(const std::string& head, const std::string& peer);
-  // Whether checks from enough of network's addresses failed lately (see WorkerPool::Ticket and
+  // Whether checks from enough of the addresses of network (or of an IPv6 site, as
+  // client_network.h writes both) failed in the last minute (see WorkerPool::Ticket and
   // WorkerPool::SetFailingNetworks).
   bool NetworkFailing(const std::string& network);
   // The whole reply, any job run on the calling thread.
@@ -128,6 +132,8 @@ class ScoreServer {
     Credentials c;
     // The password is among those verified lately: no hash, so no failure reserved.
     bool remembered = false;
+    // The name passed a check from this client's network before (see KnownNetworks).
+    bool returning = false;
     FailureRoom::Reservation failure;
   };
   bool ReadCredentials(const std::string& input, Credentials* out) const;
@@ -149,8 +155,10 @@ class ScoreServer {
   // its name failed lately; in the database lane when no hash is needed.
   WorkerPool::Ticket TicketFor(const Check& check);
   // Counts a failed check (or one refused for the address's pace, then without a name) against
-  // peer, its network and the name.
+  // peer, its network, its site and the name.
   void NoteFailedCheck(const std::string& peer, const std::string& name);
+  // Keeps peer's network as one that name passed a check from (the store's lock held).
+  void KeepNetwork(const std::string& name, const std::string& peer);
   std::string Register(const std::string& peer, const Credentials& c, std::string* stored_hash);
   std::string UploadJob(Check& check, const UploadedRecord& record);
   void Log(const std::string& line) const;
@@ -194,17 +202,20 @@ class ScoreServer {
   FailureRoom failures_;
   RateLimit registrations_{0, {}};
   RateLimit network_registrations_{0, {}};
-  // Failed checks per address, and checks refused for its pace, whatever the limits: those of
-  // the last minute put the address's next jobs behind everyone else's in the hashing queue. A
+  // Failed checks per address, and checks refused for its pace, whatever the limits: one in the
+  // last minute puts the address's next jobs behind everyone else's in the hashing queue. A
   // player rarely mistypes a password, and never goes over the pace by playing.
-  RateLimit failed_checks_{8, std::chrono::seconds(60)};
-  // The same per network of addresses (client_network.h), which fails from a few of them (see
-  // kFailingNetworkChecks), so that one player's slip does not put the neighbours behind while a
-  // flood rotating over the network's addresses, each seen rarely, is behind at once.
-  RateLimit failed_network_checks_{8, std::chrono::seconds(60)};
+  RecentFailures failed_addresses_;
+  // The same per network and per IPv6 site (client_network.h), which fail once a few of their
+  // addresses did (see kFailingNetworkAddresses), so that one player's slip does not put the
+  // neighbours behind while a flood rotating over the network's addresses, each seen rarely, is
+  // behind at once.
+  RecentFailures failed_networks_;
   // Failed checks of a name, from any address: a name being guessed gives way to the others in
-  // its turn.
-  RateLimit failed_name_checks_{8, std::chrono::seconds(60)};
+  // its turn, but never to its owner from one of its own networks.
+  RecentFailures failed_names_;
+  // The networks each player passed a check from, read at the start and kept on every pass.
+  KnownNetworks known_;
 };
 
 }  // namespace ku_score_server

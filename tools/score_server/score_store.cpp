@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "server_log.h"
 
@@ -34,7 +35,13 @@ constexpr char kSchema[] =
     "  arrival INTEGER NOT NULL,"
     "  PRIMARY KEY(account_id, table_id));"
     "CREATE INDEX IF NOT EXISTS best_records_by_table"
-    "  ON best_records(table_id, score DESC, arrival);";
+    "  ON best_records(table_id, score DESC, arrival);"
+    // Added after the tables above: a database made before it gains it empty at its next start.
+    "CREATE TABLE IF NOT EXISTS known_networks("
+    "  account_id INTEGER NOT NULL REFERENCES accounts(id),"
+    "  network BLOB NOT NULL,"
+    "  passed INTEGER NOT NULL,"
+    "  PRIMARY KEY(account_id, network));";
 
 // One prepared statement, finalized when it goes out of scope.
 class Statement {
@@ -52,6 +59,11 @@ class Statement {
                                  SQLITE_TRANSIENT);
     return *this;
   }
+  Statement& BindBlob(int index, std::string_view bytes) {
+    if (stmt_) sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()),
+                                 SQLITE_TRANSIENT);
+    return *this;
+  }
   Statement& Bind(int index, int64_t value) {
     if (stmt_) sqlite3_bind_int64(stmt_, index, value);
     return *this;
@@ -64,6 +76,11 @@ class Statement {
     sqlite3_clear_bindings(stmt_);
   }
   int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+  std::string Blob(int column) const {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    return bytes ? std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+                 : std::string();
+  }
   std::string Text(int column) const {
     const auto* text = sqlite3_column_text(stmt_, column);
     return text ? std::string(reinterpret_cast<const char*>(text),
@@ -139,6 +156,13 @@ bool ScoreStore::Open(const std::string& path, std::string* error, std::string* 
     return false;
   }
   last_arrival_ = latest.Int(0);
+  Statement passed(db_, "SELECT COALESCE(MAX(passed), 0) FROM known_networks");
+  if (passed.Step() != SQLITE_ROW) {
+    *error = "cannot read the known networks in " + path + ": " + sqlite3_errmsg(db_);
+    Close();
+    return false;
+  }
+  last_passed_ = passed.Int(0);
   return true;
 }
 
@@ -186,6 +210,54 @@ StoreResult ScoreStore::KeepBest(const std::string& name, int table, const BestR
   if (sqlite3_changes(db_) == 0) return StoreResult::Unchanged;
   ++last_arrival_;
   return StoreResult::Done;
+}
+
+StoreResult ScoreStore::KeepNetwork(const std::string& name, const std::string& network,
+                                    size_t keep, std::vector<std::string>* dropped) {
+  // One transaction, so a crash never leaves a player more networks than its bound.
+  if (!Exec(db_, "BEGIN IMMEDIATE")) return StoreResult::Failed;
+  const auto fail = [this] {
+    Exec(db_, "ROLLBACK");
+    return StoreResult::Failed;
+  };
+  Statement add(db_,
+                "INSERT INTO known_networks(account_id, network, passed)"
+                " SELECT id, ?2, ?3 FROM accounts WHERE name = ?1"
+                " ON CONFLICT(account_id, network) DO UPDATE SET passed = excluded.passed");
+  const std::string_view blob = network;
+  add.Bind(1, name).BindBlob(2, blob).Bind(3, last_passed_ + 1);
+  if (add.Step() != SQLITE_DONE) return fail();
+  if (sqlite3_changes(db_) == 0) {
+    Exec(db_, "ROLLBACK");
+    return StoreResult::Unchanged;
+  }
+  Statement old(db_,
+                "SELECT n.network FROM known_networks n JOIN accounts a ON a.id = n.account_id"
+                " WHERE a.name = ?1 ORDER BY n.passed DESC LIMIT -1 OFFSET ?2");
+  old.Bind(1, name).Bind(2, static_cast<int64_t>(keep));
+  std::vector<std::string> gone;
+  int rc;
+  while ((rc = old.Step()) == SQLITE_ROW) gone.push_back(old.Blob(0));
+  if (rc != SQLITE_DONE) return fail();
+  for (const std::string& g : gone) {
+    Statement drop(db_,
+                   "DELETE FROM known_networks WHERE network = ?2"
+                   " AND account_id = (SELECT id FROM accounts WHERE name = ?1)");
+    if (drop.Bind(1, name).BindBlob(2, g).Step() != SQLITE_DONE) return fail();
+  }
+  if (!Exec(db_, "COMMIT")) return fail();
+  ++last_passed_;
+  if (dropped != nullptr) *dropped = std::move(gone);
+  return StoreResult::Done;
+}
+
+std::vector<std::string> ScoreStore::KnownNetworks(bool* failed) {
+  Statement list(db_, "SELECT network FROM known_networks");
+  std::vector<std::string> known;
+  int rc;
+  while ((rc = list.Step()) == SQLITE_ROW) known.push_back(list.Blob(0));
+  *failed = rc != SQLITE_DONE;
+  return known;
 }
 
 std::vector<int> ScoreStore::TableIds(bool* failed) {

@@ -1,8 +1,10 @@
-// The score server's lasting data in one SQLite database: the accounts (name and password hash)
-// and each player's best record per table. A file database keeps everything across restarts;
+// The score server's lasting data in one SQLite database: the accounts (name and password hash),
+// each player's best record per table, and the networks each player logged in from (keyed
+// hashes only, see client_network.h). A file database keeps everything across restarts;
 // ":memory:" gives a private one that ends with the store, for tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -54,10 +56,20 @@ class ScoreStore {
   // when the database cannot be read. Only their records are read, not those of kept.
   bool CountOtherTables(const std::set<int>& kept, int64_t* tables, int64_t* records);
 
+  // Keeps network (a player's network as KnownNetworks writes it) as the one name passed a
+  // check from most recently, and drops the least recent beyond keep into *dropped (when
+  // given): Done when kept, Unchanged when there is no such account.
+  StoreResult KeepNetwork(const std::string& name, const std::string& network, size_t keep,
+                          std::vector<std::string>* dropped);
+  // Every player's networks.
+  std::vector<std::string> KnownNetworks(bool* failed);
+
  private:
   sqlite3* db_ = nullptr;
   // The arrival of the latest record: kept here, so a write never scans every record for it.
   int64_t last_arrival_ = 0;
+  // The same for the latest network that passed a check.
+  int64_t last_passed_ = 0;
 };
 
 }  // namespace ku_score_server

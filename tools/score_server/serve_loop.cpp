@@ -230,7 +230,7 @@ class Loop {
   void RouteRequest(Connection& c);
   Routed RouteGuarded(const Connection& c);
   void SubmitJob(Connection& c, Routed routed);
-  void RefuseBusy(Connection& c);
+  void RefuseBusy(Connection& c, WorkerPool::Lane lane);
   // What its socket and its deadline call for.
   void HandleEvents(Connection& c, uint32_t events);
   void ReadHead(Connection& c);
@@ -448,17 +448,19 @@ void Loop::SubmitJob(Connection& c, Routed routed) {
   WorkerPool::Job job = Guarded(std::move(routed.job), log_);
   if (pool_ == nullptr) return StartReply(c, job());
   routed.ticket.address = c.peer;
-  if (!pool_->TrySubmit(c.id, routed.ticket, std::move(job))) return RefuseBusy(c);
+  if (!pool_->TrySubmit(c.id, routed.ticket, std::move(job))) {
+    return RefuseBusy(c, routed.ticket.lane);
+  }
   SetPhase(c, Phase::Waiting);
   // The worker always answers; the client's own deadline is the game's, not ours.
   SetDeadline(c, Clock::time_point::max());
 }
 
-// A job the hashing queue has no room for, or gave up for another address's, is answered 503
+// A job its lane's queue has no room for, or gave up for another address's, is answered 503
 // after the refusal's pause.
-void Loop::RefuseBusy(Connection& c) {
-  Throttled("queue full", "hashing queue full (" + std::to_string(pool_->queue_limit()) +
-                              " waiting): logins and uploads refused with 503 for now");
+void Loop::RefuseBusy(Connection& c, WorkerPool::Lane lane) {
+  const std::string line = pool_->FullLine(lane);
+  Throttled(line, line);
   PauseThenReply(c, Busy(), After(kRefusalPauseMs));
 }
 
@@ -572,7 +574,7 @@ void Loop::TakeWorkersReplies() {
     if (it == connections_.end() || it->second.phase != Phase::Waiting) continue;
     Connection& c = it->second;
     if (done.dropped) {
-      RefuseBusy(c);
+      RefuseBusy(c, done.lane);
       continue;
     }
     StartReply(c, std::move(done.reply));

@@ -1,4 +1,4 @@
-// The worker threads, the fair order of their lanes' queues, and the eventfd that wakes the serve
+// The worker threads, the order of their lanes' queues, and the eventfd that wakes the serve
 // loop when a reply is ready.
 #include "worker_pool.h"
 
@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <tuple>
 
 #include "client_network.h"
 
@@ -22,7 +21,9 @@ constexpr int kWorkerNice = 10;
 }  // namespace
 
 WorkerPool::WorkerPool(size_t workers, size_t queue_limit)
-    : hashing_(queue_limit), database_(queue_limit) {
+    : hashing_(Lane::Hashing, queue_limit),
+      database_(Lane::Database, queue_limit),
+      ties_(std::random_device()()) {
   wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wake_fd_ < 0) return;
   const size_t count = std::max<size_t>(workers, 1);
@@ -34,172 +35,173 @@ WorkerPool::WorkerPool(size_t workers, size_t queue_limit)
 }
 
 WorkerPool::~WorkerPool() {
+  std::vector<Queued> unrun;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
     // Their clients are being disconnected: only the jobs already running are finished.
     for (LaneQueue* lane : {&hashing_, &database_}) {
+      for (Queued& q : lane->jobs) unrun.push_back(std::move(q));
       lane->jobs.clear();
-      lane->networks.clear();
+      for (auto& level : lane->groups) level.clear();
     }
   }
+  unrun.clear();
   hashing_.wanted.notify_all();
   database_.wanted.notify_all();
   for (std::thread& t : threads_) t.join();
   if (wake_fd_ >= 0) close(wake_fd_);
 }
 
-bool WorkerPool::Failing(const LaneQueue& lane, const Queued& q) {
-  const Network& n = lane.networks.at(q.network);
-  return q.failing || n.waiting.marked_failing || n.addresses.at(q.address).marked_failing;
+std::string WorkerPool::FullLine(Lane lane) const {
+  const std::string waiting = " queue full (" + std::to_string(hashing_.limit) + " waiting): ";
+  if (lane == Lane::Database) {
+    return "database" + waiting + "uploads of remembered players refused with 503 for now";
+  }
+  return "hashing" + waiting + "logins and uploads refused with 503 for now";
+}
+
+WorkerPool::Standing WorkerPool::StandingOf(const LaneQueue& lane, const Queued& q,
+                                            const Queued* instead_of) {
+  Standing s;
+  s.returning = q.returning;
+  s.failing = q.failing;
+  s.name_failing = q.name_failing;
+  s.order = q.order;
+  for (size_t level = 0; level < kLevels; ++level) {
+    const auto& groups = lane.groups[level];
+    const auto g = groups.find(q.groups[level]);
+    if (g != groups.end()) {
+      s.failing = s.failing || g->second.marked_failing;
+      s.served[level] = g->second.served;
+      s.waiting[level] = g->second.count;
+    }
+    if (instead_of != nullptr && instead_of->groups[level] != q.groups[level]) ++s.waiting[level];
+  }
+  return s;
 }
 
 size_t WorkerPool::Next(const LaneQueue& lane) {
-  const auto turn = [&lane](const Queued& q) {
-    const Network& n = lane.networks.at(q.network);
-    return std::make_tuple(Failing(lane, q), n.waiting.served, n.addresses.at(q.address).served,
-                           q.name_failing, q.order);
-  };
-  size_t best = 0;
-  auto best_turn = turn(lane.jobs[0]);
-  for (size_t i = 1; i < lane.jobs.size(); ++i) {
-    const auto t = turn(lane.jobs[i]);
-    if (t < best_turn) {
+  const bool may_take_failing = lane.failing_running < lane.failing_limit;
+  size_t best = kNone;
+  Standing best_standing;
+  for (size_t i = 0; i < lane.jobs.size(); ++i) {
+    const Standing s = StandingOf(lane, lane.jobs[i]);
+    if (s.failing && !may_take_failing) continue;
+    if (best == kNone || s.Turn() < best_standing.Turn()) {
       best = i;
-      best_turn = t;
+      best_standing = s;
     }
   }
   return best;
 }
 
-bool WorkerPool::Runnable(const LaneQueue& lane) {
-  // Failing jobs come last in the order, so the next one is failing only when all are.
-  return !lane.jobs.empty() &&
-         (lane.failing_running < lane.failing_limit || !Failing(lane, lane.jobs[Next(lane)]));
-}
-
-void WorkerPool::Remove(LaneQueue& lane, size_t index) {
-  const Queued& q = lane.jobs[index];
-  const auto forget = [&q](Waiting& w) {
-    w.failing -= q.failing ? 1 : 0;
-    w.name_failing -= q.name_failing ? 1 : 0;
-    return --w.count == 0;
-  };
-  const auto network = lane.networks.find(q.network);
-  if (network != lane.networks.end()) {
-    auto& addresses = network->second.addresses;
-    const auto address = addresses.find(q.address);
-    if (address != addresses.end() && forget(address->second)) addresses.erase(address);
-    if (forget(network->second.waiting)) lane.networks.erase(network);
+WorkerPool::Job WorkerPool::Remove(LaneQueue& lane, size_t index) {
+  Queued& q = lane.jobs[index];
+  for (size_t level = 0; level < kLevels; ++level) {
+    auto& groups = lane.groups[level];
+    const auto g = groups.find(q.groups[level]);
+    if (g != groups.end() && --g->second.count == 0) groups.erase(g);
   }
+  Job job = std::move(q.job);
   lane.jobs.erase(lane.jobs.begin() + static_cast<std::ptrdiff_t>(index));
+  return job;
 }
 
-bool WorkerPool::Displace(LaneQueue& lane, const Queued& newcomer) {
-  // Failing lately, then the most jobs waiting, then names failing, then the latest to queue.
-  const auto standing = [](const Waiting& w) {
-    return std::make_tuple(w.Failing(), w.count, w.name_failing != 0, w.last_order);
-  };
-  // How newcomer would stand beside w, which has own (its network or address, or none) waiting.
-  const auto stands_better = [&newcomer](const Waiting* own, const Waiting& w) {
-    const bool failing = newcomer.failing || (own != nullptr && own->marked_failing);
-    const size_t count = (own == nullptr ? 0 : own->count) + 1;
-    return std::make_tuple(failing, count, newcomer.name_failing) <
-           std::make_tuple(w.Failing(), w.count, w.name_failing != 0);
-  };
-  auto worst_network = lane.networks.end();
-  for (auto it = lane.networks.begin(); it != lane.networks.end(); ++it) {
-    Waiting& w = it->second.waiting;
-    if (!w.marked_failing && failing_networks_) w.marked_failing = failing_networks_(it->first);
-    if (worst_network == lane.networks.end() ||
-        standing(worst_network->second.waiting) < standing(it->second.waiting)) {
-      worst_network = it;
+bool WorkerPool::Displace(LaneQueue& lane, const Queued& newcomer, Job* dropped) {
+  if (failing_networks_) {
+    for (const Level level : {kSite, kNetwork}) {
+      for (auto& [name, group] : lane.groups[level]) {
+        if (!group.marked_failing) group.marked_failing = failing_networks_(name);
+      }
     }
   }
-  if (worst_network == lane.networks.end()) return false;
-  const Network& victim = worst_network->second;
-  auto worst_address = victim.addresses.end();
-  for (auto it = victim.addresses.begin(); it != victim.addresses.end(); ++it) {
-    if (worst_address == victim.addresses.end() ||
-        standing(worst_address->second) < standing(it->second)) {
-      worst_address = it;
-    }
+  // The worst of the jobs that may give way: a returning newcomer takes the place of one that
+  // is not returning, or of none.
+  std::vector<Standing> standings;
+  standings.reserve(lane.jobs.size());
+  bool any = false;
+  Standing worst;
+  for (const Queued& q : lane.jobs) {
+    standings.push_back(StandingOf(lane, q));
+    if (newcomer.returning && q.returning) continue;
+    if (!any || worst.Crowd() < standings.back().Crowd()) worst = standings.back();
+    any = true;
   }
-  if (worst_network->first != newcomer.network) {
-    const auto own = lane.networks.find(newcomer.network);
-    const Waiting* own_waiting = own == lane.networks.end() ? nullptr : &own->second.waiting;
-    if (!stands_better(own_waiting, victim.waiting)) return false;
-  } else {
-    // The worst network is the newcomer's own: its addresses are weighed against each other,
-    // and trading one of its own jobs for another gains an address nothing.
-    if (worst_address->first == newcomer.address) return false;
-    const auto own = victim.addresses.find(newcomer.address);
-    const Waiting* own_waiting = own == victim.addresses.end() ? nullptr : &own->second;
-    if (!stands_better(own_waiting, worst_address->second)) return false;
-  }
-  size_t last = lane.jobs.size();
+  if (!any) return newcomer.returning;
+  std::vector<size_t> beaten, tied;
   for (size_t i = 0; i < lane.jobs.size(); ++i) {
     const Queued& q = lane.jobs[i];
-    if (q.network != worst_network->first || q.address != worst_address->first) continue;
-    if (last == lane.jobs.size() || lane.jobs[last].order < q.order) last = i;
+    if (standings[i].Crowd() != worst.Crowd() || (newcomer.returning && q.returning)) continue;
+    // Trading one of an address's jobs for another of its own gains it nothing.
+    if (q.groups[kAddress] == newcomer.groups[kAddress]) continue;
+    const auto would = StandingOf(lane, newcomer, &q).Crowd();
+    if (would < worst.Crowd()) beaten.push_back(i);
+    if (would == worst.Crowd()) tied.push_back(i);
   }
-  done_.push_back({lane.jobs[last].id, std::string(), true});
-  Remove(lane, last);
+  size_t victim = kNone;
+  if (!beaten.empty()) {
+    victim = *std::max_element(beaten.begin(), beaten.end(), [&](size_t a, size_t b) {
+      return lane.jobs[a].order < lane.jobs[b].order;
+    });
+  } else if (!tied.empty()) {
+    // The newcomer is one of the equals: it is turned away as often as each of them.
+    const size_t pick = std::uniform_int_distribution<size_t>(0, tied.size())(ties_);
+    if (pick < tied.size()) victim = tied[pick];
+  }
+  if (victim == kNone) return false;
+  done_.push_back({lane.jobs[victim].id, std::string(), true, lane.lane});
+  *dropped = Remove(lane, victim);
   return true;
 }
 
-void WorkerPool::Mark(LaneQueue& lane, const std::string& network, const std::string& address,
-                      const Ticket& ticket) {
-  const auto n = lane.networks.find(network);
-  if (n == lane.networks.end()) return;
-  n->second.waiting.marked_failing = n->second.waiting.marked_failing || ticket.network_failing;
-  const auto a = n->second.addresses.find(address);
-  if (a != n->second.addresses.end()) {
-    a->second.marked_failing = a->second.marked_failing || ticket.address_failing;
-  }
+void WorkerPool::Mark(LaneQueue& lane, const Groups& groups, const Ticket& ticket) {
+  const auto mark = [&lane, &groups](Level level, bool failing) {
+    if (!failing) return;
+    const auto g = lane.groups[level].find(groups[level]);
+    if (g != lane.groups[level].end()) g->second.marked_failing = true;
+  };
+  mark(kNetwork, ticket.network_failing);
+  mark(kAddress, ticket.address_failing);
 }
 
 bool WorkerPool::TrySubmit(uint64_t id, const Ticket& ticket, Job job) {
   LaneQueue& lane = LaneOf(ticket.lane);
-  bool dropped_one = false;
+  // Destroyed only once the lock is let go, with whatever they hold.
+  Queued queued;
+  queued.id = id;
+  queued.groups = {SiteOf(ticket.address), NetworkOf(ticket.address), ticket.address};
+  queued.failing = ticket.address_failing || ticket.network_failing;
+  queued.name_failing = ticket.name_failing;
+  queued.returning = ticket.returning;
+  queued.job = std::move(job);
+  Job dropped;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    Queued queued{id,
-                  NetworkOf(ticket.address),
-                  ticket.address,
-                  ticket.address_failing || ticket.network_failing,
-                  ticket.name_failing,
-                  ++lane.order,
-                  std::move(job)};
+    queued.order = ++lane.order;
     // What this ticket knows holds for the jobs queued before it, which knew less, even when it
     // finds no room: otherwise jobs queued before their network was known to fail would keep
     // the queue from players while the flood's later tickets, all refused, told nobody.
-    Mark(lane, queued.network, queued.address, ticket);
-    if (lane.jobs.size() >= lane.limit) {
-      if (!Displace(lane, queued)) return false;
-      dropped_one = true;
-    }
-    Network& network = lane.networks[queued.network];
-    Waiting& address = network.addresses[queued.address];
-    for (Waiting* w : {&network.waiting, &address}) {
-      ++w->count;
-      w->failing += queued.failing ? 1 : 0;
-      w->name_failing += queued.name_failing ? 1 : 0;
-      w->last_order = queued.order;
-    }
-    Mark(lane, queued.network, queued.address, ticket);
+    Mark(lane, queued.groups, ticket);
+    if (lane.jobs.size() >= lane.limit && !Displace(lane, queued, &dropped)) return false;
+    for (size_t level = 0; level < kLevels; ++level) ++lane.groups[level][queued.groups[level]].count;
+    Mark(lane, queued.groups, ticket);
     lane.jobs.push_back(std::move(queued));
   }
   lane.wanted.notify_one();
-  if (dropped_one) Signal();
+  if (dropped) Signal();
   return true;
 }
 
 void WorkerPool::Cancel(uint64_t id) {
+  Job cancelled;
   const std::lock_guard<std::mutex> lock(mutex_);
   for (LaneQueue* lane : {&hashing_, &database_}) {
     for (size_t i = 0; i < lane->jobs.size(); ++i) {
-      if (lane->jobs[i].id == id) return Remove(*lane, i);
+      if (lane->jobs[i].id == id) {
+        cancelled = Remove(*lane, i);
+        return;
+      }
     }
   }
 }
@@ -235,24 +237,26 @@ void WorkerPool::Work(LaneQueue& lane, bool niced) {
     bool failing = false;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      lane.wanted.wait(lock, [this, &lane] { return stopping_ || Runnable(lane); });
+      lane.wanted.wait(lock, [this, &lane] { return stopping_ || Next(lane) != kNone; });
       if (stopping_) return;
       const size_t next = Next(lane);
-      Queued& q = lane.jobs[next];
+      const Queued& q = lane.jobs[next];
       id = q.id;
-      job = std::move(q.job);
-      failing = Failing(lane, q);
+      failing = StandingOf(lane, q).failing;
       if (failing) ++lane.failing_running;
-      // Its network and address go to the back of the turns; Remove forgets them when this was
-      // their last job waiting.
-      Network& network = lane.networks.at(q.network);
-      network.waiting.served = network.addresses.at(q.address).served = ++lane.served;
-      Remove(lane, next);
+      // Its groups go to the back of the turns; Remove forgets them when this was their last
+      // job waiting.
+      const uint64_t served = ++lane.served;
+      for (size_t level = 0; level < kLevels; ++level) {
+        lane.groups[level].at(q.groups[level]).served = served;
+      }
+      job = Remove(lane, next);
     }
     std::string reply = job();
+    job = nullptr;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      done_.push_back({id, std::move(reply)});
+      done_.push_back({id, std::move(reply), false, lane.lane});
       if (failing) --lane.failing_running;
     }
     // A worker held back from a failing job may take it now.

@@ -5,17 +5,23 @@
 // never waits behind hashes nor is refused because their queue is full.
 //
 // Each lane's queue is bounded, so a flood of logins is refused at once instead of piling up
-// replies that would arrive after the client gave up. Its order is fair across networks first,
-// then across the addresses of a network: cheap addresses come as whole networks (see
-// client_network.h), so a flood that rotates over many addresses of a few networks stands as
-// those few networks, and a player's login comes before their backlogs. Jobs of addresses or
-// networks whose checks failed lately stand behind all the others, and as soon as one ticket
-// says a network or an address fails, all of its jobs waiting do (a full queue also asks which
-// networks fail now, see SetFailingNetworks). Names whose checks failed
-// lately only give way to the others in the same turn: a flood may guess a player's name, and
-// must not push the player behind itself that way. No order helps against a flood spread over
-// as many networks as the players', standing as well as theirs: then the hashing capacity is
-// shared among all.
+// replies that would arrive after the client gave up. How a job stands is one Standing, made in
+// one place (StandingOf), and everything the pool decides reads it:
+// - Returning players first: a name checked from one of the networks it logged in from before
+//   (the score server knows them; a flood cannot have them). Such a job is never refused for a
+//   full queue: it takes the place of one that is not returning, or waits beyond the limit.
+// - Then jobs that do not fail before those that do. A job fails when its ticket said so, or
+//   when a later ticket, or the score server asked when the queue is full, said its network or
+//   address fails: then every job of it waiting does.
+// - Then turns, fair across sites (an IPv6 /48; an IPv4 /24), then networks (an IPv6 /64; the
+//   same /24), then the addresses of a network (see client_network.h): cheap addresses come as
+//   whole networks, so a flood that rotates over many addresses, or over the 65,536 /64s of one
+//   /48, stands as one client, and a player's first job comes before its backlog.
+// - Names whose checks failed lately only give way to the others in the same turn: a flood may
+//   guess a player's name, and must not push the player behind itself that way.
+// No order helps a player the server does not remember against a flood spread over as many
+// networks as the players', standing as well as theirs: then the hashing capacity left after
+// the returning players is shared among all.
 #pragma once
 
 #include <array>
@@ -24,8 +30,10 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -43,11 +51,14 @@ class WorkerPool {
     std::string address;
     // Checks from the address failed or went over its pace lately.
     bool address_failing = false;
-    // So did many from the addresses of its network.
+    // So did checks from several addresses of its network (or of its IPv6 site).
     bool network_failing = false;
-    // Checks of the name the job checks failed lately, wherever they came from.
+    // Checks of the name the job checks failed lately, wherever they came from (the score
+    // server leaves it unset for a returning player: those failures are not its own).
     bool name_failing = false;
     Lane lane = Lane::Hashing;
+    // The name is checked from one of the networks it logged in from before.
+    bool returning = false;
   };
   struct Done {
     uint64_t id;
@@ -55,6 +66,8 @@ class WorkerPool {
     // Dropped from the queue unrun to make room for another job: the client is told the server
     // is busy.
     bool dropped = false;
+    // The lane it waited in.
+    Lane lane = Lane::Hashing;
   };
 
   // workers hashing threads (at least 1) and room for queue_limit jobs waiting beside those
@@ -66,23 +79,22 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   // Queues job under id in the ticket's lane; false when that lane's queue is full (the job is
-  // dropped). Jobs are taken in turns: among the networks with jobs waiting, the one served
-  // longest ago goes first (one none of whose jobs has been taken yet, before all that have),
-  // within it the address served longest ago, and of jobs whose turns tie, those of names that
-  // did not fail; failing addresses and networks stand behind all (see the top of this file).
-  // When the queue is full a job whose network stands better than the worst one there (not
-  // failing, then fewer jobs waiting, then its name not failing) takes the place of the last job
-  // queued by that network's worst address, which comes back from TakeDone as dropped; within
-  // one network, an address that stands better displaces another address of it the same way. A
-  // player's job therefore never waits behind, nor is refused for, the backlogs of networks
-  // whose checks keep failing; and with more than one worker, a quarter of them (at least one)
-  // never runs a job of a failing address or network, so a player's job need not even wait for
-  // a running hash to end, even when the flood guesses the player's name.
+  // dropped, after the pool's lock is let go). Jobs run in the order of the top of this file.
+  // When the queue is full, the job that stands worst for its room (not returning, failing,
+  // then the most jobs waiting of its site, its network, its address, then its name failing)
+  // gives its place to a newcomer that would stand better in it, and comes back from TakeDone
+  // as dropped: the latest queued of those that stand alike. Of a newcomer that would stand
+  // just as well, one is dropped at random among it and those it ties with, so a newcomer is
+  // not refused merely for coming last; a job of the newcomer's own address is never traded
+  // for it. A returning job is never refused: with none but returning jobs to drop it waits
+  // beyond the limit (its connection is one of those the serve loop bounds). With more than one
+  // worker, a quarter of them (at least one) never runs a failing job, so a player's job need
+  // not even wait for a running hash to end.
   bool TrySubmit(uint64_t id, const Ticket& ticket, Job job);
-  // Asked, when a queue is full, whether a network with jobs waiting fails now (network as
-  // client_network.h writes it): jobs queued before their network was known to fail, whose
-  // tickets knew less, then stand behind as they should. Called with the pool's lock held, so it
-  // must not call the pool. Set before the first job.
+  // Asked, when a queue is full, whether a network or a site with jobs waiting fails now (as
+  // client_network.h writes them): jobs queued before it was known to fail, whose tickets knew
+  // less, then stand behind as they should. Called with the pool's lock held, so it must not
+  // call the pool. Set before the first job.
   void SetFailingNetworks(std::function<bool(const std::string& network)> failing) {
     failing_networks_ = std::move(failing);
   }
@@ -94,46 +106,58 @@ class WorkerPool {
   int wake_fd() const { return wake_fd_; }
   // The hashing queue's room (the database lane's is the same).
   size_t queue_limit() const { return hashing_.limit; }
+  // The operator's line for a lane whose queue turned a job away.
+  std::string FullLine(Lane lane) const;
   // False when the wake descriptor could not be made: then no job is ever answered, so the
   // server must not start.
   bool ok() const { return wake_fd_ >= 0; }
 
  private:
+  // The groups a job's client belongs to, widest first.
+  enum Level { kSite, kNetwork, kAddress, kLevels };
+  using Groups = std::array<std::string, kLevels>;
   struct Queued {
-    uint64_t id;
-    std::string network;
-    std::string address;
+    uint64_t id = 0;
+    Groups groups;
     // As its ticket said; its network or address may have been marked failing since.
-    bool failing;
-    bool name_failing;
+    bool failing = false;
+    bool name_failing = false;
+    bool returning = false;
     // When it was queued.
-    uint64_t order;
+    uint64_t order = 0;
     Job job;
   };
-  // What a lane knows of a network or an address while it has jobs waiting.
-  struct Waiting {
+  // What a lane knows of a site, a network or an address while it has jobs waiting.
+  struct Group {
     size_t count = 0;
-    size_t failing = 0;
-    size_t name_failing = 0;
-    // A ticket of its jobs said it fails: all of them do from then on.
+    // A ticket of its jobs, or the score server, said it fails: all of them do from then on.
     bool marked_failing = false;
-    // When its latest job came: of two that stand as badly, the later gives way.
-    uint64_t last_order = 0;
     // When a worker last took one of its jobs; 0 when none has been taken since they began
     // waiting.
     uint64_t served = 0;
-    bool Failing() const { return marked_failing || failing != 0; }
   };
-  struct Network {
-    Waiting waiting;
-    std::unordered_map<std::string, Waiting> addresses;
+  // How a job stands: the only place where the pool's order is made.
+  struct Standing {
+    bool returning = false;
+    bool failing = false;
+    bool name_failing = false;
+    std::array<uint64_t, kLevels> served{};
+    std::array<size_t, kLevels> waiting{};
+    uint64_t order = 0;
+    // The job to run next has the least of these.
+    auto Turn() const {
+      return std::make_tuple(!returning, failing, served, name_failing, order);
+    }
+    // The job to drop for room has the greatest of these.
+    auto Crowd() const { return std::make_tuple(!returning, failing, waiting, name_failing); }
   };
   struct LaneQueue {
-    explicit LaneQueue(size_t room) : limit(room) {}
+    LaneQueue(Lane which, size_t room) : lane(which), limit(room) {}
+    const Lane lane;
     const size_t limit;
     // Short (a few jobs per worker), so a scan for the next job costs less than keeping an order.
     std::vector<Queued> jobs;
-    std::unordered_map<std::string, Network> networks;
+    std::array<std::unordered_map<std::string, Group>, kLevels> groups;
     uint64_t served = 0;
     uint64_t order = 0;
     // Jobs of failing addresses or networks running now, and how many may run at once.
@@ -141,20 +165,23 @@ class WorkerPool {
     size_t failing_limit = 1;
     std::condition_variable wanted;
   };
-  // Whether q fails now: by its ticket, or by a later one of its network or address.
-  static bool Failing(const LaneQueue& lane, const Queued& q);
-  // The index of the job to run next (the lane's queue is not empty).
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  // How q stands in lane; when q is a newcomer weighed against a job it would take the place
+  // of, its groups count it and lose that job (so does nothing for groups they share).
+  static Standing StandingOf(const LaneQueue& lane, const Queued& q,
+                             const Queued* instead_of = nullptr);
+  // The index of the job to run next, of those a worker may take; kNone when there is none.
   static size_t Next(const LaneQueue& lane);
-  // Whether a worker of lane may take a job now.
-  static bool Runnable(const LaneQueue& lane);
-  // Makes room for newcomer by dropping the last job of the address that stands worst, when
-  // newcomer stands better; false when it does not.
-  bool Displace(LaneQueue& lane, const Queued& newcomer);
+  // Makes room for newcomer (see TrySubmit), moving the dropped job into *dropped; false when
+  // newcomer must be refused. A returning newcomer with nothing to take the place of gets true
+  // and nothing dropped.
+  bool Displace(LaneQueue& lane, const Queued& newcomer, Job* dropped);
   // Marks the jobs waiting of ticket's network and address failing when the ticket says they
   // fail.
-  static void Mark(LaneQueue& lane, const std::string& network, const std::string& address,
-                   const Ticket& ticket);
-  static void Remove(LaneQueue& lane, size_t index);
+  static void Mark(LaneQueue& lane, const Groups& groups, const Ticket& ticket);
+  // Takes the job at index out of the queue, its job handed back so that it is destroyed once
+  // the lock is let go (it may hold a reservation, see failure_room.h).
+  static Job Remove(LaneQueue& lane, size_t index);
   LaneQueue& LaneOf(Lane lane) { return lane == Lane::Database ? database_ : hashing_; }
   void Signal();
   void Work(LaneQueue& lane, bool niced);
@@ -164,6 +191,8 @@ class WorkerPool {
   LaneQueue hashing_;
   LaneQueue database_;
   std::vector<Done> done_;
+  // Picks among jobs that stand alike.
+  std::minstd_rand ties_;
   bool stopping_ = false;
   int wake_fd_ = -1;
   std::vector<std::thread> threads_;
