@@ -170,7 +170,9 @@ TEST_F(QueueServingTest, AFullDatabaseQueueIsNamedInTheLog) {
   ASSERT_TRUE(AwaitRouted(1));
   const int queued = Send("GET /store HTTP/1.0\r\n", "127.0.0.3");
   ASSERT_TRUE(AwaitRouted(2));
-  const int refused = Send("GET /store HTTP/1.0\r\n", "127.0.0.4");
+  // From the queued job's own address, which it never displaces: a newcomer from elsewhere
+  // would tie with it, and the one to go would be drawn.
+  const int refused = Send("GET /store HTTP/1.0\r\n", "127.0.0.3");
   EXPECT_EQ(StatusOf(test::ReadToClose(refused).reply), 503);
   {
     const std::lock_guard<std::mutex> lock(lines_mutex_);

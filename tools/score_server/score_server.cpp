@@ -114,6 +114,7 @@ bool ScoreServer::Open(const std::string& path, std::string* error) {
     store_.Close();
     return false;
   }
+  bool failed = false;
   const std::vector<std::string> known = store_.KnownNetworks(&failed);
   if (failed) {
     *error = "cannot read the known networks: " + store_.LastError();
