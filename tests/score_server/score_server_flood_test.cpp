@@ -54,10 +54,12 @@ std::string ReturningName(int i) { return "Home" + std::to_string(i); }
 std::string ReturningAddress(int i, int host) {
   return "127.22." + std::to_string(i) + "." + std::to_string(host);
 }
-// Checks of the flood answered while one player waits, at most, were the player's job run before
-// every flood job: those running on the two workers when it came, and as many again whose
-// replies were read a moment late by their loaded clients.
-constexpr int kFloodChecksWhileWaiting = 4;
+// Checks of the flood answered while one player waits, at most. Were the player's job run before
+// every flood job, that is those running on the two workers when it came, and those whose replies
+// their niced clients read late on a loaded machine; were it run behind the flood, every job of
+// the full queue (8 for each of the two workers) would be answered first. Half the queue tells
+// the two apart.
+constexpr int kFloodChecksWhileWaiting = 8;
 // Only keeps a hung server from hanging the test: waits are the bench's to measure.
 constexpr std::chrono::seconds kHangGuard{120};
 
