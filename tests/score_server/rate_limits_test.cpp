@@ -104,9 +104,9 @@ int RetryAfter(const std::string& reply) {
   return at == std::string::npos ? -1 : std::stoi(head.substr(at + 15));
 }
 
-// Addresses come cheaply in whole networks: a client rotating over the addresses of an IPv6 /64
-// or an IPv4 /24 makes no more new accounts than the network's limit, however many addresses it
-// has. Another network, and players who have an account already, are served all the same.
+// Addresses come cheaply in whole networks: a client rotating over the addresses of an IPv4 /24,
+// or over the /64s of an IPv6 /48, makes no more new accounts than the network's limit, however
+// many addresses it has. Another network, and players who have an account already, are served all the same.
 TEST(RegistrationLimitTest, NewAccountsAreLimitedPerNetworkAsWellAsPerAddress) {
   ScoreServer server;
   std::string error;
@@ -128,11 +128,12 @@ TEST(RegistrationLimitTest, NewAccountsAreLimitedPerNetworkAsWellAsPerAddress) {
   const std::string network_full = "Too many new accounts from your network; try again later";
   const struct {
     std::string family;
-    // Three addresses of one network (written in different ways), one of another.
+    // Three addresses of one network (written in different ways; in IPv6 the third of another
+    // /64 of the /48), one of another network.
     std::string first, second, third, elsewhere, network;
   } families[] = {
-      {"v6", "2001:db8:1:2::1", "2001:db8:1:2:0:0:0:2", "2001:DB8:1:2:ffff::3", "2001:db8:1:3::1",
-       "2001:db8:1:2::/64"},
+      {"v6", "2001:db8:1:2::1", "2001:db8:1:2:0:0:0:2", "2001:DB8:1:FFFF::3", "2001:db8:2:2::1",
+       "2001:db8:1::/48"},
       {"v4", "10.1.2.1", "10.1.2.2", "10.1.2.3", "10.1.3.1", "10.1.2.0/24"},
   };
   for (const auto& f : families) {
@@ -156,7 +157,7 @@ TEST(RegistrationLimitTest, NewAccountsAreLimitedPerNetworkAsWellAsPerAddress) {
   }
   const std::vector<std::string> expected = {
       "registrations from 2001:db8:1:2::1 over the limit of 2 per 3600 s: refused with 429",
-      "registrations from 2001:db8:1:2::/64 over the limit of 3 per 3600 s: refused with 429",
+      "registrations from 2001:db8:1::/48 over the limit of 3 per 3600 s: refused with 429",
       "registrations from 10.1.2.1 over the limit of 2 per 3600 s: refused with 429",
       "registrations from 10.1.2.0/24 over the limit of 3 per 3600 s: refused with 429",
   };

@@ -302,7 +302,7 @@ TEST(ScoreServerProxyTest, OverIpv6ThePlayerIsNamedAndHeldToItsOwnLimits) {
   EXPECT_EQ(server.Stop(SIGTERM), 0);
 
   const std::string log = server.ReadErrors();
-  EXPECT_NE(log.find("registrations from 0:0:0:0::/64 over the limit of 2 per 3600 s"),
+  EXPECT_NE(log.find("registrations from 0:0:0::/48 over the limit of 2 per 3600 s"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("password checks from ::1 over the limit of 4"), std::string::npos) << log;

@@ -96,7 +96,7 @@ void PrintUsage(FILE* to) {
       "  --name-failures N        failed logins for one name from one address before it is slowed\n"
       "                           to one attempt per 30 s, 0 for no limit (default %zu)\n"
       "  --registrations N        new accounts per address per hour, 0 for no limit (default %zu)\n"
-      "  --network-registrations N  new accounts per network (IPv4 /24, IPv6 /64) per hour, 0 for\n"
+      "  --network-registrations N  new accounts per network (IPv4 /24, IPv6 /48) per hour, 0 for\n"
       "                           no limit (default %zu)\n"
       "  --tables LIST            the table ids the game asks for, such as 0,100-104, at most %zu\n"
       "                           (default 0, the one table of this game)\n",

@@ -413,7 +413,7 @@ std::string ScoreServer::Register(const std::string& peer, const Credentials& c,
   }
   // The network's room is taken first and given back when the address has none, so that one
   // address over its own limit never uses up its neighbours' room.
-  const std::string network = NetworkOf(peer);
+  const std::string network = SiteOf(peer);
   if (!network_registrations_.Take(network).ok) {
     LogOverLimit("registrations", network, limits_.network_registrations,
                  limits_.registrations_window);

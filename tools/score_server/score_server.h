@@ -56,9 +56,10 @@ struct ClientLimits {
   // New accounts per address per window, so one place cannot fill the database.
   size_t registrations = 20;
   std::chrono::milliseconds registrations_window{3'600'000};
-  // New accounts per network (client_network.h) in the same window: addresses come cheaply in
-  // whole networks, and each of a network's addresses has the limit above.
-  size_t network_registrations = 60;
+  // New accounts per network in the same window, an IPv4 /24 or an IPv6 /48 (SiteOf in
+  // client_network.h): addresses come cheaply in whole networks, so one that rotates over them
+  // stands as one address here as it does in the queues.
+  size_t network_registrations = 20;
 };
 
 // No paces at all: for tests that make many requests from one address.
