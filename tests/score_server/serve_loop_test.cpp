@@ -268,6 +268,23 @@ TEST_F(ServeLoopTest, ATrustedProxyNamesItsClientAndEachClientHasItsOwnLimit) {
   EXPECT_EQ(BodyOf(test::ReadToClose(held).reply), "held");
 }
 
+// Each address over its connection limit is one line, but a flood from many addresses writes
+// no more lines than one from a few.
+TEST_F(ServeLoopTest, ConnectionsOverTheLimitFromManyAddressesWriteAFewLines) {
+  limits_.max_per_address = 1;
+  Start();
+  constexpr int kAddresses = 2 * static_cast<int>(LogThrottle::kLinesPerKind);
+  std::vector<int> held;
+  for (int i = 1; i <= kAddresses; ++i) {
+    const std::string from = "127.0.9." + std::to_string(i);
+    // Counted from its accept, though it has sent nothing yet.
+    held.push_back(Sent(port(), "", from));
+    EXPECT_EQ(StatusOf(test::ReadToClose(Sent(port(), Head("/table"), from)).reply), 429) << from;
+  }
+  EXPECT_EQ(Logged("connections over the limit of 1 from").size(), LogThrottle::kLinesPerKind);
+  for (const int fd : held) close(fd);
+}
+
 // Listening on "::", the loop takes clients of both families and writes each as a listener of
 // its own family would: an IPv4 client as plain IPv4, never as the IPv6 address it arrives under
 // there. Proxies, and the clients they name, are compared in that one form however they were

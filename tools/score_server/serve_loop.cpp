@@ -399,9 +399,12 @@ bool Loop::TrustedProxy(const std::string& address) const {
 
 bool Loop::CountUnder(Connection& c, const std::string& address) {
   if (!per_address_.Take(address)) {
-    Throttled("crowded " + address, "connections over the limit of " +
-                                        std::to_string(limits_.max_per_address) + " from " +
-                                        address + " refused with 429");
+    // Capped over all addresses too: a flood from a whole network must not grow the log.
+    throttle_.WriteFrom("crowded", address,
+                        "connections over the limit of " +
+                            std::to_string(limits_.max_per_address) + " from " + address +
+                            " refused with 429",
+                        log_);
     return false;
   }
   c.counted = address;
