@@ -68,6 +68,7 @@ class QueueServingTest : public ::testing::Test {
     } else if (head.rfind("GET /store ", 0) == 0) {
       // Database work that takes until Release().
       routed.job = [this] {
+        ++stores_started_;
         released_.wait();
         return Reply(200, "stored");
       };
@@ -106,6 +107,14 @@ class QueueServingTest : public ::testing::Test {
   void Release() {
     if (!released_once_.exchange(true)) release_.set_value();
   }
+  // Waits until the database thread has taken count of the "/store" jobs.
+  bool AwaitStoresStarted(int count) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (stores_started_ < count && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return stores_started_ >= count;
+  }
 
   ScoreServer server_;
   ServeLimits limits_;
@@ -114,6 +123,7 @@ class QueueServingTest : public ::testing::Test {
   std::atomic<bool> stop_{false};
   std::thread serving_;
   std::atomic<int> routed_{0};
+  std::atomic<int> stores_started_{0};
   int routed_before_ = 0;
   std::atomic<bool> held_{false};
   std::promise<void> holding_;
@@ -167,7 +177,7 @@ TEST_F(QueueServingTest, ARememberedPlayersUploadIsStoredWhileTheHashingQueueIsF
 // queue, and the operator's line names the queue that was full.
 TEST_F(QueueServingTest, AFullDatabaseQueueIsNamedInTheLog) {
   const int running = Send("GET /store HTTP/1.0\r\n", "127.0.0.2");
-  ASSERT_TRUE(AwaitRouted(1));
+  ASSERT_TRUE(AwaitStoresStarted(1));
   const int queued = Send("GET /store HTTP/1.0\r\n", "127.0.0.3");
   ASSERT_TRUE(AwaitRouted(2));
   // From the queued job's own address, which it never displaces: a newcomer from elsewhere

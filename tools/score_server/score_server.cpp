@@ -356,9 +356,11 @@ bool ScoreServer::Verified(Check& check, const std::string& stored_hash) {
   // The failure that used the last of the pair's room starts the slow pace: worth a line. Those
   // checked at the same time found no room and were refused before their hash.
   if (check.failure.Failed()) {
-    Log("failed logins for " + Quoted(check.c.name) + " from " + check.peer +
-        " over the limit of " + std::to_string(limits_.failures) + ": slowed to one per " +
-        std::to_string(limits_.failure_every.count() / 1000) + " s");
+    LogRepeated("slowed name", check.peer,
+                "failed logins for " + Quoted(check.c.name) + " from " + check.peer +
+                    " over the limit of " + std::to_string(limits_.failures) +
+                    ": slowed to one per " + std::to_string(limits_.failure_every.count() / 1000) +
+                    " s");
   }
   return false;
 }
