@@ -141,9 +141,11 @@ std::string Head(const std::string& path, const std::string& headers = "") {
   return "GET " + path + " HTTP/1.0\nHost: 127.0.0.1\n" + headers + "\n";
 }
 
-// A connection from the loopback address from that has sent bytes (or nothing).
+// A connection from the loopback address from (to the loopback of its family) that has sent
+// bytes (or nothing).
 int Sent(int port, const std::string& bytes, const std::string& from = "127.0.0.1") {
-  const int fd = test::ConnectTo("127.0.0.1", port, from);
+  const int fd = test::ConnectTo(from.find(':') == std::string::npos ? "127.0.0.1" : "::1", port,
+                                 from);
   if (fd >= 0 && !bytes.empty()) send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   return fd;
 }
@@ -387,12 +389,8 @@ TEST_F(ServeLoopTest, OnBothFamiliesEachClientAndProxyIsWrittenInOneForm) {
       {"127.0.0.2", "X-Forwarded-For: 10.0.0.9\n", "10.0.0.9"},
   };
   for (const auto& c : cases) {
-    const int fd = test::ConnectTo(c.from, port(), c.from);
-    ASSERT_GE(fd, 0) << c.from;
-    const std::string head = Head("/table", c.headers);
-    send(fd, head.data(), head.size(), MSG_NOSIGNAL);
-    EXPECT_EQ(BodyOf(ReadToClose(fd).reply), "/table for " + c.peer)
-        << c.from << " " << c.headers;
+    const test::Exchanged e = ReadToClose(Sent(port(), Head("/table", c.headers), c.from));
+    EXPECT_EQ(BodyOf(e.reply), "/table for " + c.peer) << c.from << " " << c.headers;
   }
 }
 
