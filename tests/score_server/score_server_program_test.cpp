@@ -1,6 +1,7 @@
-// The score_server program itself on loopback: its command line, the one line it prints, its
-// stop on SIGTERM or SIGINT, data kept across a restart, whole requests read before the answer
-// (no reset), the request size limit, and a silent client that holds nobody up.
+// The score_server program itself on loopback: its command line, the one line it prints, the
+// address it listens on in either family, its stop on SIGTERM or SIGINT, data kept across a
+// restart, whole requests read before the answer (no reset), the request size limit, and a
+// silent client that holds nobody up.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

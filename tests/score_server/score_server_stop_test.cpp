@@ -37,6 +37,15 @@ int HalfSentHead(int port) {
   return fd;
 }
 
+// Sends the rest of HalfSentHead's request and expects its whole answer.
+void FinishHead(int fd) {
+  const std::string rest = GameRequest(test::TablePath("0")).substr(20) + "\r\n";
+  send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+  const test::Exchanged e = test::ReadToClose(fd);
+  EXPECT_TRUE(e.clean_close);
+  EXPECT_EQ(StatusOf(e.reply), 404) << e.reply;
+}
+
 TEST(ScoreServerStopTest, ASigtermAnswersTheQueuedLoginsAndTheHeadsStillArriving) {
   const test::TempFolder folder;
   test::ServerProcess server({"--port", "0", "--db", folder.path() + "/s.db", "--workers", "2",
@@ -70,13 +79,7 @@ TEST(ScoreServerStopTest, ASigtermAnswersTheQueuedLoginsAndTheHeadsStillArriving
   const int late = test::ConnectTo("127.0.0.1", port);
   EXPECT_LT(late, 0);
   if (late >= 0) close(late);
-  const std::string rest = GameRequest(test::TablePath("0")).substr(20) + "\r\n";
-  for (const int fd : heads) {
-    send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
-    const test::Exchanged e = test::ReadToClose(fd);
-    EXPECT_TRUE(e.clean_close);
-    EXPECT_EQ(StatusOf(e.reply), 404) << e.reply;
-  }
+  for (const int fd : heads) FinishHead(fd);
   for (std::thread& t : threads) t.join();
   for (const test::Exchanged& e : logins) {
     EXPECT_TRUE(e.clean_close);
@@ -96,11 +99,7 @@ TEST(ScoreServerStopTest, ASighupAnswersWhatIsInFlightAndExitsWithItsLines) {
   const int head = HalfSentHead(port);
   server.Signal(SIGHUP);
   ASSERT_TRUE(server.AwaitError("stopping: no new connections; answering the 1 open"));
-  const std::string rest = GameRequest(test::TablePath("0")).substr(20) + "\r\n";
-  send(head, rest.data(), rest.size(), MSG_NOSIGNAL);
-  const test::Exchanged e = test::ReadToClose(head);
-  EXPECT_TRUE(e.clean_close);
-  EXPECT_EQ(StatusOf(e.reply), 404) << e.reply;
+  FinishHead(head);
   EXPECT_EQ(server.Stop(0), 0);
   EXPECT_NE(server.ReadErrors().find(" score_server: stopped\n"), std::string::npos);
 }
@@ -146,11 +145,7 @@ TEST(ScoreServerStopTest, AHangUpIgnoredAtTheStartStaysIgnored) {
   ASSERT_TRUE(server.AwaitError("stopping: no new connections; answering the 1 open"));
   // Nor does it end the stop at once, as a second stop signal would.
   server.Signal(SIGHUP);
-  const std::string rest = GameRequest(test::TablePath("0")).substr(20) + "\r\n";
-  send(head, rest.data(), rest.size(), MSG_NOSIGNAL);
-  const test::Exchanged e = test::ReadToClose(head);
-  EXPECT_TRUE(e.clean_close);
-  EXPECT_EQ(StatusOf(e.reply), 404) << e.reply;
+  FinishHead(head);
   EXPECT_EQ(server.Stop(0), 0);
   const std::string log = server.ReadErrors();
   EXPECT_EQ(log.find("stopping:"), log.rfind("stopping:")) << log;

@@ -3,12 +3,16 @@
 // short, when a trusted proxy names its clients, and on the stop.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +29,83 @@ namespace {
 
 using test::BodyOf;
 using test::StatusOf;
+using Clock = std::chrono::steady_clock;
+
+// How long a wait of these tests gives the loop before it counts as hung: twenty thousand
+// exchanges over loopback on this machine now (the median of a few, with a plain echo of the
+// test's own rather than the loop under test; one of them can take a hundred times another on a
+// loaded machine). The bound grows with a loaded machine or a sanitizer build, and a hung loop
+// still fails the test rather than hanging it.
+Clock::duration Patience() {
+  static const Clock::duration patience = [] {
+    constexpr int kRounds = 5;
+    Listener listener;
+    std::string error;
+    if (!listener.Listen("127.0.0.1", 0, &error)) return Clock::duration::zero();
+    std::thread echo([&listener] {
+      for (int served = 0; served < kRounds;) {
+        pollfd p{listener.fd(), POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0) break;
+        std::string peer;
+        const int fd = listener.Accept(&peer);
+        if (fd < 0) continue;
+        pollfd in{fd, POLLIN, 0};
+        char buffer[256];
+        if (poll(&in, 1, 1000) > 0 && recv(fd, buffer, sizeof buffer, 0) > 0) {
+          const std::string reply = Reply(200, "ok");
+          send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        }
+        close(fd);
+        ++served;
+      }
+    });
+    std::vector<Clock::duration> times;
+    for (int i = 0; i < kRounds; ++i) {
+      const auto start = Clock::now();
+      const int fd = test::ConnectTo("127.0.0.1", listener.port());
+      const std::string head = "GET / HTTP/1.0\n\n";
+      if (fd >= 0) send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+      if (fd >= 0) test::ReadToClose(fd);
+      times.push_back(Clock::now() - start);
+    }
+    echo.join();
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2] * 20'000;
+  }();
+  return patience;
+}
+
+// Once one wait of a test has given up, the loop is taken as hung and the others do not wait:
+// the test fails once rather than once for every wait.
+bool gave_up = false;
+Clock::duration Waiting() { return gave_up ? Clock::duration::zero() : Patience(); }
+
+// Whether done() turned true within Patience() and what the loop itself may take beside it; a
+// failure of the test when it did not.
+bool AwaitTrue(const std::function<bool()>& done, const std::string& what,
+               Clock::duration allowed = Clock::duration::zero()) {
+  for (const auto end = Clock::now() + Waiting() + allowed; !done();) {
+    if (Clock::now() >= end) {
+      ADD_FAILURE() << "gave up waiting for " << what;
+      gave_up = true;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The reply on fd, read until the server closes it, for at most Patience().
+test::Exchanged ReadToClose(int fd) {
+  const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(Waiting());
+  const auto start = Clock::now();
+  const test::Exchanged e = test::ReadToClose(fd, limit);
+  if (!gave_up && Clock::now() - start >= limit) {
+    ADD_FAILURE() << "gave up reading a reply";
+    gave_up = true;
+  }
+  return e;
+}
 
 // Holds the jobs that pass it until it opens.
 class Gate {
@@ -42,7 +123,10 @@ class Gate {
   }
   void AwaitWaiting(int count) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return waiting_ >= count; });
+    if (!changed_.wait_for(lock, Waiting(), [&] { return waiting_ >= count; })) {
+      ADD_FAILURE() << "gave up waiting for " << count << " jobs at the gate";
+      gave_up = true;
+    }
   }
 
  private:
@@ -57,9 +141,11 @@ std::string Head(const std::string& path, const std::string& headers = "") {
   return "GET " + path + " HTTP/1.0\nHost: 127.0.0.1\n" + headers + "\n";
 }
 
-// A connection from the loopback address from that has sent bytes (or nothing).
+// A connection from the loopback address from (to the loopback of its family) that has sent
+// bytes (or nothing).
 int Sent(int port, const std::string& bytes, const std::string& from = "127.0.0.1") {
-  const int fd = test::ConnectTo("127.0.0.1", port, from);
+  const int fd = test::ConnectTo(from.find(':') == std::string::npos ? "127.0.0.1" : "::1", port,
+                                 from);
   if (fd >= 0 && !bytes.empty()) send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   return fd;
 }
@@ -87,6 +173,9 @@ class ServeLoopTest : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(listener_.Listen("127.0.0.1", 0, &error)) << error;
     limits_.head_ms = 60'000;
+    gave_up = false;
+    // Measured before any wait that holds a lock the loop's jobs need.
+    Patience();
   }
   ~ServeLoopTest() override {
     gate_.Open();
@@ -122,14 +211,25 @@ class ServeLoopTest : public ::testing::Test {
         log_.push_back(line);
       };
       Serve(listener_, route, &pool_, stop_, limits_, log);
+      served_ = true;
     });
   }
   void Stop() {
     stop_ = true;
-    if (thread_.joinable()) thread_.join();
+    Join();
+  }
+  // The loop's end, which comes within the stop's own limit. A loop that never ends leaves
+  // nothing to go on with (it still uses the fixture): the test fails and the process ends.
+  void Join() {
+    if (!thread_.joinable()) return;
+    if (!AwaitTrue([this] { return served_.load(); }, "the serve loop's end",
+                   std::chrono::milliseconds(limits_.finish_ms))) {
+      std::abort();
+    }
+    thread_.join();
   }
   void AwaitRouted(int count) {
-    while (routed_ < count) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    AwaitTrue([&] { return routed_ >= count; }, std::to_string(count) + " requests routed");
   }
   // The lines logged so far that hold part.
   std::vector<std::string> Logged(const std::string& part) {
@@ -141,7 +241,7 @@ class ServeLoopTest : public ::testing::Test {
     return found;
   }
   void AwaitLogged(const std::string& part) {
-    while (Logged(part).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    AwaitTrue([&] { return !Logged(part).empty(); }, "the line \"" + part + "\"");
   }
   int port() const { return listener_.port(); }
 
@@ -151,6 +251,7 @@ class ServeLoopTest : public ::testing::Test {
   Gate loop_gate_;
   WorkerPool pool_{1, 4};
   std::atomic<bool> stop_{false};
+  std::atomic<bool> served_{false};
   std::atomic<int> routed_{0};
   std::atomic<int> queued_runs_{0};
   std::mutex log_mutex_;
@@ -185,12 +286,12 @@ TEST_F(ServeLoopTest, AClientGoneWhileItsHashIsQueuedEndsAtOnceAndItsJobNeverRun
     const int queued = Sent(port(), Head("/queued"));
     AwaitRouted(++routed);
     way.go(queued);
-    const test::Exchanged next = test::ReadToClose(Sent(port(), Head("/table")));
+    const test::Exchanged next = ReadToClose(Sent(port(), Head("/table")));
     EXPECT_EQ(BodyOf(next.reply), "/table for 127.0.0.1") << way.how;
     ++routed;
   }
   gate_.Open();
-  EXPECT_EQ(BodyOf(test::ReadToClose(held).reply), "held");
+  EXPECT_EQ(BodyOf(ReadToClose(held).reply), "held");
   Stop();
   EXPECT_EQ(queued_runs_, 0);
 }
@@ -202,7 +303,7 @@ TEST_F(ServeLoopTest, WhenSlotsRunShortTheOldestUnfinishedHeadsAreClosedFirst) {
   // newcomer takes the slot of the oldest head still unfinished.
   std::vector<int> slow;
   for (int i = 0; i < 4; ++i) slow.push_back(Sent(port(), "GET /"));
-  const test::Exchanged fresh = test::ReadToClose(Sent(port(), Head("/table")));
+  const test::Exchanged fresh = ReadToClose(Sent(port(), Head("/table")));
   EXPECT_EQ(StatusOf(fresh.reply), 200);
   EXPECT_TRUE(fresh.clean_close);
   const std::vector<bool> closed = {ClosedByServer(slow[0]), ClosedByServer(slow[1]),
@@ -224,10 +325,10 @@ TEST_F(ServeLoopTest, AfterA408TheConnectionIsClosedWithoutWaitingForTheClient) 
   Start();
   const int late = Sent(port(), "GET /table HTTP/1.0\n");
   // Read through a copy of the descriptor, so the client's own end stays open.
-  const test::Exchanged timed_out = test::ReadToClose(dup(late));
+  const test::Exchanged timed_out = ReadToClose(dup(late));
   EXPECT_EQ(StatusOf(timed_out.reply), 408);
   EXPECT_TRUE(timed_out.clean_close);
-  const test::Exchanged next = test::ReadToClose(Sent(port(), Head("/table")));
+  const test::Exchanged next = ReadToClose(Sent(port(), Head("/table")));
   EXPECT_EQ(BodyOf(next.reply), "/table for 127.0.0.1") << "the 408's slot was still held";
   close(late);
 }
@@ -250,22 +351,22 @@ TEST_F(ServeLoopTest, ATrustedProxyNamesItsClientAndEachClientHasItsOwnLimit) {
       {"127.0.0.2", "X-Forwarded-For: 10.0.0.1\n", "127.0.0.2"},
   };
   for (const auto& c : cases) {
-    const test::Exchanged e = test::ReadToClose(Sent(port(), Head("/table", c.headers), c.from));
+    const test::Exchanged e = ReadToClose(Sent(port(), Head("/table", c.headers), c.from));
     EXPECT_EQ(BodyOf(e.reply), "/table for " + c.peer) << c.headers;
   }
   // One client's connection held open through the proxy: its next is refused, another client's
   // through the same proxy is served.
   const int held = Sent(port(), Head("/hold", "X-Forwarded-For: 10.0.0.5\n"));
   gate_.AwaitWaiting(1);
-  const test::Exchanged same = test::ReadToClose(
+  const test::Exchanged same = ReadToClose(
       Sent(port(), Head("/table", "X-Forwarded-For: 10.0.0.5\n")));
   EXPECT_EQ(StatusOf(same.reply), 429);
-  const test::Exchanged other = test::ReadToClose(
+  const test::Exchanged other = ReadToClose(
       Sent(port(), Head("/table", "X-Forwarded-For: 10.0.0.6\n")));
   EXPECT_EQ(BodyOf(other.reply), "/table for 10.0.0.6");
   EXPECT_EQ(Logged("connections over the limit of 1 from 10.0.0.5 refused with 429").size(), 1u);
   gate_.Open();
-  EXPECT_EQ(BodyOf(test::ReadToClose(held).reply), "held");
+  EXPECT_EQ(BodyOf(ReadToClose(held).reply), "held");
 }
 
 // Each address over its connection limit is one line, but a flood from many addresses writes
@@ -305,12 +406,8 @@ TEST_F(ServeLoopTest, OnBothFamiliesEachClientAndProxyIsWrittenInOneForm) {
       {"127.0.0.2", "X-Forwarded-For: 10.0.0.9\n", "10.0.0.9"},
   };
   for (const auto& c : cases) {
-    const int fd = test::ConnectTo(c.from, port(), c.from);
-    ASSERT_GE(fd, 0) << c.from;
-    const std::string head = Head("/table", c.headers);
-    send(fd, head.data(), head.size(), MSG_NOSIGNAL);
-    EXPECT_EQ(BodyOf(test::ReadToClose(fd).reply), "/table for " + c.peer)
-        << c.from << " " << c.headers;
+    const test::Exchanged e = ReadToClose(Sent(port(), Head("/table", c.headers), c.from));
+    EXPECT_EQ(BodyOf(e.reply), "/table for " + c.peer) << c.from << " " << c.headers;
   }
 }
 
@@ -349,11 +446,11 @@ TEST_F(ServeLoopTest, AStopAnswersWhatIsInFlightAndRefusesNewcomers) {
   AwaitLogged("stopping: no new connections; answering the 3 open");
   EXPECT_LT(test::ConnectTo("127.0.0.1", port()), 0);
   send(half, "P/1.0\n\n", 7, MSG_NOSIGNAL);
-  EXPECT_EQ(BodyOf(test::ReadToClose(half).reply), "/table for 127.0.0.1");
+  EXPECT_EQ(BodyOf(ReadToClose(half).reply), "/table for 127.0.0.1");
   gate_.Open();
-  EXPECT_EQ(BodyOf(test::ReadToClose(held).reply), "held");
-  EXPECT_EQ(BodyOf(test::ReadToClose(queued).reply), "queued");
-  thread_.join();
+  EXPECT_EQ(BodyOf(ReadToClose(held).reply), "held");
+  EXPECT_EQ(BodyOf(ReadToClose(queued).reply), "queued");
+  Join();
   EXPECT_TRUE(Logged("unanswered").empty());
 }
 
@@ -368,13 +465,13 @@ TEST_F(ServeLoopTest, AStopAnswersTheClientsStillInTheListenQueue) {
   for (int i = 0; i < 3; ++i) queued.push_back(Sent(port(), Head("/table")));
   stop_ = true;
   loop_gate_.Open();
-  EXPECT_EQ(BodyOf(test::ReadToClose(stalling).reply), "stalled");
+  EXPECT_EQ(BodyOf(ReadToClose(stalling).reply), "stalled");
   for (const int fd : queued) {
-    const test::Exchanged e = test::ReadToClose(fd);
+    const test::Exchanged e = ReadToClose(fd);
     EXPECT_TRUE(e.clean_close);
     EXPECT_EQ(BodyOf(e.reply), "/table for 127.0.0.1");
   }
-  thread_.join();
+  Join();
   EXPECT_EQ(Logged("answering the 4 open").size(), 1u);
 }
 
@@ -384,9 +481,9 @@ TEST_F(ServeLoopTest, AStopWaitsNoLongerThanItsLimit) {
   const int held = Sent(port(), Head("/hold"));
   gate_.AwaitWaiting(1);
   stop_ = true;
-  thread_.join();
+  Join();
   EXPECT_EQ(Logged("stopped with 1 connections unanswered").size(), 1u);
-  EXPECT_TRUE(test::ReadToClose(held).reply.empty());
+  EXPECT_TRUE(ReadToClose(held).reply.empty());
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -239,6 +241,50 @@ void TellHashTime(int cost) {
   if (!warning.empty()) ku_score_server::WriteLogLine(warning);
 }
 
+// The hash is timed once the server listens, on a thread of its own: at a high cost it takes
+// seconds, and tables need none meanwhile; its line follows the line of the start. The thread
+// lasts from before the listening line to the stop, so neither its start nor its end comes while
+// clients may hold every descriptor (a sanitizer build checks memory through a pipe there).
+class HashTimer {
+ public:
+  explicit HashTimer(int cost) : thread_([this, cost] { Run(cost); }) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return running_; });
+  }
+  ~HashTimer() {
+    Set(&ended_);
+    thread_.join();
+  }
+  HashTimer(const HashTimer&) = delete;
+  HashTimer& operator=(const HashTimer&) = delete;
+  void Start() { Set(&started_); }
+
+ private:
+  void Set(bool* flag) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    *flag = true;
+    changed_.notify_all();
+  }
+  void Run(int cost) {
+    Set(&running_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return started_ || ended_; });
+    if (started_) {
+      lock.unlock();
+      TellHashTime(cost);
+      lock.lock();
+    }
+    changed_.wait(lock, [this] { return ended_; });
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool running_ = false;
+  bool started_ = false;
+  bool ended_ = false;
+  std::thread thread_;
+};
+
 std::string Limit(size_t count) { return count == 0 ? "no limit" : std::to_string(count); }
 
 void CatchStopSignals() {
@@ -306,6 +352,8 @@ int main(int argc, char** argv) {
     }
     pool.SetFailingNetworks(
         [&server](const std::string& network) { return server.NetworkFailing(network); });
+    // Ends with the block, before the database closes.
+    HashTimer hash_timer(options.hash_cost);
     std::printf("score_server: listening on %s\n", listener.endpoint().c_str());
     std::fflush(stdout);
     const ku_score_server::ClientLimits& c = options.clients;
@@ -324,9 +372,7 @@ int main(int argc, char** argv) {
         Limit(c.failures) + "; new accounts per address per hour: " + Limit(c.registrations) +
         ", per network: " + Limit(c.network_registrations) +
         proxies);
-    // Timed while the server already serves: at a high cost one hash takes seconds, and tables
-    // need none meanwhile. The thread ends with the block, before the database closes.
-    const std::jthread timing([cost = options.hash_cost] { TellHashTime(cost); });
+    hash_timer.Start();
     const ku_score_server::Router route = [&server](const std::string& head,
                                                     const std::string& peer) {
       return server.Route(head, peer);
