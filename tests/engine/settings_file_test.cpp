@@ -1,11 +1,14 @@
 // The settings file: what each line does, the automatic driver choice, and the file written.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -362,6 +365,43 @@ TEST_F(SettingsFileTest, SavesGoThroughALinkAndInPlaceWhereNoNewFileCanBeMade) {
   EXPECT_EQ(log, std::vector<std::string>{"\tSetup.ini saved in place at " + folder_.files() +
                                             "Setup.ini: its folder takes no new file"});
   EXPECT_EQ(plat::FileType(folder_.files() + kSettingsFileName + ".lock"), 0);
+}
+
+// An install that cannot be written sends the settings to the player's folder, which is made only
+// under a home folder that is there: a HOME naming none gets nothing made, and one line on
+// standard error says why.
+TEST_F(SettingsFileTest, NoPlayerFolderIsMadeUnderAHomeThatIsNotThere) {
+  const std::string home = folder_.root() + "no-such-home";
+  const char* old_home = std::getenv("HOME");
+  const std::string kept_home = old_home != nullptr ? old_home : "";
+  const char* old_data = std::getenv("XDG_DATA_HOME");
+  const std::string kept_data = old_data != nullptr ? old_data : "";
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
+  const std::string said = folder_.root() + "stderr.txt";
+  std::fflush(stderr);
+  const int saved_stderr = dup(2);
+  const int to_file = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(to_file, 2);
+  close(to_file);
+  {
+    const test::ImmutableFolder frozen(folder_.files());
+    ASSERT_TRUE(frozen.made()) << "the file system of /tmp has no immutable folders";
+    ChooseWrittenFolder();
+  }
+  std::fflush(stderr);
+  dup2(saved_stderr, 2);
+  close(saved_stderr);
+  if (old_home != nullptr) setenv("HOME", kept_home.c_str(), 1);
+  else unsetenv("HOME");
+  if (old_data != nullptr) setenv("XDG_DATA_HOME", kept_data.c_str(), 1);
+  EXPECT_EQ(plat::FileType(home), 0);
+  EXPECT_EQ(SettingsFilePath(kSettingsFileName), kSettingsFileName);
+  EXPECT_EQ(GameFolder::ReadLines(said),
+            std::vector<std::string>{"Kestrow Up: cannot make a folder for settings and scores at " + home +
+                                     "/.local/share/Brosvane/Kestrow Up/ (" + home +
+                                     ": No such file or directory); they will not be kept\n"});
+  ChooseWrittenFolder();  // the install takes the writes again
 }
 
 }  // namespace
