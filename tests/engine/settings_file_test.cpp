@@ -301,7 +301,6 @@ TEST_F(SettingsFileTest, SaveWaitsForACopyThatHoldsTheLock) {
   Load("");
   plat::ChangeDir(folder_.game());
   SaveIni();
-  KeyV[40] = 65;
   comments.clear();
   CloseDebugLog();
   const std::string path = folder_.files() + kSettingsFileName;
@@ -313,6 +312,7 @@ TEST_F(SettingsFileTest, SaveWaitsForACopyThatHoldsTheLock) {
     if (!plat::WriteLinesAtomically(path, SettingsFileLines())) throw 1;
   });
   ASSERT_EQ(other.problem(), "");
+  KeyV[40] = 65;  // this copy's change, made after the other copy started
   const std::vector<std::string> log = LogOf(folder_.root(), [&other] {
     other.Go();
     SaveIni();
