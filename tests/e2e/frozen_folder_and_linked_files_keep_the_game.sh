@@ -26,12 +26,7 @@ trap 'unfreeze; cleanup' EXIT
 start
 chattr +i "$game_dir" || fail "chattr +i does not work on $game_dir"
 frozen=$game_dir
-key z
-wait_for 20 window_is dark || fail "z did not start a game"
-quit_from_pause_screen
-wait_for 60 name_prompt_shows || fail "Quit on the pause screen did not lead to the name prompt"
-key Return
-wait_for 20 title_shows || fail "Return did not end the name prompt"
+play_a_game
 quit_through_closing_screen Escape
 unfreeze
 

@@ -29,14 +29,6 @@ find_window() {
   xdotool windowraise "$window" 2>/dev/null || true
   xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
 }
-play_one_game() {
-  key z
-  wait_for 20 window_is dark || fail "z did not start a game in process $pid"
-  quit_from_pause_screen
-  wait_for 60 name_prompt_shows || fail "Quit on the pause screen did not lead to the name prompt"
-  key Return
-  wait_for 20 title_shows || fail "Return did not end the name prompt"
-}
 # The log a copy writes, reached through the copy itself: the next start replaces Debug.txt.
 log_of() {
   local fd
@@ -57,14 +49,14 @@ helpers+=("$pid_a")
 pid=$pid_a
 find_window
 point 160 160
-play_one_game
+play_a_game
 a_log=$(log_of "$pid_a")
 
 # --- Copy B plays a game too. ---
 run_with=()
 start
 pid_b=$pid
-play_one_game
+play_a_game
 b_log=$debug_log
 
 # --- A quits, and is slow to save. ---

@@ -322,13 +322,7 @@ TEST_F(SettingsFileTest, SaveWaitsForACopyThatHoldsTheLock) {
   for (const char* line : {"Key=40,65", "Key=41,66"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   }
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_TRUE(log[0].starts_with("\tWaited ") &&
-              log[0].ends_with(" s for another copy of the game to save Setup.ini"))
-      << log[0];
-  EXPECT_NE(std::find_if(comments.begin(), comments.end(),
-                         [](const auto& c) { return c->txt == kSaveWaitComment; }),
-            comments.end());
+  EXPECT_EQ(test::SaveWaitNotShown(log, "Setup.ini"), "");
   comments.clear();
 }
 

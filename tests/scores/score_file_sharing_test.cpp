@@ -168,13 +168,7 @@ TEST_F(SharedScoreFile, SaveWaitsForACopyStalledBetweenItsReadAndItsRename) {
   const std::vector<std::string> log = LogLines(folder_.files() + "Debug.txt");
   EXPECT_EQ(other.Wait(), "");
   EXPECT_EQ(NamesInFile(), (std::vector<std::string>{"this copy", "other copy", "first"}));
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_TRUE(log[0].starts_with("\tWaited ") &&
-              log[0].ends_with(" s for another copy of the game to save nuscores.dat"))
-      << log[0];
-  EXPECT_NE(std::find_if(comments.begin(), comments.end(),
-                         [](const auto& c) { return c->txt == kSaveWaitComment; }),
-            comments.end());
+  EXPECT_EQ(test::SaveWaitNotShown(log, "nuscores.dat"), "");
   comments.clear();
 }
 

@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <exception>
+#include <algorithm>
 
+#include "engine/comments.h"
+#include "engine/written_files.h"
 #include "platform/files.h"
 
 namespace cv::test {
@@ -115,6 +117,16 @@ std::string CopyHoldingLock::Wait() {
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
   return WIFEXITED(status) ? "the child ended with code " + std::to_string(WEXITSTATUS(status))
                            : "the child ended by signal " + std::to_string(WTERMSIG(status));
+}
+
+std::string SaveWaitNotShown(const std::vector<std::string>& log, const std::string& file_name) {
+  const std::string end = " s for another copy of the game to save " + file_name;
+  if (log.size() != 1 || !log[0].starts_with("\tWaited ") || !log[0].ends_with(end)) {
+    return "the log does not say how long the save waited: " + (log.empty() ? "(empty)" : log[0]);
+  }
+  const bool posted = std::any_of(comments.begin(), comments.end(),
+                                  [](const auto& c) { return c->txt == kSaveWaitComment; });
+  return posted ? "" : "no comment said that the save waits";
 }
 
 }  // namespace cv::test

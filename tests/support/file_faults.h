@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace cv::test {
 
@@ -62,5 +63,9 @@ class CopyHoldingLock {
   int go_fd_ = -1;
   std::string problem_;
 };
+
+// What is missing of the word a save gives when it waited for another copy's lock: the comment
+// posted, and its one log line (given) naming the file. Empty when both are there.
+std::string SaveWaitNotShown(const std::vector<std::string>& log, const std::string& file_name);
 
 }  // namespace cv::test
