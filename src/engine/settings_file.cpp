@@ -46,10 +46,6 @@ std::optional<SettingsTables> g_defaults;
 // from these now is a change this run made itself.
 std::optional<SettingsTables> g_seen;
 
-// Long enough for a save that meets another copy in the middle of its own, short enough that a
-// frame waiting on a lock nobody gives back is only a stall.
-constexpr int kLockWaitMs = 2000;
-
 // Reads the settings file's lines over the tables, writing the start-up log lines when log is set.
 // -1 without a readable file, else 1 when a line named a driver and 0 when none did.
 int ReadSettingsInto(const std::string& path, SettingsTables& tables, bool log) {
@@ -250,11 +246,12 @@ int SaveIni() {
   plat::ChangeDir("..");
   const std::string path = SettingsFilePath(kSettingsFileName);
   {
-    // Without the lock (a folder that takes no new file, a copy that holds it too long) the save
-    // still goes ahead as it always did.
-    const plat::FileLock lock(path + ".lock", kLockWaitMs);
+    // The file is read again and replaced only while no other copy can do the same in between.
+    const plat::FileLock lock = LockForSave(path);
     const SettingsTables tables = ChangesOverFile(path);
-    if (plat::WriteLinesAtomically(path, SettingsFileLines(tables.options, tables.keys))) {
+    const plat::Saved saved = plat::SaveLines(path, SettingsFileLines(tables.options, tables.keys), false);
+    if (saved != plat::Saved::kNot) {
+      LogWhereSaved(saved, path);
       if (g_seen) {
         const SettingsTables current = CurrentTables();
         const SettingsTables back = TablesAsStartWouldRead(path).value_or(current);

@@ -33,7 +33,7 @@ void ChooseAudioDriver(int driver_line_seen);
 // ChooseAudioDriver, then sets that driver.
 void PickAudioDriver(int driver_line_seen);
 // Writes the whole settings file into the settings folder (the parent of the game folder). Under a
-// lock beside the file ("Setup.ini.lock") it reads the file again and writes the settings this run
+// lock beside the file ("Setup.ini.lock"), waited for as long as another copy holds it, it reads the file again and writes the settings this run
 // changed since it last read or wrote the file over what the file holds now, so that another copy
 // of the game saving meanwhile keeps its changes. Options and KeyV stay as they are.
 int SaveIni();

@@ -2,10 +2,17 @@
 // relative, so a program folder the player can write behaves exactly as it always has.
 #include "engine/written_files.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
+#include "engine/comments.h"
+#include "engine/debug_log.h"
+#include "engine/drawing.h"
 #include "engine/game_identity.h"
 #include "engine/utilities.h"
+#include "platform/display.h"
 #include "platform/files.h"
 
 namespace cv {
@@ -28,10 +35,15 @@ void ChooseWrittenFolder() {
   g_player_folder.clear();
   if (InstallWritable()) return;
   const std::string game = GameName1 + " " + GameName2;
-  const std::string folder = plat::PlayerFolder(MakerName, game);
+  std::string home;
+  const std::string folder = plat::PlayerFolder(MakerName, game, &home);
   std::string why;
   if (folder.empty()) {
     why = "no home folder: HOME is not set and the password database names none";
+  } else if (!home.empty() && plat::FileType(home) == 0) {
+    // A home that is not there is a mistyped HOME or an account without one: making it would
+    // leave a tree of folders where nobody looks.
+    why = home + ": " + std::strerror(ENOENT);
   } else if (plat::MakeFolders(folder + GameFolderName(), &why)) {
     g_player_folder = folder;
     return;
@@ -47,6 +59,52 @@ std::string SettingsFilePath(const std::string& name) { return g_player_folder +
 
 std::string GameFilePath(const std::string& name) {
   return g_player_folder.empty() ? name : g_player_folder + GameFolderName() + name;
+}
+
+namespace {
+
+// The name as the player finds it: relative names are taken from the current folder.
+std::string FullPath(const std::string& path) {
+  return !path.empty() && path.front() == '/' ? path : plat::CurrentDir() + path;
+}
+
+std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The wait's comment, kept fresh for as long as the wait lasts; it ages as any other afterwards.
+std::weak_ptr<ment> g_wait_comment;
+
+void ShowSaveWaiting() {
+  std::shared_ptr<ment> comment = g_wait_comment.lock();
+  if (comment == nullptr || comment->tick >= 180) {
+    AddComment(kSaveWaitComment, 0);
+    comment = comments.back();
+    g_wait_comment = comment;
+  }
+  comment->tick = 0;
+  if (!plat::DisplayOpen()) return;
+  // The screen that called the save draws nothing meanwhile: the background and the comments
+  // stand in for it.
+  CLS3d(1);
+  AddGradient();
+  DrawComments();
+  plat::Present(false);
+}
+
+}  // namespace
+
+plat::FileLock LockForSave(const std::string& path) {
+  plat::FileLock lock(path + ".lock", -1, [](int) { ShowSaveWaiting(); });
+  if (lock.WaitedMs() >= plat::FileLock::kLockWaitShownMs) {
+    Debug("	Waited " + std::to_string((lock.WaitedMs() + 500) / 1000) + " s for another copy of the game to save " +
+          FileName(path));
+  }
+  return lock;
+}
+
+void LogWhereSaved(plat::Saved saved, const std::string& path) {
+  if (saved != plat::Saved::kInPlace) return;
+  Debug("	" + FileName(path) + " saved in place at " + FullPath(plat::SavedFileOf(path)) +
+        ": its folder takes no new file");
 }
 
 }  // namespace cv

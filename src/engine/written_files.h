@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/files.h"
+
 namespace cv {
 
 // Decides, with the settings folder current, where this run writes; the player's folder gets a
@@ -15,5 +17,18 @@ void ChooseWrittenFolder();
 std::string SettingsFilePath(const std::string& name);
 // The same for a file of the game folder, for use while the game folder is current.
 std::string GameFilePath(const std::string& name);
+
+// The one-line comment shown while a save waits for another copy of the game.
+inline constexpr const char* kSaveWaitComment = "Waiting for another copy of the game to finish saving";
+
+// Takes the lock beside a file ("<file>.lock") that a save reads again and replaces. It is waited
+// for as long as another copy of the game holds it, since a save written without it can lose what
+// that copy saves meanwhile; past a second the comment above shows (a frame is drawn while the
+// wait lasts, when the display is open), and the log says how long it took once it is had.
+plat::FileLock LockForSave(const std::string& path);
+// Logs, after a save, where the file went when it was not replaced as usual: nothing for a file
+// replaced whole or not saved at all (the caller says so), and the file's place for one its
+// folder made the save rewrite in place.
+void LogWhereSaved(plat::Saved saved, const std::string& path);
 
 }  // namespace cv

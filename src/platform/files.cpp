@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <thread>
 
 namespace cv::plat {
@@ -107,11 +108,13 @@ std::string HomeFolder() {
 
 }  // namespace
 
-std::string PlayerFolder(const std::string& maker, const std::string& program) {
+std::string PlayerFolder(const std::string& maker, const std::string& program, std::string* home_out) {
+  if (home_out != nullptr) home_out->clear();
   std::string data = AbsoluteVariable("XDG_DATA_HOME");
   if (data.empty()) {
     const std::string home = HomeFolder();
     if (home.empty()) return "";
+    if (home_out != nullptr) *home_out = home;
     data = home + (home.back() == '/' ? "" : "/") + ".local/share";
   }
   if (data.back() != '/') data += '/';
@@ -188,21 +191,54 @@ bool TextWriter::Close() {
   return !failed_;
 }
 
-FileLock::FileLock(const std::string& lock_path, int wait_ms) {
-  const int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return;
+namespace {
+
+// The lock file, opened without following a link: one this user may only read still locks, and
+// where there is none to be had the folder that holds it stands in for it. Never blocks (a FIFO).
+int OpenLockTarget(const std::string& lock_path) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+  if (fd < 0) fd = open(lock_path.c_str(), O_RDONLY | kFlags);
+  if (fd >= 0) return fd;
+  const size_t slash = lock_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : lock_path.substr(0, slash + 1);
+  return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+}  // namespace
+
+FileLock::FileLock(const std::string& lock_path, int wait_ms,
+                   const std::function<void(int waited_ms)>& still_waiting) {
+  const int fd = OpenLockTarget(lock_path);
+  if (fd < 0) {
+    no_locks_ = true;
+    return;
+  }
   // Real time, not the program's clock: tests replace that one, and the other copy does not see it.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  const auto start = std::chrono::steady_clock::now();
+  int next_shown = kLockWaitShownMs;
   while (true) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
       fd_ = fd;
-      return;
+      break;
     }
-    // Only a lock held elsewhere is worth waiting for; a file system without locks never gives one.
-    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waited_ms_ = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count());
+    // Only a lock held elsewhere is worth waiting for; a file system without locks never gives
+    // one, to this copy or any other.
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      no_locks_ = true;
+      break;
+    }
+    if (wait_ms >= 0 && waited_ms_ >= wait_ms) break;
+    if (still_waiting && waited_ms_ >= next_shown) {
+      still_waiting(waited_ms_);
+      next_shown = waited_ms_ + 100;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(waited_ms_ < kLockWaitShownMs ? 5 : 20));
   }
-  close(fd);
+  if (fd_ < 0) close(fd);
 }
 
 // Closing the descriptor releases the lock; the lock file stays, since removing it would let a
@@ -211,45 +247,107 @@ FileLock::~FileLock() {
   if (fd_ >= 0) close(fd_);
 }
 
-namespace {
-
-// The temporary file is always made anew (a stale one from a crash is removed first), so it gets
-// the mode asked for rather than that of whatever was left there.
-std::FILE* CreateFresh(const std::string& path, mode_t mode) {
-  unlink(path.c_str());
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return nullptr;
-  std::FILE* f = fdopen(fd, "wb");
-  if (f == nullptr) close(fd);
-  return f;
+FileLock::FileLock(FileLock&& other) noexcept
+    : fd_(other.fd_), no_locks_(other.no_locks_), waited_ms_(other.waited_ms_) {
+  other.fd_ = -1;
 }
 
-bool WriteLinesThroughTemp(const std::string& path, const std::vector<std::string>& lines,
-                           mode_t mode) {
-  const std::string temp = path + ".tmp";
-  std::FILE* f = CreateFresh(temp, mode);
-  if (f == nullptr) return false;
-  bool ok = true;
-  for (const std::string& line : lines) {
-    ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
-    ok = ok && std::fwrite("\r\n", 1, 2, f) == 2;
+std::string SavedFileOf(const std::string& path) {
+  std::string file = path;
+  // As many links as the system itself follows; a loop of links is no file to write through.
+  for (int hop = 0; hop < 40; ++hop) {
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink(file.c_str(), buffer, sizeof buffer);
+    if (n < 0 || n == static_cast<ssize_t>(sizeof buffer)) return file;
+    std::string target(buffer, static_cast<size_t>(n));
+    if (target.front() != '/') target = file.substr(0, file.rfind('/') + 1) + target;
+    file = std::move(target);
   }
-  ok = std::fflush(f) == 0 && ok;
-  ok = fsync(fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
+  return path;
+}
+
+namespace {
+
+// A name of this writer's own beside the file: the process and a random part, so that writers on
+// other machines sharing a network folder do not meet either. Made exclusively: a name that is
+// taken (another writer's, or one a crash left) is passed over, never removed.
+int CreateOwnTemporary(const std::string& file, mode_t mode, std::string* temp) {
+  static std::mt19937 random(std::random_device{}() ^
+                             static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char part[16];
+    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+    *temp = file + "." + std::to_string(getpid()) + "-" + part + ".tmp";
+    const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool WriteAllAt(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The last resort: the file itself rewritten, with the room for the new bytes reserved before the
+// first old byte is overwritten, so that a full disk leaves the old file as it was.
+bool RewriteInPlace(const std::string& file, const std::string& bytes, bool private_file) {
+  const int fd = open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok && private_file && (st.st_mode & 077) != 0) ok = fchmod(fd, 0600) == 0;
+  // The file grows to its new size first (the new end reads as NUL bytes, which end lines, until
+  // the bytes are there): a disk or a limit that refuses the size refuses it here.
+  if (ok && static_cast<off_t>(bytes.size()) > st.st_size &&
+      fallocate(fd, 0, 0, static_cast<off_t>(bytes.size())) != 0) {
+    ok = errno == EOPNOTSUPP && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+  }
+  ok = ok && WriteAllAt(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
   return ok;
+}
+
+Saved Save(const std::string& path, const std::vector<std::string>& lines, bool private_file, bool in_place_allowed) {
+  std::string bytes;
+  for (const std::string& line : lines) {
+    bytes += line;
+    bytes += "\r\n";
+  }
+  const std::string file = SavedFileOf(path);
+  std::string temp;
+  const int fd = CreateOwnTemporary(file, private_file ? 0600 : 0666, &temp);
+  if (fd < 0) {
+    return in_place_allowed && RewriteInPlace(file, bytes, private_file) ? Saved::kInPlace : Saved::kNot;
+  }
+  bool ok = WriteAllAt(fd, bytes);
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  if (ok && std::rename(temp.c_str(), file.c_str()) == 0) return Saved::kReplaced;
+  unlink(temp.c_str());
+  return Saved::kNot;
 }
 
 }  // namespace
 
+Saved SaveLines(const std::string& path, const std::vector<std::string>& lines, bool private_file) {
+  return Save(path, lines, private_file, true);
+}
+
 bool WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
-  return WriteLinesThroughTemp(path, lines, 0666);
+  return Save(path, lines, false, false) == Saved::kReplaced;
 }
 
 bool WritePrivateLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
-  return WriteLinesThroughTemp(path, lines, 0600);
+  return Save(path, lines, true, false) == Saved::kReplaced;
 }
 
 }  // namespace cv::plat

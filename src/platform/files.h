@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,9 @@ bool MakeFolders(const std::string& path, std::string* failure = nullptr);
 // The folder this user keeps the program's own files in, with a trailing "/" (not made here):
 // maker/program/ in $XDG_DATA_HOME when that is an absolute path, in ~/.local/share otherwise.
 // The home folder is $HOME, or the password database's when HOME is unset or empty; with neither,
-// the result is empty.
-std::string PlayerFolder(const std::string& maker, const std::string& program);
+// the result is empty. When the folder lies under the home folder, *home (when given) names it:
+// a home that is not there is no place to make one.
+std::string PlayerFolder(const std::string& maker, const std::string& program, std::string* home = nullptr);
 
 // Reads lines: the bytes up to the next LF, a NUL byte or the end of the file; CR bytes are dropped.
 class TextReader {
@@ -81,27 +83,60 @@ class TextWriter {
 
 // An exclusive advisory lock on a file of its own, held while the object lives, so that two copies
 // of the program sharing a folder read and replace a file one after the other. The guarded file is
-// replaced by rename, so the lock is never taken on it. A lock that cannot be had within wait_ms
-// (another copy holds it) or at all (a folder that takes no new file) is simply not held: the
-// caller goes on without it rather than stall or lose a save.
+// replaced by rename, so the lock is never taken on it. The lock file is opened without following
+// a link, so nothing is ever made outside the folder; where it cannot be opened or made (a folder
+// that takes no new file, a link in its place) the folder that holds it is locked instead.
+//
+// The lock is waited for while another holder keeps it: up to wait_ms, or for as long as it takes
+// when wait_ms is negative, calling still_waiting (when given) with the time waited so far, about
+// every 100 ms once kLockWaitShownMs have passed. Only where no lock can be had at all (a file
+// system that gives none, a folder that is not there) is it not held and NoLocks() true: the
+// caller goes on without it, since no other copy can hold one either.
 class FileLock {
  public:
-  FileLock(const std::string& lock_path, int wait_ms);
+  static constexpr int kLockWaitShownMs = 1000;
+
+  FileLock(const std::string& lock_path, int wait_ms,
+           const std::function<void(int waited_ms)>& still_waiting = {});
   ~FileLock();
+  FileLock(FileLock&& other) noexcept;
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
   bool Held() const { return fd_ >= 0; }
+  bool NoLocks() const { return no_locks_; }
+  // How long the lock was waited for, in milliseconds.
+  int WaitedMs() const { return waited_ms_; }
 
  private:
   int fd_ = -1;
+  bool no_locks_ = false;
+  int waited_ms_ = 0;
 };
 
-// Writes the lines, each followed by CR LF, to a temporary file beside path and renames it over
-// path, so a crash or a full disk never leaves half a file. False (and the old file kept) on failure.
+// How a file was saved.
+enum class Saved {
+  kNot,       // nothing written: the old file is as it was
+  kReplaced,  // written whole beside it and renamed over it
+  kInPlace,   // rewritten in place, since its folder takes no new file
+};
+
+// Writes the lines, each followed by CR LF, to a temporary file of this writer's own (made
+// exclusively beside the file) and renames it over the file, so a crash or a full disk never
+// leaves half a file and two writers never meet on one temporary name; a temporary file this
+// writer did not make is never touched. A file kept as a symbolic link is saved through it:
+// beside the link's target, over the target. When no temporary file can be made there (a folder
+// that takes no new file) the file is rewritten in place as the last resort, its size reserved
+// first, so a full disk still leaves it whole. private_file: the new file is created with mode
+// 0600 whatever the old one had (and a file rewritten in place is made 0600 first), so nothing it
+// holds is ever on disk readable by others; else 0666 less the umask.
+Saved SaveLines(const std::string& path, const std::vector<std::string>& lines, bool private_file);
+// The file a save of path writes: path itself, or where the links it is kept as lead.
+std::string SavedFileOf(const std::string& path);
+
+// SaveLines without the last resort: the file is replaced whole or not at all. False (and the old
+// file kept) on failure.
 bool WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
-// The same for a file only its owner may read: the new file is created with mode 0600 whatever
-// the old one had, so nothing it holds is ever on disk readable by others.
 bool WritePrivateLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace cv::plat

@@ -26,10 +26,6 @@ std::string MyName = "Player";
 
 namespace {
 
-// Long enough for a save that meets another copy in the middle of its own, short enough that a
-// frame waiting on a lock nobody gives back is only a stall.
-constexpr int kLockWaitMs = 2000;
-
 struct ScoreFileContents {
   std::string reg_name;
   std::string reg_pass;
@@ -77,7 +73,7 @@ RecordCounts CountRecords(const std::vector<ScoreRef>& records) {
 
 // The records of the file now that this run has not read go into the list: another copy saved
 // them after this run read the file. A record this run read and then pruned stays pruned.
-void KeepRecordsSavedElsewhere(const std::vector<ScoreRef>& on_disk) {
+void KeepRecordsSavedElsewhere(const std::vector<ScoreRef>& on_disk, ScoreList& list) {
   RecordCounts read = g_seen.records;
   for (const ScoreRef& record : on_disk) {
     int& left = read[ScoreRecordText(*record)];
@@ -85,7 +81,7 @@ void KeepRecordsSavedElsewhere(const std::vector<ScoreRef>& on_disk) {
       --left;
       continue;
     }
-    Highscores.push_back(record);
+    list.push_back(record);
   }
 }
 
@@ -113,13 +109,15 @@ int LoadScores() { return ReadScoreFile(GameFilePath(kScoreFileName), kMaxScoreL
 
 int SaveScores() {
   const std::string path = GameFilePath(kScoreFileName);
-  // Without the lock (a folder that takes no new file, a copy that holds it too long) the save
-  // still merges and writes: a narrow race is better than a lost game.
-  const plat::FileLock lock(path + ".lock", kLockWaitMs);
+  // The file is read again and replaced only while no other copy can do the same in between.
+  const plat::FileLock lock = LockForSave(path);
   std::string reg_name = RegName;
   std::string reg_pass = RegPass;
+  // What this save writes; the run takes it only once the file holds it, so that a save that
+  // fails leaves the records found in the file to be found new again, and added once, next time.
+  ScoreList list = Highscores;
   if (const std::optional<ScoreFileContents> now = ReadContents(path, kMaxScoreLineLength)) {
-    KeepRecordsSavedElsewhere(now->records);
+    KeepRecordsSavedElsewhere(now->records, list);
     if (RegName == g_seen.reg_name && RegPass == g_seen.reg_pass) {
       reg_name = now->reg_name;
       reg_pass = now->reg_pass;
@@ -127,13 +125,12 @@ int SaveScores() {
   }
 
   std::vector<std::string> lines;
-  lines.reserve(Highscores.size() + 1);
+  lines.reserve(list.size() + 1);
   lines.push_back(Scramble(reg_name + "|" + reg_pass, RegKey));
-  SortScores(Highscores);
+  SortScores(list);
   std::vector<ScoreRef> written;
-  for (const ScoreRef& record : Highscores) {
+  for (const ScoreRef& record : list) {
     if (record == nullptr) continue;
-    High = record;
     // Online records (negative mode) belong to the server's table, not to this file.
     if (record->GameMode < 0) continue;
     const std::string text = ScoreRecordText(*record);
@@ -142,11 +139,18 @@ int SaveScores() {
     if (ScoreRef back = ReadScoreRecord(text)) written.push_back(std::move(back));
   }
   // The first line is the account's token: the file is the owner's alone.
-  if (!plat::WritePrivateLinesAtomically(path, lines)) {
+  const plat::Saved saved = plat::SaveLines(path, lines, true);
+  if (saved == plat::Saved::kNot) {
     Debug("\tCould not save scores");
-    return 0;
+    SortScores(Highscores);
+  } else {
+    LogWhereSaved(saved, path);
+    Highscores = std::move(list);
+    g_seen = {CountRecords(written), RegName, RegPass};
   }
-  g_seen = {CountRecords(written), RegName, RegPass};
+  for (const ScoreRef& record : Highscores) {
+    if (record != nullptr) High = record;
+  }
   return 0;
 }
 

@@ -22,10 +22,11 @@ extern std::string MyName;
 // Reads "nuscores.dat" from the current folder; without the file nothing changes. Result 0.
 int LoadScores();
 // Writes "nuscores.dat" in the current folder through a temporary file, so a failed save keeps
-// the old file; the new file is readable by its owner only (mode 0600). Under a lock beside the
-// file ("nuscores.dat.lock") it first reads the file again: records another copy of the game saved
-// meanwhile join Highscores, and an account this run left as it read it is taken from the file.
-// Result 0.
+// the old file (a folder that takes no new file gets it rewritten in place); the new file is
+// readable by its owner only (mode 0600). Under a lock beside the file ("nuscores.dat.lock"),
+// waited for as long as another copy of the game holds it, it first reads the file again: records
+// another copy saved meanwhile join Highscores once the file holds them, and an account this run
+// left as it read it is taken from the file. Result 0.
 int SaveScores();
 // Forgets what this run read from or wrote to the file, as at start-up.
 void ForgetScoreFileSeen();

@@ -1,16 +1,27 @@
 // The settings file: what each line does, the automatic driver choice, and the file written.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "controls/controls.h"
+#include "engine/comments.h"
 #include "engine/debug_log.h"
 #include "engine/settings_file.h"
+#include "engine/written_files.h"
 #include "engine/utilities.h"
 #include "platform/files.h"
 #include "support/copies.h"
+#include "support/file_faults.h"
 #include "support/harness.h"
 
 namespace cv {
@@ -198,10 +209,11 @@ TEST_F(SettingsFileTest, RoundTrip) {
 
 TEST_F(SettingsFileTest, FailedWriteKeepsTheOldFileAndSaysSo) {
   GameFolder::WriteFile(folder_.files() + kSettingsFileName, "Width=1\r\n");
-  // A folder where the temporary file must go makes the write fail, for root too.
-  mkdir((folder_.files() + kSettingsFileName + ".tmp").c_str(), 0755);
   plat::ChangeDir(folder_.game());
-  SaveIni();
+  {
+    const test::WritesFailPast full(128);  // a full disk makes the write fail, for root too
+    SaveIni();
+  }
   EXPECT_EQ(GameFolder::ReadFile(folder_.files() + kSettingsFileName), "Width=1\r\n");
   EXPECT_EQ(plat::CurrentDir(), folder_.game());
   EXPECT_EQ(Log(), std::vector<std::string>{"\tCould not write the settings file; the previous one is kept."});
@@ -270,6 +282,120 @@ TEST_F(SettingsFileTest, CopiesSavingAtOnceKeepEveryChange) {
     const std::string line = "Key=" + std::to_string(40 + k) + "," + std::to_string(65 + k);
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   }
+}
+
+// The log lines that a step writes, in a log of its own.
+std::vector<std::string> LogOf(const std::string& folder, const std::function<void()>& step) {
+  CloseDebugLog();
+  OpenDebugLog(folder + "step.txt");
+  step();
+  CloseDebugLog();
+  std::vector<std::string> lines = GameFolder::ReadLines(folder + "step.txt");
+  std::remove((folder + "step.txt").c_str());
+  return lines;
+}
+
+// Another copy holds the lock on the settings file longer than any save once waited (2 s) and
+// saves its own change: this save waits for it, says so, and keeps that change beside its own.
+TEST_F(SettingsFileTest, SaveWaitsForACopyThatHoldsTheLock) {
+  Load("");
+  plat::ChangeDir(folder_.game());
+  SaveIni();
+  comments.clear();
+  CloseDebugLog();
+  const std::string path = folder_.files() + kSettingsFileName;
+  test::CopyHoldingLock other(path + ".lock", [this, path] {
+    plat::ChangeDir(folder_.files());
+    LoadIni();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    KeyV[41] = 66;
+    if (!plat::WriteLinesAtomically(path, SettingsFileLines())) throw 1;
+  });
+  ASSERT_EQ(other.problem(), "");
+  KeyV[40] = 65;  // this copy's change, made after the other copy started
+  const std::vector<std::string> log = LogOf(folder_.root(), [&other] {
+    other.Go();
+    SaveIni();
+  });
+  EXPECT_EQ(other.Wait(), "");
+  const std::vector<std::string> lines = GameFolder::ReadLines(path);
+  for (const char* line : {"Key=40,65", "Key=41,66"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  }
+  EXPECT_EQ(test::SaveWaitNotShown(log, "Setup.ini"), "");
+  comments.clear();
+}
+
+// A settings file kept as a link into another folder stays a link; a settings folder that takes
+// no new file (no lock file, no temporary file) still gets the file, rewritten in place, and the
+// log says where it went.
+TEST_F(SettingsFileTest, SavesGoThroughALinkAndInPlaceWhereNoNewFileCanBeMade) {
+  const std::string synced = folder_.root() + "synced/";
+  std::filesystem::create_directory(synced);
+  GameFolder::WriteFile(synced + kSettingsFileName, "Master = 40\r\n");
+  std::filesystem::create_symlink(synced + kSettingsFileName, folder_.files() + kSettingsFileName);
+  LoadIni();
+  Options[OptMusic] = 5;
+  plat::ChangeDir(folder_.game());
+  SaveIni();
+  EXPECT_TRUE(std::filesystem::is_symlink(folder_.files() + kSettingsFileName));
+  std::vector<std::string> lines = GameFolder::ReadLines(synced + kSettingsFileName);
+  for (const char* line : {"Master = 40", "Music = 5"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  }
+
+  // The same folder with a plain file and no lock file yet, made immutable after the start.
+  std::filesystem::remove(folder_.files() + kSettingsFileName);
+  std::filesystem::remove(folder_.files() + kSettingsFileName + ".lock");
+  std::filesystem::rename(synced + kSettingsFileName, folder_.files() + kSettingsFileName);
+  Options[OptSound] = 7;
+  const std::vector<std::string> log = LogOf(folder_.root(), [this] {
+    const test::ImmutableFolder frozen(folder_.files());
+    ASSERT_TRUE(frozen.made()) << "the file system of /tmp has no immutable folders";
+    SaveIni();
+  });
+  lines = GameFolder::ReadLines(folder_.files() + kSettingsFileName);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Sound = 7"), lines.end());
+  EXPECT_EQ(log, std::vector<std::string>{"\tSetup.ini saved in place at " + folder_.files() +
+                                            "Setup.ini: its folder takes no new file"});
+  EXPECT_EQ(plat::FileType(folder_.files() + kSettingsFileName + ".lock"), 0);
+}
+
+// An install that cannot be written sends the settings to the player's folder, which is made only
+// under a home folder that is there: a HOME naming none gets nothing made, and one line on
+// standard error says why.
+TEST_F(SettingsFileTest, NoPlayerFolderIsMadeUnderAHomeThatIsNotThere) {
+  const std::string home = folder_.root() + "no-such-home";
+  const char* old_home = std::getenv("HOME");
+  const std::string kept_home = old_home != nullptr ? old_home : "";
+  const char* old_data = std::getenv("XDG_DATA_HOME");
+  const std::string kept_data = old_data != nullptr ? old_data : "";
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
+  const std::string said = folder_.root() + "stderr.txt";
+  std::fflush(stderr);
+  const int saved_stderr = dup(2);
+  const int to_file = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(to_file, 2);
+  close(to_file);
+  {
+    const test::ImmutableFolder frozen(folder_.files());
+    ASSERT_TRUE(frozen.made()) << "the file system of /tmp has no immutable folders";
+    ChooseWrittenFolder();
+  }
+  std::fflush(stderr);
+  dup2(saved_stderr, 2);
+  close(saved_stderr);
+  if (old_home != nullptr) setenv("HOME", kept_home.c_str(), 1);
+  else unsetenv("HOME");
+  if (old_data != nullptr) setenv("XDG_DATA_HOME", kept_data.c_str(), 1);
+  EXPECT_EQ(plat::FileType(home), 0);
+  EXPECT_EQ(SettingsFilePath(kSettingsFileName), kSettingsFileName);
+  EXPECT_EQ(GameFolder::ReadLines(said),
+            std::vector<std::string>{"Kestrow Up: cannot make a folder for settings and scores at " + home +
+                                     "/.local/share/Brosvane/Kestrow Up/ (" + home +
+                                     ": No such file or directory); they will not be kept\n"});
+  ChooseWrittenFolder();  // the install takes the writes again
 }
 
 }  // namespace

@@ -5,18 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "platform/files.h"
+#include "support/file_faults.h"
 #include "support/harness.h"
 
 namespace cv::plat {
 namespace {
 
 using test::GameFolder;
+using test::ImmutableFolder;
 
 std::vector<std::string> ReadAll(const std::string& path) {
   TextReader reader(path);
@@ -72,15 +75,107 @@ TEST(FilesTest, WriterKeepsTheLowEightBitsAndEndsLinesWithCrLf) {
   EXPECT_EQ(GameFolder::ReadFile(path), "\r\nh\xE9\r\n");
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(FilesTest, AtomicWritesReplaceWholeOrLeaveTheOldFile) {
   GameFolder folder(false);
   const std::string path = folder.root() + "whole.txt";
   ASSERT_TRUE(WriteLinesAtomically(path, {"one", "two"}));
   EXPECT_EQ(GameFolder::ReadFile(path), "one\r\ntwo\r\n");
-  mkdir((path + ".tmp").c_str(), 0755);
-  EXPECT_FALSE(WriteLinesAtomically(path, {"three"}));
+  {
+    const test::WritesFailPast full(4);  // a full disk
+    EXPECT_FALSE(WriteLinesAtomically(path, {"three"}));
+    EXPECT_EQ(SaveLines(path, {"three"}, false), Saved::kNot);
+  }
   EXPECT_EQ(GameFolder::ReadFile(path), "one\r\ntwo\r\n");
   EXPECT_FALSE(WriteLinesAtomically(folder.root() + "missing/dir.txt", {"x"}));
+  EXPECT_EQ(NamesIn(folder.root()), (std::vector<std::string>{"Files", "whole.txt"}));  // no temporary file left
+}
+
+// Each writer makes a temporary file of its own: another writer's, half written under any name
+// (the one all writers once shared among them), is never removed or written into.
+TEST(FilesTest, WritesGoThroughATemporaryFileOfTheirOwn) {
+  GameFolder folder(false);
+  const std::string path = folder.root() + "shared.txt";
+  const std::vector<std::string> others = {"shared.txt.tmp", "shared.txt.4242-0badf00d.tmp"};
+  for (const std::string& name : others) GameFolder::WriteFile(folder.root() + name, "half written");
+  ASSERT_EQ(SaveLines(path, {"mine"}, false), Saved::kReplaced);
+  ASSERT_TRUE(WritePrivateLinesAtomically(path, {"mine again"}));
+  EXPECT_EQ(GameFolder::ReadFile(path), "mine again\r\n");
+  for (const std::string& name : others) EXPECT_EQ(GameFolder::ReadFile(folder.root() + name), "half written") << name;
+  EXPECT_EQ(NamesIn(folder.root()),
+            (std::vector<std::string>{"Files", "shared.txt", "shared.txt.4242-0badf00d.tmp", "shared.txt.tmp"}));
+}
+
+// A file kept as a link into another folder (a synced one) stays a link: the save replaces its
+// target, through links relative or absolute and chains of them, and leaves no file beside either.
+TEST(FilesTest, SavesGoThroughLinksToTheirTarget) {
+  GameFolder folder(false);
+  const std::string synced = folder.root() + "synced/";
+  const std::string mine = folder.root() + "mine/";
+  std::filesystem::create_directories(synced);
+  std::filesystem::create_directories(mine);
+  const struct {
+    const char* name;
+    std::string link_to;  // what the link names
+    std::string chained;  // when not empty, a second link the first one names, and what it names
+    bool target_there;
+  } cases[] = {
+      {"relative", "../synced/relative.txt", "", true},
+      {"absolute", synced + "absolute.txt", "", true},
+      {"chained", "chain.link", "../synced/chained.txt", true},
+      {"dangling", "../synced/dangling.txt", "", false},
+  };
+  for (const auto& c : cases) {
+    const std::string link = mine + c.name;
+    std::filesystem::create_symlink(c.link_to, link);
+    if (!c.chained.empty()) std::filesystem::create_symlink(c.chained, mine + c.link_to);
+    const std::string target = synced + c.name + ".txt";
+    if (c.target_there) GameFolder::WriteFile(target, "old\r\n");
+    const std::string named = c.chained.empty() ? c.link_to : c.chained;
+    EXPECT_EQ(SavedFileOf(link), named.front() == '/' ? named : mine + named) << c.name;
+    ASSERT_EQ(SaveLines(link, {"new", c.name}, true), Saved::kReplaced) << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.name;
+    EXPECT_EQ(GameFolder::ReadFile(target), std::string("new\r\n") + c.name + "\r\n") << c.name;
+    struct stat st{};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name;
+  }
+  EXPECT_EQ(NamesIn(synced), (std::vector<std::string>{"absolute.txt", "chained.txt", "dangling.txt", "relative.txt"}));
+  EXPECT_EQ(NamesIn(mine), (std::vector<std::string>{"absolute", "chain.link", "chained", "dangling", "relative"}));
+}
+
+// A folder that takes no new file still gets its file saved: rewritten in place, private when asked
+// for, never grown on a disk that has no room for it, and never made where there was none.
+TEST(FilesTest, AFolderThatTakesNoNewFileGetsItsFileRewrittenInPlace) {
+  GameFolder folder(false);
+  const std::string dir = folder.root() + "frozen/";
+  std::filesystem::create_directory(dir);
+  GameFolder::WriteFile(dir + "kept.txt", "old\r\n");
+  ASSERT_EQ(chmod((dir + "kept.txt").c_str(), 0644), 0);
+  const ImmutableFolder frozen(dir);
+  ASSERT_TRUE(frozen.made()) << "the file system of /tmp has no immutable folders";
+  {
+    const test::WritesFailPast full(8);
+    EXPECT_EQ(SaveLines(dir + "kept.txt", {"a longer file"}, true), Saved::kNot);
+  }
+  EXPECT_EQ(GameFolder::ReadFile(dir + "kept.txt"), "old\r\n");
+  EXPECT_FALSE(WriteLinesAtomically(dir + "kept.txt", {"atomic only"}));
+  EXPECT_EQ(SaveLines(dir + "kept.txt", {"a longer file", "two"}, true), Saved::kInPlace);
+  EXPECT_EQ(GameFolder::ReadFile(dir + "kept.txt"), "a longer file\r\ntwo\r\n");
+  EXPECT_EQ(SaveLines(dir + "kept.txt", {"short"}, true), Saved::kInPlace);
+  EXPECT_EQ(GameFolder::ReadFile(dir + "kept.txt"), "short\r\n");
+  struct stat st{};
+  ASSERT_EQ(stat((dir + "kept.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(SaveLines(dir + "new.txt", {"x"}, false), Saved::kNot);
+  EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"kept.txt"});
 }
 
 TEST(FilesTest, FoldersAndTypes) {
@@ -212,24 +307,45 @@ TEST(FilesTest, MakeFoldersMakesTheChainOrNamesTheFolderThatFailed) {
   }
 }
 
-// The lock two copies of the game take around a save: had by one holder at a time, given up on
-// after the wait asked for rather than waited on without end, and simply not had where no lock
-// file can be made, so the save that asked for it still goes ahead.
-TEST(FilesTest, FileLockIsExclusiveBoundedAndOptional) {
+// The lock two copies of the game take around a save: had by one holder at a time, waited for as
+// long as asked (with word of the wait past a second), and had through the folder where no lock
+// file can be made or opened without following a link, so nothing is made outside the folder.
+TEST(FilesTest, FileLockIsExclusiveAndNeverFollowsALink) {
   GameFolder folder(false);
   const std::string path = folder.root() + "scores.lock";
   {
     const FileLock first(path, 0);
     ASSERT_TRUE(first.Held());
-    const FileLock second(path, 50);
+    int shown = 0;
+    int last_shown = 0;
+    const FileLock second(path, FileLock::kLockWaitShownMs + 300, [&](int waited) {
+      ++shown;
+      last_shown = waited;
+    });
     EXPECT_FALSE(second.Held());  // held elsewhere, even by another descriptor of this process
+    EXPECT_FALSE(second.NoLocks());
+    EXPECT_GE(second.WaitedMs(), FileLock::kLockWaitShownMs + 300);
+    EXPECT_GE(shown, 1);
+    EXPECT_GE(last_shown, FileLock::kLockWaitShownMs);
   }
   EXPECT_TRUE(FileLock(path, 0).Held());  // the first holder gave it back
   EXPECT_EQ(FileType(path), 1);           // the lock file stays for the next copy
 
+  // Where the lock file is a link, even one into nowhere, the folder is locked and nothing made.
+  const std::string outside = folder.root() + "outside/";
+  std::filesystem::create_directory(outside);
+  std::filesystem::create_symlink(outside + "made-by-a-lock", folder.root() + "dangling.lock");
+  std::filesystem::create_symlink(path, folder.root() + "linked.lock");
   ASSERT_TRUE(MakeFolder(folder.root() + "folder.lock"));
-  EXPECT_FALSE(FileLock(folder.root() + "folder.lock", 50).Held());
-  EXPECT_FALSE(FileLock(folder.root() + "missing/any.lock", 50).Held());
+  for (const char* name : {"dangling.lock", "linked.lock", "folder.lock"}) {
+    const FileLock lock(folder.root() + name, 0);
+    EXPECT_TRUE(lock.Held()) << name;
+    EXPECT_FALSE(FileLock(folder.root() + name, 0).Held()) << name << ": the lock it stands for is exclusive too";
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+  const FileLock missing(folder.root() + "missing/any.lock", 50);
+  EXPECT_FALSE(missing.Held());
+  EXPECT_TRUE(missing.NoLocks());
 }
 
 }  // namespace

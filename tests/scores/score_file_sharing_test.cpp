@@ -1,11 +1,18 @@
 // The score file shared by two copies of the game: a save keeps what another copy saved after this
 // run read the file, and copies saving at the same moment lose nothing to each other.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/comments.h"
+#include "engine/debug_log.h"
+#include "engine/written_files.h"
 #include "platform/files.h"
 #include "scores/score_file.h"
 #include "scores/score_file_fixture.h"
@@ -13,6 +20,7 @@
 #include "scores/scores_service.h"
 #include "scores/scrambler.h"
 #include "support/copies.h"
+#include "support/file_faults.h"
 #include "support/harness.h"
 
 namespace cv {
@@ -120,6 +128,117 @@ TEST_F(SharedScoreFile, SaveGoesAheadWhereNoLockCanBeHad) {
   Highscores = {Record("saved anyway", 5)};
   SaveScores();
   EXPECT_EQ(NamesInFile(), std::vector<std::string>{"saved anyway"});
+}
+
+// The lines of a score file holding the list.
+std::vector<std::string> FileLines(const ScoreList& list) {
+  std::vector<std::string> lines{Scramble("|", RegKey)};
+  for (const ScoreRef& r : list) lines.push_back(Scramble(ScoreRecordText(*r), ""));
+  return lines;
+}
+
+std::vector<std::string> LogLines(const std::string& path) {
+  CloseDebugLog();
+  return test::GameFolder::ReadLines(path);
+}
+
+// Another copy took the lock, read the file and then stalled before its rename, for longer than
+// any save once waited (2 s, after which it went on without the lock): this save waits for it,
+// says so where the player sees it and in the log, and then keeps that copy's game beside its own.
+TEST_F(SharedScoreFile, SaveWaitsForACopyStalledBetweenItsReadAndItsRename) {
+  OtherCopySaves("|", {Record("first", 1)});
+  LoadScores();
+  Highscores.push_back(Record("this copy", 300));
+  comments.clear();
+  test::CopyHoldingLock other(std::string(kScoreFileName) + ".lock", [] {
+    LoadScores();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    Highscores.push_back(Record("other copy", 200));
+    SortScores(Highscores);
+    if (!plat::WritePrivateLinesAtomically(kScoreFileName, FileLines(Highscores))) throw 1;
+  });
+  ASSERT_EQ(other.problem(), "");
+  OpenDebugLog(folder_.files() + "Debug.txt");
+  other.Go();
+  SaveScores();
+  const std::vector<std::string> log = LogLines(folder_.files() + "Debug.txt");
+  EXPECT_EQ(other.Wait(), "");
+  EXPECT_EQ(NamesInFile(), (std::vector<std::string>{"this copy", "other copy", "first"}));
+  EXPECT_EQ(test::SaveWaitNotShown(log, "nuscores.dat"), "");
+  comments.clear();
+}
+
+// The names of the records on disk, in file order, read without touching what this run has seen.
+std::vector<std::string> NamesOnDisk() {
+  std::vector<std::string> names;
+  const std::vector<std::string> lines = test::GameFolder::ReadLines(kScoreFileName);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (const ScoreRef r = ReadScoreRecord(Unscramble(lines[i], ""))) names.push_back(r->Name);
+  }
+  return names;
+}
+
+// A save that fails (a full disk) takes nothing it merged from the file, so the next good save
+// adds another copy's game once, not twice.
+TEST_F(SharedScoreFile, AFailedSaveLeavesNothingToBeAddedTwice) {
+  LoadScores();
+  ASSERT_EQ(test::RunCopiesTogether(
+                1, [](int) { LoadScores(); },
+                [](int) {
+                  Highscores.push_back(Record("other copy", 200));
+                  SaveScores();
+                }),
+            "");
+  Highscores.push_back(Record("mine", 300));
+  {
+    const test::WritesFailPast full(64);
+    SaveScores();
+  }
+  EXPECT_EQ(NamesOnDisk(), std::vector<std::string>{"other copy"});
+  SaveScores();
+  EXPECT_EQ(NamesOnDisk(), (std::vector<std::string>{"mine", "other copy"}));
+  SaveScores();
+  EXPECT_EQ(NamesOnDisk(), (std::vector<std::string>{"mine", "other copy"}));
+}
+
+// The game folder made immutable after the start, with no lock file yet: neither a lock file nor
+// a temporary file can be made, and the session's game is kept all the same, written in place,
+// and the log says where it went.
+TEST_F(SharedScoreFile, AGameFolderThatTakesNoNewFileStillKeepsTheGame) {
+  OtherCopySaves("|", {Record("before", 1)});
+  LoadScores();
+  Highscores.push_back(Record("this session", 2));
+  OpenDebugLog(folder_.files() + "Debug.txt");
+  {
+    const test::ImmutableFolder frozen(folder_.game());
+    ASSERT_TRUE(frozen.made()) << "the file system of /tmp has no immutable folders";
+    SaveScores();
+  }
+  EXPECT_EQ(LogLines(folder_.files() + "Debug.txt"),
+            std::vector<std::string>{"\tnuscores.dat saved in place at " + folder_.game() +
+                                     "nuscores.dat: its folder takes no new file"});
+  EXPECT_EQ(NamesInFile(), (std::vector<std::string>{"this session", "before"}));
+  struct stat st{};
+  ASSERT_EQ(stat(kScoreFileName, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(plat::FileType(std::string(kScoreFileName) + ".lock"), 0);
+}
+
+// A score file kept as a link into a synced folder stays a link, and the synced file keeps every
+// game of every save.
+TEST_F(SharedScoreFile, AScoreFileKeptAsALinkKeepsEveryGame) {
+  const std::string synced = folder_.root() + "synced/";
+  std::filesystem::create_directory(synced);
+  std::filesystem::create_symlink(synced + kScoreFileName, kScoreFileName);
+  Highscores = {Record("first session", 1)};
+  SaveScores();
+  ForgetScoreFileSeen();
+  LoadScores();
+  Highscores.push_back(Record("second session", 2));
+  SaveScores();
+  EXPECT_TRUE(std::filesystem::is_symlink(kScoreFileName));
+  EXPECT_EQ(NamesInFile(), (std::vector<std::string>{"second session", "first session"}));
+  EXPECT_EQ(test::GameFolder::ReadLines(synced + kScoreFileName).size(), 3u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "scores/score_record.h"
 #include "scores/scores_service.h"
 #include "scores/scrambler.h"
+#include "support/file_faults.h"
 #include "support/harness.h"
 
 namespace cv {
@@ -161,11 +162,12 @@ TEST_F(ScoreFile, NameWithSeparatorSurvivesASave) {
 TEST_F(ScoreFile, FailedSaveKeepsTheOldFileAndSaysSo) {
   WriteLines({Scramble("|", RegKey), RecordLine(*Record("before", 1))});
   const std::string old_bytes = test::GameFolder::ReadFile(kScoreFileName);
-  // A folder where the temporary file would go makes the write fail.
-  ASSERT_EQ(mkdir((std::string(kScoreFileName) + ".tmp").c_str(), 0755), 0);
   OpenDebugLog("Debug.txt");
   Highscores = {Record("after", 2)};
-  SaveScores();
+  {
+    const test::WritesFailPast full(64);  // a full disk makes the write fail, for root too
+    SaveScores();
+  }
   CloseDebugLog();
   EXPECT_EQ(test::GameFolder::ReadFile(kScoreFileName), old_bytes);
   const std::vector<std::string> log = test::GameFolder::ReadLines("Debug.txt");
@@ -190,7 +192,8 @@ TEST_F(ScoreFile, SavedFileIsReadableByItsOwnerOnly) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(test::GameFolder::ReadFile(kScoreFileName),
             Scramble("ann|secret", RegKey) + "\r\n" + RecordLine(*Record("game", 5)) + "\r\n");
-  EXPECT_EQ(plat::FileType(std::string(kScoreFileName) + ".tmp"), 0);
+  // A temporary file this save did not make may be another copy's: it is left as it was.
+  EXPECT_EQ(test::GameFolder::ReadFile(std::string(kScoreFileName) + ".tmp"), "stale");
 }
 
 TEST_F(ScoreFile, HostileFileLoadsInBoundedTimeAndMemory) {

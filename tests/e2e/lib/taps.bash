@@ -174,6 +174,16 @@ quit_from_pause_screen() {
   key space
 }
 
+# From the title screen: Z starts a game, the pause screen's Quit ends it, Return the name prompt.
+play_a_game() {
+  key z
+  wait_for 20 window_is dark || fail "z did not start a game"
+  quit_from_pause_screen
+  wait_for 60 name_prompt_shows || fail "Quit on the pause screen did not lead to the name prompt"
+  key Return
+  wait_for 20 title_shows || fail "Return did not end the name prompt"
+}
+
 # Starts the copy of the program from /tmp (so only its own folder can give it Files/), after the
 # words of the array run_with (a tracer) and before those of program_args, and waits for the
 # title screen.

@@ -1,0 +1,132 @@
+// Disk faults through the kernel's own limits and flags, and a locking child through fork and pipes.
+#include "support/file_faults.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "engine/comments.h"
+#include "engine/written_files.h"
+#include "platform/files.h"
+
+namespace cv::test {
+
+WritesFailPast::WritesFailPast(size_t bytes) {
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  old_limit_ = limit.rlim_cur;
+  // Without the signal a write past the limit fails with EFBIG instead of ending the process.
+  old_handler_ = signal(SIGXFSZ, SIG_IGN);
+  limit.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+WritesFailPast::~WritesFailPast() {
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = old_limit_;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, old_handler_);
+}
+
+namespace {
+
+bool SetImmutable(const std::string& path, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+ImmutableFolder::ImmutableFolder(const std::string& path) : path_(path) { made_ = SetImmutable(path, true); }
+
+ImmutableFolder::~ImmutableFolder() {
+  if (made_) SetImmutable(path_, false);
+}
+
+CopyHoldingLock::CopyHoldingLock(const std::string& lock_path, std::function<void()> work) {
+  int held[2];
+  int go[2];
+  if (pipe(held) != 0 || pipe(go) != 0) {
+    problem_ = "no pipe";
+    return;
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(held[0]);
+    close(go[1]);
+    int code = 0;
+    try {
+      const plat::FileLock lock(lock_path, -1);
+      if (!lock.Held()) _exit(3);
+      const char byte = 'h';
+      if (write(held[1], &byte, 1) != 1) _exit(3);
+      char ignored;
+      if (read(go[0], &ignored, 1) != 1) _exit(3);
+      work();
+    } catch (...) {
+      code = 2;
+    }
+    // Without the test program's exit handlers or its buffered output flushed twice.
+    _exit(code);
+  }
+  close(held[1]);
+  close(go[0]);
+  go_fd_ = go[1];
+  if (pid_ < 0) {
+    problem_ = "no fork";
+    close(held[0]);
+    return;
+  }
+  pollfd p{held[0], POLLIN, 0};
+  char byte = 0;
+  if (poll(&p, 1, 60000) <= 0 || read(held[0], &byte, 1) != 1) problem_ = "the child did not take the lock";
+  close(held[0]);
+}
+
+CopyHoldingLock::~CopyHoldingLock() {
+  if (go_fd_ >= 0) close(go_fd_);
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void CopyHoldingLock::Go() {
+  const char byte = 'g';
+  if (write(go_fd_, &byte, 1) != 1) problem_ = "the child is gone";
+}
+
+std::string CopyHoldingLock::Wait() {
+  int status = 0;
+  if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return "no child to wait for";
+  pid_ = -1;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+  return WIFEXITED(status) ? "the child ended with code " + std::to_string(WEXITSTATUS(status))
+                           : "the child ended by signal " + std::to_string(WTERMSIG(status));
+}
+
+std::string SaveWaitNotShown(const std::vector<std::string>& log, const std::string& file_name) {
+  const std::string end = " s for another copy of the game to save " + file_name;
+  if (log.size() != 1 || !log[0].starts_with("\tWaited ") || !log[0].ends_with(end)) {
+    return "the log does not say how long the save waited: " + (log.empty() ? "(empty)" : log[0]);
+  }
+  const bool posted = std::any_of(comments.begin(), comments.end(),
+                                  [](const auto& c) { return c->txt == kSaveWaitComment; });
+  return posted ? "" : "no comment said that the save waits";
+}
+
+}  // namespace cv::test

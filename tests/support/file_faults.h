@@ -1,0 +1,71 @@
+// Faults of the disk and of other copies of the game that a test can make for root too: writes
+// that fail past a size (a full disk or a quota, through the file-size limit), a folder that takes
+// no new file (made immutable), and another process holding a save's lock while it works.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cv::test {
+
+// Every write past the given size fails (EFBIG) while the object lives, as on a full disk.
+class WritesFailPast {
+ public:
+  explicit WritesFailPast(size_t bytes);
+  ~WritesFailPast();
+  WritesFailPast(const WritesFailPast&) = delete;
+  WritesFailPast& operator=(const WritesFailPast&) = delete;
+
+ private:
+  unsigned long old_limit_ = 0;
+  void (*old_handler_)(int) = nullptr;
+};
+
+// The folder takes no new file, and none of its files can be removed or renamed, while the object
+// lives; its files themselves can still be written. made() is false where the file system has no
+// such flag, and a test that needs it must then fail, not pass unseen.
+class ImmutableFolder {
+ public:
+  explicit ImmutableFolder(const std::string& path);
+  ~ImmutableFolder();
+  ImmutableFolder(const ImmutableFolder&) = delete;
+  ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+
+  bool made() const { return made_; }
+
+ private:
+  std::string path_;
+  bool made_ = false;
+};
+
+// A child process that takes the lock at lock_path as a save of another copy does, and then, once
+// Go() lets it, runs work while it still holds the lock; the lock is given back when work is done
+// and the child ends. The constructor returns once the child holds the lock.
+class CopyHoldingLock {
+ public:
+  CopyHoldingLock(const std::string& lock_path, std::function<void()> work);
+  ~CopyHoldingLock();
+  CopyHoldingLock(const CopyHoldingLock&) = delete;
+  CopyHoldingLock& operator=(const CopyHoldingLock&) = delete;
+
+  // Empty once the child holds the lock, else what went wrong.
+  const std::string& problem() const { return problem_; }
+  void Go();
+  // Waits for the child to end; empty when it ended well, else how it ended.
+  std::string Wait();
+
+ private:
+  pid_t pid_ = -1;
+  int go_fd_ = -1;
+  std::string problem_;
+};
+
+// What is missing of the word a save gives when it waited for another copy's lock: the comment
+// posted, and its one log line (given) naming the file. Empty when both are there.
+std::string SaveWaitNotShown(const std::vector<std::string>& log, const std::string& file_name);
+
+}  // namespace cv::test
