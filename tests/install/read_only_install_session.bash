@@ -17,16 +17,6 @@ run_with=(bash -c 'exec "$@" 2>> "$0"' "$stderr_file")
 
 [ -w "$program_dir/Files" ] && fail "the install's Files/ can be written: the test proves nothing"
 
-# From the title screen: Z starts a game, the pause screen's Quit ends it, Return the name prompt.
-play_a_game() {
-  key z
-  wait_for 20 window_is dark || fail "z did not start a game"
-  quit_from_pause_screen
-  wait_for 60 name_prompt_shows || fail "Quit on the pause screen did not lead to the name prompt"
-  key Return
-  wait_for 20 title_shows || fail "Return did not end the name prompt"
-}
-
 if [ "$mode" = no-folder ]; then
   # The log, which start() waits on, is not written: the window is the only sign.
   (cd /tmp && SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null exec "${run_with[@]}" "$program") &
