@@ -525,7 +525,7 @@ TEST_F(AudioTest, GeneratedSoundsLoadAndAreCleanMonoAt44100) {
   ASSERT_TRUE(OpenAudioLoopback(kRate));
   for (const std::string& path :
        {common + "badgeget.wav", folder + "002.wav", folder + "003.wav", folder + "004.wav",
-        folder + "005.wav", folder + "098.wav"}) {
+        folder + "005.wav", folder + "098.wav", folder + "099.wav"}) {
     SCOPED_TRACE(path);
     WavSound wav;
     ASSERT_TRUE(ReadWavFile(path, &wav));
