@@ -736,7 +736,7 @@ void DrawLine(float x1, float y1, float x2, float y2) {
   const float length = std::sqrt(dx * dx + dy * dy);
   if (length <= 0) return;
   float nx = -dy / length * 0.5f, ny = dx / length * 0.5f;
-  float sx = x1, sy = y1;
+  float start_x = x1, start_y = y1;
   const float kx = static_cast<float>(g.drawable_w) / static_cast<float>(g.virtual_w);
   const float ky = static_cast<float>(g.drawable_h) / static_cast<float>(g.virtual_h);
   // Where a unit is less than a pixel, a band one unit wide can pass between pixel centres and
@@ -752,21 +752,21 @@ void DrawLine(float x1, float y1, float x2, float y2) {
     }
     if (pixel_length < 1) {
       const float grow = (1 / pixel_length - 1) / 2;
-      sx -= dx * grow;
-      sy -= dy * grow;
+      start_x -= dx * grow;
+      start_y -= dy * grow;
       ex += dx * grow;
       ey += dy * grow;
     }
   }
   render::Quad quad;
-  quad.x[0] = sx + nx;
-  quad.y[0] = sy + ny;
+  quad.x[0] = start_x + nx;
+  quad.y[0] = start_y + ny;
   quad.x[1] = ex + nx;
   quad.y[1] = ey + ny;
   quad.x[2] = ex - nx;
   quad.y[2] = ey - ny;
-  quad.x[3] = sx - nx;
-  quad.y[3] = sy - ny;
+  quad.x[3] = start_x - nx;
+  quad.y[3] = start_y - ny;
   quad.u0 = quad.v0 = 0;
   quad.u1 = quad.v1 = 1;
   render::CountDraw();

@@ -1,7 +1,8 @@
 // TCP over IPv4 with bounded waits, on the POSIX socket interface. Sockets are non-blocking
 // underneath and every wait is a poll() for what is left of the socket's deadline, or for
-// kNetTimeoutMs on a socket without one, so nothing here can hang. getaddrinfo has no time-out of its own, so a lookup that
-// must end by a deadline runs on a helper thread that the caller stops waiting for.
+// kNetTimeoutMs on a socket without one, so nothing here can hang. getaddrinfo has no time-out of
+// its own, so a lookup that must end by a deadline runs on a helper thread that the caller stops
+// waiting for.
 #include "platform/tcp.h"
 
 #include <arpa/inet.h>
