@@ -178,6 +178,28 @@ TEST(FilesTest, AFolderThatTakesNoNewFileGetsItsFileRewrittenInPlace) {
   EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"kept.txt"});
 }
 
+// A link kept in a folder that takes new files, to a file in one that takes none: no temporary
+// file can go beside the target, and one beside the link would replace the link, so the target is
+// rewritten in place and the link stays a link.
+TEST(FilesTest, AFileKeptAsALinkIsRewrittenInPlaceAtItsTarget) {
+  GameFolder folder(false);
+  const std::string frozen_dir = folder.root() + "frozen/";
+  const std::string mine = folder.root() + "mine/";
+  std::filesystem::create_directory(frozen_dir);
+  std::filesystem::create_directory(mine);
+  GameFolder::WriteFile(frozen_dir + "kept.txt", "old\r\n");
+  std::filesystem::create_symlink("../frozen/kept.txt", mine + "link.txt");
+  const ImmutableFolder frozen(frozen_dir);
+  ASSERT_TRUE(frozen.made()) << "the file system of /tmp has no immutable folders";
+  const SaveResult result = SaveLines(mine + "link.txt", {"new", "lines"}, {.private_file = true});
+  EXPECT_EQ(result.saved, Saved::kInPlace);
+  EXPECT_EQ(result.file, mine + "../frozen/kept.txt");
+  EXPECT_EQ(result.in_place_because, EPERM);
+  EXPECT_TRUE(std::filesystem::is_symlink(mine + "link.txt"));
+  EXPECT_EQ(GameFolder::ReadFile(frozen_dir + "kept.txt"), "new\r\nlines\r\n");
+  EXPECT_EQ(NamesIn(mine), std::vector<std::string>{"link.txt"});
+}
+
 TEST(FilesTest, FoldersAndTypes) {
   GameFolder folder(false);
   EXPECT_EQ(FileType(folder.root()), 2);
