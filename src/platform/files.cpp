@@ -158,43 +158,49 @@ std::string PlayerFolder(const std::string& maker, const std::string& program, s
   return data + maker + "/" + program + "/";
 }
 
-TextReader::TextReader(const std::string& path, size_t max_bytes) {
+int OpenFileToRead(const std::string& path, TextReader::Found* found_out, std::string* problem_out) {
+  using Found = TextReader::Found;
+  Found found = Found::kFile;
+  std::string problem;
+  const auto refuse = [&](Found what, std::string why) {
+    found = what;
+    problem = std::move(why);
+  };
+  const auto failed_with = [&](int error) {
+    if (error == ENOENT || error == ENOTDIR) refuse(Found::kNothing, "");
+    else refuse(Found::kUnreadable, std::strerror(error));
+  };
   // Looked at before it is opened, so no device is opened at all (opening some does something);
   // and again once open, since the name may have changed in between.
   struct stat st{};
+  int fd = -1;
   if (stat(path.c_str(), &st) != 0) {
-    found_ = errno == ENOENT || errno == ENOTDIR ? Found::kNothing : Found::kUnreadable;
-    if (found_ == Found::kUnreadable) problem_ = std::strerror(errno);
-    return;
+    failed_with(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    refuse(Found::kNotAFile, FileKindText(KindOfMode(st.st_mode)));
+  } else if ((fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0) {
+    failed_with(errno);
+  } else if (fstat(fd, &st) != 0) {
+    refuse(Found::kUnreadable, std::strerror(errno));
+  } else if (!S_ISREG(st.st_mode)) {
+    refuse(Found::kNotAFile, FileKindText(KindOfMode(st.st_mode)));
   }
-  if (!S_ISREG(st.st_mode)) {
-    found_ = Found::kNotAFile;
-    problem_ = FileKindText(KindOfMode(st.st_mode));
-    return;
-  }
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    found_ = errno == ENOENT || errno == ENOTDIR ? Found::kNothing : Found::kUnreadable;
-    if (found_ == Found::kUnreadable) problem_ = std::strerror(errno);
-    return;
-  }
-  if (fstat(fd, &st) != 0) {
-    found_ = Found::kUnreadable;
-    problem_ = std::strerror(errno);
+  if (fd >= 0 && found != Found::kFile) {
     close(fd);
-    return;
+    fd = -1;
   }
-  if (!S_ISREG(st.st_mode)) {
-    found_ = Found::kNotAFile;
-    problem_ = FileKindText(KindOfMode(st.st_mode));
-    close(fd);
-    return;
-  }
-  fd_ = fd;
-  found_ = Found::kFile;
+  if (found_out != nullptr) *found_out = found;
+  if (problem_out != nullptr) *problem_out = std::move(problem);
+  return fd;
+}
+
+TextReader::TextReader(const std::string& path, size_t max_bytes) {
+  fd_ = OpenFileToRead(path, &found_, &problem_);
+  if (fd_ < 0) return;
   bytes_left_ = max_bytes;
   buffer_.resize(64 * 1024);
   eof_ = false;
+  drained_ = false;
 }
 
 TextReader::~TextReader() { Close(); }

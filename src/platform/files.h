@@ -108,6 +108,11 @@ class TextReader {
   size_t end_ = 0;
 };
 
+// Opens a file to read as TextReader does: a regular file only, looked at before it is opened (no
+// device is opened at all) and again once open, and never waiting (a FIFO's open waits for a
+// writer). -1 for anything else, with *found (when given) saying what is there and *problem why.
+int OpenFileToRead(const std::string& path, TextReader::Found* found = nullptr, std::string* problem = nullptr);
+
 // Writes lines of 8-bit characters, each followed by CR LF, each line whole at the end of the file
 // in one write: several programs writing one file (copies of the game sharing a log) interleave
 // whole lines and never write over each other's. Nothing is held back, so a crash loses nothing.

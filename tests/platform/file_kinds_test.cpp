@@ -20,7 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/draw.h"
 #include "platform/files.h"
+#include "platform/load_failure.h"
+#include "platform/png_io.h"
 #include "support/harness.h"
 
 namespace cv::plat {
@@ -129,6 +132,32 @@ TEST(FileKindsTest, ReadersReadOnlyRegularFilesAndSayWhatIsThere) {
   for (const char* name : {"to-fifo", "to-null", "disk", "socket", "loop"}) EXPECT_EQ(FileType(dir + name), 3) << name;
   EXPECT_EQ(KindOf(dir + "to-zero"), FileKind::kCharacterDevice);
   EXPECT_EQ(KindOf(dir + "loop"), FileKind::kLinkLoop);
+}
+
+// Images and fonts are read only from regular files too: a FIFO would stop the start, a device
+// such as /dev/zero fill the memory.
+TEST(FileKindsTest, ImagesAndFontsAreReadOnlyFromRegularFiles) {
+  GameFolder folder(false);
+  const std::string dir = folder.root() + "kinds/";
+  std::filesystem::create_directory(dir);
+  MakeEveryKind(dir);
+  for (const char* name : {"fifo", "to-zero", "to-folder"}) {
+    bool image_loaded = true;
+    std::string why;
+    int font = 0;
+    std::string font_why;
+    WithFifoReleased(dir + "fifo", [&] {
+      RgbaImage image;
+      image_loaded = LoadPng(dir + name, image, &why);
+      font = LoadFont(dir + name, 12, kFontSmooth);
+      font_why = LastLoadFailure();
+    });
+    EXPECT_FALSE(image_loaded) << name;
+    EXPECT_EQ(why, "not a regular file") << name;
+    EXPECT_EQ(font, 0) << name;
+    EXPECT_EQ(font_why, "the file cannot be read") << name;
+    if (font != 0) FreeFont(font);
+  }
 }
 
 // No more than the bytes allowed are read, and the reader says when the file went on past them.
