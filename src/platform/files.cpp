@@ -435,9 +435,8 @@ bool RewriteInPlace(const std::string& file, const std::string& bytes, bool priv
   // not zero. The sync makes a disk that only finds out it is full on the way to it (a network one)
   // say so here. Either failing leaves every old byte, and the old size, as they were.
   if (ok && size > 0 && (posix_fallocate(fd, 0, size) != 0 || fsync(fd) != 0)) {
-    if (ftruncate(fd, st.st_size) != 0) {
-      // Nothing more can be done: the old bytes are whole, with zero bytes after them.
-    }
+    // What a reservation that failed part-way added goes again; the old bytes are whole either way.
+    [[maybe_unused]] const int shrunk = ftruncate(fd, st.st_size);
     ok = false;
   }
   ok = ok && WriteAllAt(fd, bytes) && ftruncate(fd, size) == 0;

@@ -83,7 +83,8 @@ class TextReader {
   bool IsOpen() const { return fd_ >= 0; }
   // True once the end of the file, or of the bytes allowed, has been reached.
   bool Eof() const { return eof_; }
-  // True when the file goes on past the bytes allowed: it was not read whole.
+  // True when the file goes on past the bytes allowed: it was not read whole, so it is no more a
+  // file to replace than an unreadable one.
   bool StoppedEarly() const { return stopped_early_; }
   // The next line. A line longer than max_length is read to its end but comes back with
   // *too_long set (when given) and its text cut at max_length, so hostile files stay bounded.
