@@ -249,8 +249,9 @@ int SaveIni() {
     // The file is read again and replaced only while no other copy can do the same in between.
     const plat::FileLock lock = LockForSave(path);
     const SettingsTables tables = ChangesOverFile(path);
-    const plat::Saved saved = plat::SaveLines(path, SettingsFileLines(tables.options, tables.keys), false);
-    if (saved != plat::Saved::kNot) {
+    const plat::SaveResult saved =
+        plat::SaveLines(path, SettingsFileLines(tables.options, tables.keys), {.private_file = false});
+    if (saved.saved == plat::Saved::kReplaced || saved.saved == plat::Saved::kInPlace) {
       LogWhereSaved(saved, path);
       if (g_seen) {
         const SettingsTables current = CurrentTables();

@@ -101,10 +101,11 @@ plat::FileLock LockForSave(const std::string& path) {
   return lock;
 }
 
-void LogWhereSaved(plat::Saved saved, const std::string& path) {
-  if (saved != plat::Saved::kInPlace) return;
-  Debug("	" + FileName(path) + " saved in place at " + FullPath(plat::SavedFileOf(path)) +
-        ": its folder takes no new file");
+void LogWhereSaved(const plat::SaveResult& saved, const std::string& path) {
+  if (saved.saved != plat::Saved::kInPlace) return;
+  const char* const why = plat::NoRoomForANewFile(saved.in_place_because) ? "the disk has no room for a new file"
+                                                                           : "its folder takes no new file";
+  Debug("	" + FileName(path) + " saved in place at " + FullPath(saved.file) + ": " + why);
 }
 
 }  // namespace cv

@@ -28,7 +28,7 @@ inline constexpr const char* kSaveWaitComment = "Waiting for another copy of the
 plat::FileLock LockForSave(const std::string& path);
 // Logs, after a save, where the file went when it was not replaced as usual: nothing for a file
 // replaced whole or not saved at all (the caller says so), and the file's place for one its
-// folder made the save rewrite in place.
-void LogWhereSaved(plat::Saved saved, const std::string& path);
+// folder (or a disk with no room for a new file) made the save rewrite in place.
+void LogWhereSaved(const plat::SaveResult& saved, const std::string& path);
 
 }  // namespace cv

@@ -139,8 +139,8 @@ int SaveScores() {
     if (ScoreRef back = ReadScoreRecord(text)) written.push_back(std::move(back));
   }
   // The first line is the account's token: the file is the owner's alone.
-  const plat::Saved saved = plat::SaveLines(path, lines, true);
-  if (saved == plat::Saved::kNot) {
+  const plat::SaveResult saved = plat::SaveLines(path, lines, {.private_file = true});
+  if (saved.saved != plat::Saved::kReplaced && saved.saved != plat::Saved::kInPlace) {
     Debug("\tCould not save scores");
     SortScores(Highscores);
   } else {
