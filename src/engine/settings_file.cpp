@@ -103,17 +103,21 @@ void ReadSettingsLine(const std::string& line, SettingsTables& tables, int* driv
 // when none did.
 int ReadSettingsInto(const std::string& path, SettingsTables& tables, bool log, FileFound* found = nullptr) {
   plat::TextReader file(path);
-  const FileFound what = FoundBy(file, path);
-  if (found != nullptr) *found = what;
-  if (what.kind != FileFound::kFile) return -1;
+  if (found != nullptr) *found = FoundBy(file);
+  if (file.found() != plat::TextReader::Found::kFile) return -1;
   const auto note = [log](std::string_view text) {
     if (log) Debug(text);
   };
   note("\tReading Setup File");
+  // Taken only once read whole: a read that fails part-way is no file read.
+  SettingsTables read = tables;
   int driver_line_seen = 0;
   do {
-    ReadSettingsLine(file.ReadLine(), tables, &driver_line_seen, note);
+    ReadSettingsLine(file.ReadLine(), read, &driver_line_seen, note);
   } while (!file.Eof());
+  if (found != nullptr) *found = FoundBy(file);
+  if (file.found() != plat::TextReader::Found::kFile) return -1;
+  tables = read;
   return driver_line_seen;
 }
 
@@ -321,14 +325,18 @@ int SaveIni() {
       KeepSave(path, ChangedLines(current, seen));
     } else if (found.kind == FileFound::kUnreadable || found.kind == FileFound::kNotAFile) {
       // What could not be read is never replaced: it holds settings this run never saw.
-      Debug("\tCould not read " + FileAndProblem(path, found) + ": it is left as it is");
-      AddComment("Could not read " + std::string(kSettingsFileName) + ": your settings are kept beside it", 1);
+      LogLeftAlone(path, found);
+      AddComment("Could not save " + std::string(kSettingsFileName) + ": your settings are kept beside it", 1);
       KeepSave(path, ChangedLines(current, seen));
     } else {
       const std::vector<KeptSave> kept = ReadKeptSaves(path, kMaxSettingsLineLength);
       const SettingsTables tables = ChangesOverFile(file, kept);
-      const plat::Saved saved = plat::SaveLines(path, SettingsFileLines(tables.options, tables.keys), false);
-      if (saved != plat::Saved::kNot) {
+      const plat::SaveResult saved =
+          plat::SaveLines(path, SettingsFileLines(tables.options, tables.keys), {.private_file = false});
+      if (saved.saved == plat::Saved::kRefused) {
+        LogRefusedSave(saved, path);
+        KeepSave(path, ChangedLines(current, seen));
+      } else if (saved.saved != plat::Saved::kNot) {
         LogWhereSaved(saved, path);
         RemoveKeptSaves(kept);
         if (g_seen) {

@@ -74,8 +74,8 @@ std::string SaveSideBase(const std::string& path) {
   if (file == path) return path;
   // Beside the link's target only where a save could write it: a link to a device or a FIFO (a
   // link to /dev/null is a common way to keep nothing) must not make files beside the system's.
-  const int type = plat::FileType(file);
-  return type == 0 || type == 1 ? file : path;
+  const plat::FileKind kind = plat::KindOf(file);
+  return kind == plat::FileKind::kNothing || kind == plat::FileKind::kFile ? file : path;
 }
 
 plat::FileLock LockForSave(const std::string& path) {
@@ -91,24 +91,36 @@ plat::FileLock LockForSave(const std::string& path) {
   return lock;
 }
 
-FileFound FoundBy(const plat::TextReader& in, const std::string& path) {
-  const int error = errno;
-  if (in.IsOpen()) return {FileFound::kFile, ""};
-  switch (plat::FileType(path)) {
-    case 0: return {FileFound::kNothing, ""};
-    case 2: return {FileFound::kNotAFile, "a folder"};
-    default: return {FileFound::kUnreadable, std::strerror(error)};
+FileFound FoundBy(const plat::TextReader& in) {
+  using Found = plat::TextReader::Found;
+  switch (in.found()) {
+    case Found::kFile: return {FileFound::kFile, ""};
+    case Found::kNothing: return {FileFound::kNothing, ""};
+    case Found::kUnreadable: return {FileFound::kUnreadable, in.problem()};
+    case Found::kNotAFile: return {FileFound::kNotAFile, in.problem()};
+  }
+  return {FileFound::kUnreadable, in.problem()};
+}
+
+void LogLeftAlone(const std::string& path, const FileFound& found) {
+  const std::string file = FullPath(plat::SavedFileOf(path));
+  if (found.kind == FileFound::kUnreadable) {
+    Debug("\tCould not read " + file + " (" + found.problem + "): it is left as it is");
+  } else {
+    Debug("\tCould not save " + FileName(path) + ": " + file + " is " + found.problem +
+          ", not a file, and is left as it is");
   }
 }
 
-std::string FileAndProblem(const std::string& path, const FileFound& found) {
-  return FullPath(plat::SavedFileOf(path)) + " (" + found.problem + ")";
+void LogRefusedSave(const plat::SaveResult& saved, const std::string& path) {
+  LogLeftAlone(path, {FileFound::kNotAFile, plat::FileKindText(saved.found)});
 }
 
-void LogWhereSaved(plat::Saved saved, const std::string& path) {
-  if (saved != plat::Saved::kInPlace) return;
-  Debug("	" + FileName(path) + " saved in place at " + FullPath(plat::SavedFileOf(path)) +
-        ": its folder takes no new file");
+void LogWhereSaved(const plat::SaveResult& saved, const std::string& path) {
+  if (saved.saved != plat::Saved::kInPlace) return;
+  const char* const why = plat::NoRoomForANewFile(saved.in_place_because) ? "the disk has no room for a new file"
+                                                                           : "its folder takes no new file";
+  Debug("	" + FileName(path) + " saved in place at " + FullPath(saved.file) + ": " + why);
 }
 
 }  // namespace cv

@@ -36,14 +36,16 @@ struct FileFound {
   // For kUnreadable the system's reason, for kNotAFile what is there.
   std::string problem;
 };
-// What the reader, just opened on path, found there.
-FileFound FoundBy(const plat::TextReader& in, const std::string& path);
-// The log's and the comment's line for a file a save leaves alone: "<name> (<problem>)".
-std::string FileAndProblem(const std::string& path, const FileFound& found);
+// What the reader found, asked once it has read (a read that fails part-way is no file read).
+FileFound FoundBy(const plat::TextReader& in);
+// Logs that a save leaves the file alone: the file and why it could not be read, or what it is.
+void LogLeftAlone(const std::string& path, const FileFound& found);
 
 // Logs, after a save, where the file went when it was not replaced as usual: nothing for a file
 // replaced whole or not saved at all (the caller says so), and the file's place for one its
-// folder made the save rewrite in place.
-void LogWhereSaved(plat::Saved saved, const std::string& path);
+// folder (or a disk with no room for a new file) made the save rewrite in place.
+void LogWhereSaved(const plat::SaveResult& saved, const std::string& path);
+// Logs a save refused since what is at the file's place is no regular file: the file and what it is.
+void LogRefusedSave(const plat::SaveResult& saved, const std::string& path);
 
 }  // namespace cv

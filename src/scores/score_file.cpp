@@ -63,7 +63,7 @@ struct FileRead {
 
 FileRead ReadContents(const std::string& path, size_t max_line_length) {
   plat::TextReader in(path);
-  FileRead read{FoundBy(in, path), {}};
+  FileRead read{FoundBy(in), {}};
   if (read.found.kind != FileFound::kFile) return read;
   bool too_long = false;
   std::string line = in.ReadLine(max_line_length, &too_long);
@@ -73,6 +73,9 @@ FileRead ReadContents(const std::string& path, size_t max_line_length) {
     if (too_long) continue;
     if (ScoreRef record = ReadRecordLine(line)) read.contents.records.push_back(std::move(record));
   } while (!in.Eof());
+  // A read that failed part-way is no file read: what it gave is not the file.
+  read.found = FoundBy(in);
+  if (read.found.kind != FileFound::kFile) read.contents = {};
   return read;
 }
 
@@ -211,8 +214,8 @@ int SaveScores() {
   const FileRead file = ReadContents(path, kMaxScoreLineLength);
   if (file.found.kind == FileFound::kUnreadable || file.found.kind == FileFound::kNotAFile) {
     // What could not be read is never replaced: it may hold games this run knows nothing of.
-    Debug("\tCould not read " + FileAndProblem(path, file.found) + ": it is left as it is");
-    AddComment("Could not read " + std::string(kScoreFileName) + ": your scores are kept beside it", 1);
+    LogLeftAlone(path, file.found);
+    AddComment("Could not save " + std::string(kScoreFileName) + ": your scores are kept beside it", 1);
     KeepSession(path);
     return 0;
   }
@@ -229,8 +232,12 @@ int SaveScores() {
   std::vector<ScoreRef> written;
   const std::vector<std::string> lines = ScoreFileLines(reg_name, reg_pass, list, &written);
   // The first line is the account's token: the file is the owner's alone.
-  const plat::Saved saved = plat::SaveLines(path, lines, true);
-  if (saved == plat::Saved::kNot) {
+  const plat::SaveResult saved = plat::SaveLines(path, lines, {.private_file = true});
+  if (saved.saved == plat::Saved::kRefused) {
+    // What is there (a device, a FIFO, a folder) is not ours to replace; the games go beside it.
+    LogRefusedSave(saved, path);
+    KeepSession(path);
+  } else if (saved.saved != plat::Saved::kReplaced && saved.saved != plat::Saved::kInPlace) {
     Debug("\tCould not save scores");
     SortScores(Highscores);
   } else {

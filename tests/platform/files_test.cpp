@@ -91,7 +91,7 @@ TEST(FilesTest, AtomicWritesReplaceWholeOrLeaveTheOldFile) {
   {
     const test::WritesFailPast full(4);  // a full disk
     EXPECT_FALSE(WriteLinesAtomically(path, {"three"}));
-    EXPECT_EQ(SaveLines(path, {"three"}, false), Saved::kNot);
+    EXPECT_EQ(SaveLines(path, {"three"}, {.private_file = false}).saved, Saved::kNot);
   }
   EXPECT_EQ(GameFolder::ReadFile(path), "one\r\ntwo\r\n");
   EXPECT_FALSE(WriteLinesAtomically(folder.root() + "missing/dir.txt", {"x"}));
@@ -105,7 +105,7 @@ TEST(FilesTest, WritesGoThroughATemporaryFileOfTheirOwn) {
   const std::string path = folder.root() + "shared.txt";
   const std::vector<std::string> others = {"shared.txt.tmp", "shared.txt.4242-0badf00d.tmp"};
   for (const std::string& name : others) GameFolder::WriteFile(folder.root() + name, "half written");
-  ASSERT_EQ(SaveLines(path, {"mine"}, false), Saved::kReplaced);
+  ASSERT_EQ(SaveLines(path, {"mine"}, {.private_file = false}).saved, Saved::kReplaced);
   ASSERT_TRUE(WritePrivateLinesAtomically(path, {"mine again"}));
   EXPECT_EQ(GameFolder::ReadFile(path), "mine again\r\n");
   for (const std::string& name : others) EXPECT_EQ(GameFolder::ReadFile(folder.root() + name), "half written") << name;
@@ -140,7 +140,7 @@ TEST(FilesTest, SavesGoThroughLinksToTheirTarget) {
     if (c.target_there) GameFolder::WriteFile(target, "old\r\n");
     const std::string named = c.chained.empty() ? c.link_to : c.chained;
     EXPECT_EQ(SavedFileOf(link), named.front() == '/' ? named : mine + named) << c.name;
-    ASSERT_EQ(SaveLines(link, {"new", c.name}, true), Saved::kReplaced) << c.name;
+    ASSERT_EQ(SaveLines(link, {"new", c.name}, {.private_file = true}).saved, Saved::kReplaced) << c.name;
     EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.name;
     EXPECT_EQ(GameFolder::ReadFile(target), std::string("new\r\n") + c.name + "\r\n") << c.name;
     struct stat st{};
@@ -163,19 +163,41 @@ TEST(FilesTest, AFolderThatTakesNoNewFileGetsItsFileRewrittenInPlace) {
   ASSERT_TRUE(frozen.made()) << "the file system of /tmp has no immutable folders";
   {
     const test::WritesFailPast full(8);
-    EXPECT_EQ(SaveLines(dir + "kept.txt", {"a longer file"}, true), Saved::kNot);
+    EXPECT_EQ(SaveLines(dir + "kept.txt", {"a longer file"}, {.private_file = true}).saved, Saved::kNot);
   }
   EXPECT_EQ(GameFolder::ReadFile(dir + "kept.txt"), "old\r\n");
   EXPECT_FALSE(WriteLinesAtomically(dir + "kept.txt", {"atomic only"}));
-  EXPECT_EQ(SaveLines(dir + "kept.txt", {"a longer file", "two"}, true), Saved::kInPlace);
+  EXPECT_EQ(SaveLines(dir + "kept.txt", {"a longer file", "two"}, {.private_file = true}).saved, Saved::kInPlace);
   EXPECT_EQ(GameFolder::ReadFile(dir + "kept.txt"), "a longer file\r\ntwo\r\n");
-  EXPECT_EQ(SaveLines(dir + "kept.txt", {"short"}, true), Saved::kInPlace);
+  EXPECT_EQ(SaveLines(dir + "kept.txt", {"short"}, {.private_file = true}).saved, Saved::kInPlace);
   EXPECT_EQ(GameFolder::ReadFile(dir + "kept.txt"), "short\r\n");
   struct stat st{};
   ASSERT_EQ(stat((dir + "kept.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(SaveLines(dir + "new.txt", {"x"}, false), Saved::kNot);
+  EXPECT_EQ(SaveLines(dir + "new.txt", {"x"}, {.private_file = false}).saved, Saved::kNot);
   EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"kept.txt"});
+}
+
+// A link kept in a folder that takes new files, to a file in one that takes none: no temporary
+// file can go beside the target, and one beside the link would replace the link, so the target is
+// rewritten in place and the link stays a link.
+TEST(FilesTest, AFileKeptAsALinkIsRewrittenInPlaceAtItsTarget) {
+  GameFolder folder(false);
+  const std::string frozen_dir = folder.root() + "frozen/";
+  const std::string mine = folder.root() + "mine/";
+  std::filesystem::create_directory(frozen_dir);
+  std::filesystem::create_directory(mine);
+  GameFolder::WriteFile(frozen_dir + "kept.txt", "old\r\n");
+  std::filesystem::create_symlink("../frozen/kept.txt", mine + "link.txt");
+  const ImmutableFolder frozen(frozen_dir);
+  ASSERT_TRUE(frozen.made()) << "the file system of /tmp has no immutable folders";
+  const SaveResult result = SaveLines(mine + "link.txt", {"new", "lines"}, {.private_file = true});
+  EXPECT_EQ(result.saved, Saved::kInPlace);
+  EXPECT_EQ(result.file, mine + "../frozen/kept.txt");
+  EXPECT_EQ(result.in_place_because, EPERM);
+  EXPECT_TRUE(std::filesystem::is_symlink(mine + "link.txt"));
+  EXPECT_EQ(GameFolder::ReadFile(frozen_dir + "kept.txt"), "new\r\nlines\r\n");
+  EXPECT_EQ(NamesIn(mine), std::vector<std::string>{"link.txt"});
 }
 
 TEST(FilesTest, FoldersAndTypes) {
