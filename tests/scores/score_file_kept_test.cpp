@@ -3,10 +3,14 @@
 // file, and come back at the next start and into the file at the next save.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "engine/debug_log.h"
 #include "engine/kept_saves.h"
 #include "engine/save_wait_screen.h"
+#include "engine/written_files.h"
 #include "platform/input.h"
 #include "scores/score_file.h"
 #include "scores/score_file_fixture.h"
@@ -151,6 +156,79 @@ TEST_F(KeptScores, AFileThatCannotBeReadIsNeverReplaced) {
   EXPECT_EQ(ScoreFileTexts().size(), 4u);
   EXPECT_EQ(ScoreFileTexts()[0], "name|secret");
   EXPECT_TRUE(KeptFiles().empty());
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+// What the score file's name may lead to besides a file: a link to a device node (a link to
+// /dev/null keeps nothing, on purpose or not), a FIFO, a folder. The start's read neither blocks nor
+// takes it for a file; the save leaves it as it is, says what it is, and keeps the game beside the
+// name; no file is made next to the node.
+TEST_F(KeptScores, WhatIsNoFileIsLeftAsItIsAndTheGameKept) {
+  const std::string devices = folder_.root() + "devices/";
+  fs::create_directory(devices);
+  ASSERT_EQ(mknod((devices + "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "tests run as root";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::function<bool()> still_there;
+    const char* is;
+  } cases[] = {
+      {"a link to a character device", [&] { fs::create_symlink(devices + "null", kScoreFileName); },
+       [&] { return fs::is_symlink(kScoreFileName) && fs::is_character_file(devices + "null"); }, "a character device"},
+      {"a FIFO", [] { ASSERT_EQ(mkfifo(kScoreFileName, 0600), 0); }, [] { return fs::is_fifo(kScoreFileName); },
+       "a FIFO"},
+      {"a folder", [] { fs::create_directory(kScoreFileName); }, [] { return fs::is_directory(kScoreFileName); },
+       "a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : KeptFiles()) fs::remove(name);
+    c.make();
+    NewRun();
+    EXPECT_TRUE(Highscores.empty());
+    Highscores.push_back(Record("kept", 7));
+    OpenDebugLog(folder_.files() + "Debug.txt");
+    SaveScores();
+    const std::vector<std::string> log = Log();
+    EXPECT_TRUE(c.still_there());
+    EXPECT_TRUE(Logged(log, std::string(" is ") + c.is + ", not a file, and is left as it is")) << (log.empty() ? "" : log.back());
+    EXPECT_EQ(KeptFiles().size(), 1u);
+    NewRun();
+    EXPECT_EQ(Names(Highscores), std::vector<std::string>{"kept"});
+    fs::remove_all(kScoreFileName);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(devices), fs::directory_iterator()), 1);
+}
+
+// Two game folders whose score files are links to one shared file: a save through one link waits
+// for a copy that holds the lock through the other (the lock goes beside the shared file), so the
+// shared file ends with both games.
+TEST_F(KeptScores, FoldersLinkedToOneFileLockEachOther) {
+  const std::string shared = folder_.root() + "shared/";
+  fs::create_directory(shared);
+  const std::string other_folder = folder_.root() + "other/";
+  fs::create_directory(other_folder);
+  fs::create_symlink(shared + "scores", kScoreFileName);
+  fs::create_symlink(shared + "scores", other_folder + kScoreFileName);
+  NewRun();
+  Highscores.push_back(Record("this folder", 5));
+  test::CopyHoldingLock other(SaveSideBase(other_folder + kScoreFileName) + ".lock", [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::vector<std::string> lines = {Scramble("|", RegKey), Scramble(ScoreRecordText(*Record("other folder", 4)), "")};
+    if (!plat::WritePrivateLinesAtomically(other_folder + kScoreFileName, lines)) throw 1;
+  });
+  ASSERT_EQ(other.problem(), "");
+  other.Go();
+  SaveScores();
+  EXPECT_EQ(other.Wait(), "");
+  EXPECT_EQ(Names(RecordsInFile()), (std::vector<std::string>{"this folder", "other folder"}));
+  EXPECT_TRUE(fs::is_symlink(kScoreFileName));
+  EXPECT_TRUE(fs::exists(shared + "scores.lock"));
 }
 
 }  // namespace
