@@ -114,6 +114,8 @@ std::vector<KeptSave> ReadKeptSaves(const std::string& path, size_t max_line_len
 }
 
 bool KeepSave(const std::string& path, const std::vector<std::string>& lines) {
+  // Nothing to keep (no setting changed): an empty kept file would be left for ever.
+  if (lines.empty()) return true;
   const std::string base = SaveSideBase(path);
   auto own = g_own.find(base);
   std::string name = own != g_own.end() ? own->second : ReserveKeptName(base);
