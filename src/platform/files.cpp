@@ -328,38 +328,31 @@ int OpenLockTarget(const std::string& lock_path) {
 
 }  // namespace
 
-FileLock::FileLock(const std::string& lock_path, int wait_ms,
-                   const std::function<void(int waited_ms)>& still_waiting) {
+FileLock::FileLock(const std::string& lock_path, const std::function<bool(int waited_ms)>& still_waiting) {
   const int fd = OpenLockTarget(lock_path);
-  if (fd < 0) {
-    no_locks_ = true;
-    return;
-  }
+  if (fd < 0) return;
   // Real time, not the program's clock: tests replace that one, and the other copy does not see it.
   const auto start = std::chrono::steady_clock::now();
-  int next_shown = kLockWaitShownMs;
   while (true) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
       fd_ = fd;
-      break;
+      outcome_ = Outcome::kHeld;
+      return;
     }
+    // Only a lock held elsewhere is worth waiting for; a file system without locks never gives
+    // one, to this copy or any other.
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
     waited_ms_ = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                       std::chrono::steady_clock::now() - start)
                                       .count());
-    // Only a lock held elsewhere is worth waiting for; a file system without locks never gives
-    // one, to this copy or any other.
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      no_locks_ = true;
+    if (still_waiting && !still_waiting(waited_ms_)) {
+      outcome_ = Outcome::kGivenUp;
       break;
     }
-    if (wait_ms >= 0 && waited_ms_ >= wait_ms) break;
-    if (still_waiting && waited_ms_ >= next_shown) {
-      still_waiting(waited_ms_);
-      next_shown = waited_ms_ + 100;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(waited_ms_ < kLockWaitShownMs ? 5 : 20));
+    // Quick tries first, for the usual holder that is done within a frame or two.
+    std::this_thread::sleep_for(std::chrono::milliseconds(waited_ms_ < 1000 ? 5 : 20));
   }
-  if (fd_ < 0) close(fd);
+  close(fd);
 }
 
 // Closing the descriptor releases the lock; the lock file stays, since removing it would let a
@@ -369,7 +362,7 @@ FileLock::~FileLock() {
 }
 
 FileLock::FileLock(FileLock&& other) noexcept
-    : fd_(other.fd_), no_locks_(other.no_locks_), waited_ms_(other.waited_ms_) {
+    : fd_(other.fd_), outcome_(other.outcome_), waited_ms_(other.waited_ms_) {
   other.fd_ = -1;
 }
 

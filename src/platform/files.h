@@ -144,30 +144,32 @@ class TextWriter {
 // a link, so nothing is ever made outside the folder; where it cannot be opened or made (a folder
 // that takes no new file, a link in its place) the folder that holds it is locked instead.
 //
-// The lock is waited for while another holder keeps it: up to wait_ms, or for as long as it takes
-// when wait_ms is negative, calling still_waiting (when given) with the time waited so far, about
-// every 100 ms once kLockWaitShownMs have passed. Only where no lock can be had at all (a file
-// system that gives none, a folder that is not there) is it not held and NoLocks() true: the
-// caller goes on without it, since no other copy can hold one either.
+// The lock is waited for while another holder keeps it. After each try that found it held,
+// still_waiting (when given) hears how long the wait has lasted and answers whether to go on; without
+// it the wait lasts for as long as it takes.
 class FileLock {
  public:
-  static constexpr int kLockWaitShownMs = 1000;
+  enum class Outcome {
+    kHeld,     // this object holds the lock
+    kNoLocks,  // none can be had here at all (a file system that gives none, a folder that is not
+               // there): the caller goes on without, since no other copy can hold one either
+    kGivenUp,  // still_waiting ended the wait while another holder kept the lock
+  };
 
-  FileLock(const std::string& lock_path, int wait_ms,
-           const std::function<void(int waited_ms)>& still_waiting = {});
+  explicit FileLock(const std::string& lock_path,
+                    const std::function<bool(int waited_ms)>& still_waiting = {});
   ~FileLock();
   FileLock(FileLock&& other) noexcept;
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  bool Held() const { return fd_ >= 0; }
-  bool NoLocks() const { return no_locks_; }
+  Outcome outcome() const { return outcome_; }
   // How long the lock was waited for, in milliseconds.
   int WaitedMs() const { return waited_ms_; }
 
  private:
   int fd_ = -1;
-  bool no_locks_ = false;
+  Outcome outcome_ = Outcome::kNoLocks;
   int waited_ms_ = 0;
 };
 

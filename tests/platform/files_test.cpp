@@ -329,29 +329,40 @@ TEST(FilesTest, MakeFoldersMakesTheChainOrNamesTheFolderThatFailed) {
   }
 }
 
-// The lock two copies of the game take around a save: had by one holder at a time, waited for as
-// long as asked (with word of the wait past a second), and had through the folder where no lock
-// file can be made or opened without following a link, so nothing is made outside the folder.
+// The lock two copies of the game take around a save: had by one holder at a time, waited for
+// until the caller gives up (hearing of the wait after every try), and had through the folder
+// where no lock file can be made or opened without following a link, so nothing is made outside
+// the folder.
 TEST(FilesTest, FileLockIsExclusiveAndNeverFollowsALink) {
+  using Outcome = FileLock::Outcome;
   GameFolder folder(false);
   const std::string path = folder.root() + "scores.lock";
   {
-    const FileLock first(path, 0);
-    ASSERT_TRUE(first.Held());
-    int shown = 0;
-    int last_shown = 0;
-    const FileLock second(path, FileLock::kLockWaitShownMs + 300, [&](int waited) {
-      ++shown;
-      last_shown = waited;
+    const FileLock first(path);
+    ASSERT_EQ(first.outcome(), Outcome::kHeld);
+    int asked = 0;
+    int last_waited = -1;
+    bool waited_in_order = true;
+    const FileLock second(path, [&](int waited) {
+      ++asked;
+      waited_in_order = waited_in_order && waited >= last_waited;
+      last_waited = waited;
+      return waited < 300;
     });
-    EXPECT_FALSE(second.Held());  // held elsewhere, even by another descriptor of this process
-    EXPECT_FALSE(second.NoLocks());
-    EXPECT_GE(second.WaitedMs(), FileLock::kLockWaitShownMs + 300);
-    EXPECT_GE(shown, 1);
-    EXPECT_GE(last_shown, FileLock::kLockWaitShownMs);
+    // Held elsewhere, even by another descriptor of this process.
+    EXPECT_EQ(second.outcome(), Outcome::kGivenUp);
+    EXPECT_GE(second.WaitedMs(), 300);
+    EXPECT_GE(asked, 2);
+    EXPECT_TRUE(waited_in_order);
+    // A caller that gives up at once is asked once and holds nothing.
+    asked = 0;
+    EXPECT_EQ(FileLock(path, [&](int) { return ++asked, false; }).outcome(), Outcome::kGivenUp);
+    EXPECT_EQ(asked, 1);
   }
-  EXPECT_TRUE(FileLock(path, 0).Held());  // the first holder gave it back
-  EXPECT_EQ(FileType(path), 1);           // the lock file stays for the next copy
+  // The first holder gave it back; a free lock is had without asking the caller anything.
+  EXPECT_EQ(FileLock(path, [](int) -> bool { ADD_FAILURE() << "asked while the lock was free"; return false; }).outcome(),
+            Outcome::kHeld);
+  EXPECT_EQ(FileType(path), 1);  // the lock file stays for the next copy
 
   // Where the lock file is a link, even one into nowhere, the folder is locked and nothing made.
   const std::string outside = folder.root() + "outside/";
@@ -359,15 +370,15 @@ TEST(FilesTest, FileLockIsExclusiveAndNeverFollowsALink) {
   std::filesystem::create_symlink(outside + "made-by-a-lock", folder.root() + "dangling.lock");
   std::filesystem::create_symlink(path, folder.root() + "linked.lock");
   ASSERT_TRUE(MakeFolder(folder.root() + "folder.lock"));
+  const auto give_up = [](int) { return false; };
   for (const char* name : {"dangling.lock", "linked.lock", "folder.lock"}) {
-    const FileLock lock(folder.root() + name, 0);
-    EXPECT_TRUE(lock.Held()) << name;
-    EXPECT_FALSE(FileLock(folder.root() + name, 0).Held()) << name << ": the lock it stands for is exclusive too";
+    const FileLock lock(folder.root() + name);
+    EXPECT_EQ(lock.outcome(), Outcome::kHeld) << name;
+    EXPECT_EQ(FileLock(folder.root() + name, give_up).outcome(), Outcome::kGivenUp)
+        << name << ": the lock it stands for is exclusive too";
   }
   EXPECT_TRUE(std::filesystem::is_empty(outside));
-  const FileLock missing(folder.root() + "missing/any.lock", 50);
-  EXPECT_FALSE(missing.Held());
-  EXPECT_TRUE(missing.NoLocks());
+  EXPECT_EQ(FileLock(folder.root() + "missing/any.lock", give_up).outcome(), Outcome::kNoLocks);
 }
 
 }  // namespace
