@@ -239,24 +239,40 @@ TEST(QueueDatabaseLaneTest, DatabaseWorkNeverWaitsBehindHashesNorForTheirRoom) {
   EXPECT_EQ(done.size(), 3u);
 }
 
-// Returning players (a name checked from one of its own networks) run before everyone, and a
-// full queue never refuses them: each takes the place of a job that is not returning, and with
-// none left it waits beyond the queue's room, while others are refused.
-TEST_F(QueueStandingTest, ReturningPlayersGoFirstAndAreNeverRefused) {
-  Start(2);
-  ASSERT_TRUE(Submit(1, {"10.1.0.1", true}, "flood"));
-  ASSERT_TRUE(Submit(2, {"10.2.0.1"}, "newcomer"));
-  EXPECT_TRUE(Submit(3, {.address = "10.3.0.1", .returning = true}, "r1"));
-  EXPECT_TRUE(Submit(4, {.address = "10.4.0.1", .returning = true}, "r2"));
-  EXPECT_TRUE(Submit(5, {.address = "10.5.0.1", .returning = true}, "r3"));
-  EXPECT_FALSE(Submit(6, {"10.6.0.1"}, "refused"));
-  const std::vector<WorkerPool::Done> done = Collect(*pool_, 2);
-  ASSERT_EQ(done.size(), 2u);
-  EXPECT_EQ(done[0].id, 1u);
-  EXPECT_EQ(done[1].id, 2u);
+// Returning players (a name checked from one of its own networks) run before everyone, but hold
+// at most three quarters of the room: past it a returning job stands as a newcomer's does, and
+// is refused like one (here its site would hold two jobs where the one it would replace holds
+// one). Nothing waits beyond the room.
+TEST_F(QueueStandingTest, ReturningPlayersGoFirstWithinTheirShareOfTheRoom) {
+  Start(5);
+  ASSERT_TRUE(Submit(1, {"2001:db8:1:1::1"}, "x"));
+  ASSERT_TRUE(Submit(2, {"2001:db8:1:2::1"}, "y"));
+  ASSERT_TRUE(Submit(3, {"10.3.0.1"}, "z"));
+  ASSERT_TRUE(Submit(4, {.address = "10.4.0.1", .returning = true}, "r1"));
+  ASSERT_TRUE(Submit(5, {.address = "10.5.0.1", .returning = true}, "r2"));
+  EXPECT_TRUE(Submit(6, {.address = "10.6.0.1", .returning = true}, "r3"));
+  EXPECT_FALSE(Submit(7, {.address = "2001:db8:1:1::5", .returning = true}, "r4"));
+  const std::vector<WorkerPool::Done> done = Collect(*pool_, 1);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].id, 2u);
   Release();
-  Collect(*pool_, 4);
-  EXPECT_EQ(Ran(), (std::vector<std::string>{"r1", "r2", "r3"}));
+  Collect(*pool_, 6);
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"r1", "r2", "r3", "x", "z"}));
+}
+
+// While others wait, returning players take three turns in a row at most: a flood holding
+// returning standings never takes every turn.
+TEST_F(QueueStandingTest, ReturningPlayersLeaveEveryFourthTurnToOthers) {
+  Start(8);
+  ASSERT_TRUE(Submit(1, {"10.1.0.1"}, "p"));
+  ASSERT_TRUE(Submit(2, {"10.9.0.1", true}, "failing"));
+  for (int i = 1; i <= 5; ++i) {
+    ASSERT_TRUE(Submit(10 + i, {.address = "10.2." + std::to_string(i) + ".1", .returning = true},
+                       "r" + std::to_string(i)));
+  }
+  Release();
+  Collect(*pool_, 8);
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"r1", "r2", "r3", "p", "r4", "r5", "failing"}));
 }
 
 TEST_F(QueueStandingTest, AReturningPlayerQueuedLastRunsFirst) {
