@@ -498,7 +498,7 @@ struct FloodFigures {
   std::vector<double> login_ms;  // each player's login, in order
   std::vector<int> login_status;
   std::vector<bool> login_accepted;
-  int accepted = 0;  // "Password Correct"
+  int accepted = 0;       // "Password Correct"
   bool uploaded = false;  // the players uploaded after their logins
   int stored = 0;         // uploads answered "Score received"
   Tally uploads;
@@ -955,8 +955,12 @@ const Homes kHomesV4 = {[](int i) { return ReturningAddress(i, 10); },
 // Returning player i's /48 is 2001:db8:300+i::/48, new player i's 2001:db8:400+i::/48.
 uint16_t ReturningSite(int i) { return static_cast<uint16_t>(0x300 + i); }
 const Homes kHomesV6 = {
-    [](int i) { return Ipv6({0x2001, 0xdb8, ReturningSite(i), 1, 0, 0, 0, 0x10}); },
-    [](int i) { return Ipv6({0x2001, 0xdb8, ReturningSite(i), 2, 0, 0, 0, 0x20}); },
+    [](int i) {
+      return Ipv6({0x2001, 0xdb8, ReturningSite(i), 1, 0, 0, 0, 0x10});
+    },
+    [](int i) {
+      return Ipv6({0x2001, 0xdb8, ReturningSite(i), 2, 0, 0, 0, 0x20});
+    },
     [](int i) {
       return Ipv6({0x2001, 0xdb8, static_cast<uint16_t>(0x400 + i), 1, 0, 0, 0, 0x20});
     }};
@@ -1003,7 +1007,10 @@ const KnownFlood kKnownFloods[] = {
     {"own48",
      "own48: one account of the attacker's own made from 2001:db8:bad::/48, then wrong passwords"
      " for it from random addresses of that /48",
-     &kHomesV6, 1, [](int) { return Ipv6({0x2001, 0xdb8, kIntruderSite, 1, 0, 0, 0, 1}); },
+     &kHomesV6, 1,
+     [](int) {
+       return Ipv6({0x2001, 0xdb8, kIntruderSite, 1, 0, 0, 0, 1});
+     },
      [](uint64_t n) { return RandomIn48(kIntruderSite, n); },
      [](uint64_t) { return IntruderName(0); }},
     {"own24",
@@ -1014,12 +1021,19 @@ const KnownFlood kKnownFloods[] = {
      [](uint64_t n) { return IntruderName(static_cast<int>(n % 20)); }},
     {"name48",
      "name48: no account; wrong passwords for Player0 from random addresses of Player0's own /48",
-     &kHomesV6, 0, {}, [](uint64_t n) { return RandomIn48(ReturningSite(0), n); },
+     &kHomesV6,
+     0,
+     {},
+     [](uint64_t n) { return RandomIn48(ReturningSite(0), n); },
      [](uint64_t) { return PlayerName(0); }},
     {"name24",
      "name24: no account; wrong passwords for Player0 from the other 253 addresses of Player0's"
      " own /24",
-     &kHomesV4, 0, {}, NeighbourOfPlayer0, [](uint64_t) { return PlayerName(0); }},
+     &kHomesV4,
+     0,
+     {},
+     NeighbourOfPlayer0,
+     [](uint64_t) { return PlayerName(0); }},
 };
 
 // How the players of one kind fared: each one's time, status, and whether it was in (accepted
@@ -1132,9 +1146,11 @@ KnownFigures MeasureKnownFlood(const Side& side, const KnownFlood& case_flood,
       const int i = j / 2;
       const auto at = static_cast<size_t>(i);
       if (j % 2 == 0) {
-        returning[at] = Ask(server.port(), t::LoginPath(PlayerName(i), "secret"), homes.returning(i));
+        returning[at] =
+            Ask(server.port(), t::LoginPath(PlayerName(i), "secret"), homes.returning(i));
       } else {
-        newcomers[at] = Ask(server.port(), t::LoginPath(NewbieName(i), "secret"), homes.newcomer(i));
+        newcomers[at] =
+            Ask(server.port(), t::LoginPath(NewbieName(i), "secret"), homes.newcomer(i));
       }
     });
   }
@@ -1384,9 +1400,9 @@ Arrivals ProbeNewPlayers(const Server& server, int first) {
   for (int j = 0; j < kProbers; ++j) {
     threads.emplace_back([&, j] {
       SleepSeconds(0.1 * j);
-      answers[static_cast<size_t>(j)] = Ask(
-          server.port(), t::LoginPath("Prober" + std::to_string(first + j), "secret"),
-          ProberAddress(first + j));
+      answers[static_cast<size_t>(j)] =
+          Ask(server.port(), t::LoginPath("Prober" + std::to_string(first + j), "secret"),
+              ProberAddress(first + j));
     });
   }
   for (std::thread& th : threads) th.join();
@@ -1403,8 +1419,9 @@ HeldFigures MeasureHeld(const Side& side, const std::string& db) {
   f.file_limit = FileLimitOf(server);
   // The holder's own account, its network known from a login.
   if (!Register(server.port(), kHolderName, "secret", kHolderHome) ||
-      !Starts(t::BodyOf(Ask(server.port(), t::LoginPath(kHolderName, "secret"), kHolderHome).e.reply),
-              "Password Correct|")) {
+      !Starts(
+          t::BodyOf(Ask(server.port(), t::LoginPath(kHolderName, "secret"), kHolderHome).e.reply),
+          "Password Correct|")) {
     std::fprintf(stderr, "score_server_load: the holder's account could not be made\n");
   }
   const double cpu_start = server.CpuSeconds();
@@ -1794,8 +1811,8 @@ long RaiseFileLimit(const std::set<std::string>& cases) {
   const auto need = [&](const char* name, long files_needed) {
     if (cases.count(name) && limit < files_needed) {
       std::fprintf(stderr,
-                   "score_server_load: only %ld open files allowed; the %s case needs %ld\n",
-                   limit, name, files_needed);
+                   "score_server_load: only %ld open files allowed; the %s case needs %ld\n", limit,
+                   name, files_needed);
     }
   };
   need("slow", 4096 + 1024);
@@ -1829,12 +1846,13 @@ int main(int argc, char** argv) {
     if (option == "--records") records = std::max(kTables, std::atoi(argv[i + 1]));
   }
   if (argc % 2 == 0) {
-    std::fprintf(stderr,
-                 "usage: score_server_load [--before PROGRAM] [--after PROGRAM] [--rounds N]"
-                 " [--seconds S] [--records N]\n"
-                 "                         [--cases tables,hash,workers,flood,rotating,paced,"
-                 "remembered,returning,ipv6,\n"
-                 "                                  own48,own24,name48,name24,held,slow,uploads]\n");
+    std::fprintf(
+        stderr,
+        "usage: score_server_load [--before PROGRAM] [--after PROGRAM] [--rounds N]"
+        " [--seconds S] [--records N]\n"
+        "                         [--cases tables,hash,workers,flood,rotating,paced,"
+        "remembered,returning,ipv6,\n"
+        "                                  own48,own24,name48,name24,held,slow,uploads]\n");
     return 2;
   }
   const std::set<std::string> cases = ReadCases(cases_text);
@@ -2011,9 +2029,7 @@ int main(int argc, char** argv) {
                   kFloodAddresses);
     Rounds<KnownFigures>(
         title, sides, rounds,
-        [&](const Side& s) {
-          return MeasureKnownFlood(s, flood, seeds[s.name], folder / "known");
-        },
+        [&](const Side& s) { return MeasureKnownFlood(s, flood, seeds[s.name], folder / "known"); },
         PrintKnownFlood, SummariseKnownFlood);
   }
   if (cases.count("held")) {
