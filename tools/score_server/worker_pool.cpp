@@ -193,17 +193,18 @@ bool WorkerPool::TrySubmit(uint64_t id, const Ticket& ticket, Job job) {
   return true;
 }
 
-void WorkerPool::Cancel(uint64_t id) {
+bool WorkerPool::Cancel(uint64_t id) {
   Job cancelled;
   const std::lock_guard<std::mutex> lock(mutex_);
   for (LaneQueue* lane : {&hashing_, &database_}) {
     for (size_t i = 0; i < lane->jobs.size(); ++i) {
       if (lane->jobs[i].id == id) {
         cancelled = Remove(*lane, i);
-        return;
+        return true;
       }
     }
   }
+  return false;
 }
 
 std::vector<WorkerPool::Done> WorkerPool::TakeDone() {
