@@ -71,6 +71,12 @@ inline ClientLimits NoClientLimits() {
 
 class ScoreServer {
  public:
+  // Addresses of a network (or an IPv6 site) whose checks failed within a minute, from which its
+  // jobs stand behind.
+  static constexpr size_t kFailingNetworkAddresses = 3;
+  // How long a failed check marks its address, its network and its name.
+  static constexpr std::chrono::seconds kFailingFor{60};
+
   ScoreServer();
   ScoreServer(const ScoreServer&) = delete;
   ScoreServer& operator=(const ScoreServer&) = delete;
@@ -158,6 +164,9 @@ class ScoreServer {
   // Counts a failed check (or one refused for the address's pace, then without a name) against
   // peer, its network, its site and the name.
   void NoteFailedCheck(const std::string& peer, const std::string& name);
+  // Reads the networks' key kept beside the database at path, and the known networks from the
+  // store (its lock held); false with *error set.
+  bool LoadKnownNetworks(const std::string& path, std::string* error);
   // Keeps peer's network as one that name passed a check from (the store's lock held).
   void KeepNetwork(const std::string& name, const std::string& peer);
   std::string Register(const std::string& peer, const Credentials& c, std::string* stored_hash);
