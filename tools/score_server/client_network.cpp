@@ -39,11 +39,10 @@ void KnownNetworks::Forget(const std::vector<std::string>& keys) {
   for (const std::string& key : keys) known_.erase(key);
 }
 
-bool MakeNetworkKey(std::string* key) {
+void MakeNetworkKey(std::string* key) {
   key->assign(KnownNetworks::kKeyBytes, '\0');
   StartCryptography();
   randombytes_buf(key->data(), key->size());
-  return true;
 }
 
 namespace {

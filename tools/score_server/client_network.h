@@ -42,9 +42,9 @@ class KnownNetworks {
   std::unordered_set<std::string> known_;
 };
 
-// A new key for KnownNetworks in *key, from libsodium's randomness (which
-// ends the process rather than hand out no randomness, so this is always true).
-bool MakeNetworkKey(std::string* key);
+// A new key for KnownNetworks in *key, from libsodium's randomness (which ends the process
+// rather than hand out none).
+void MakeNetworkKey(std::string* key);
 // Reads the key at path, or makes one there readable by its owner only when there is no file;
 // false with *error set when neither can be done (a file of another length, or anything but a
 // regular file, is not a key: it is refused without waiting on it). A key that others could read
