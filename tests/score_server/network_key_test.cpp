@@ -34,7 +34,7 @@ Clock::duration StartTime(const std::string& folder) {
 
 TEST(NetworkKeyTest, WhatIsNoRegularFileIsRefusedWithoutWaitingOnIt) {
   const test::TempFolder folder;
-  const Clock::duration bound = StartTime(folder.path()) * 1000 + std::chrono::seconds(1);
+  const Clock::duration bound = StartTime(folder.path()) * 100 + std::chrono::seconds(1);
   const struct {
     const char* what;
     int (*make)(const char* path);
