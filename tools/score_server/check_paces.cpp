@@ -45,7 +45,9 @@ std::string ScoreServer::TakePace(const std::string& peer, const Credentials& c,
   // The name cannot hold a "|" (it ends at the first), so the key names one pair.
   const std::string pair = peer + "|" + c.name;
   check->remembered = credentials_.Knows(c.name, c.password);
-  check->returning = known_.Knows(known_.KeyOf(c.name, peer));
+  check->network_key = known_.KeyOf(c.name, peer);
+  check->returning = known_.Knows(check->network_key) &&
+                     precedence_.Claim(check->network_key, &check->precedence, now_());
   // A remembered password needs no hash, so nothing is reserved for it; a pair slowed by
   // failures stays slowed all the same.
   const FailureRoom::Full full = check->remembered ? failures_.Look(pair, &check->failure)

@@ -34,25 +34,27 @@ WorkerPool::Ticket ScoreServer::TicketFor(const Check& check) {
     ticket.lane = WorkerPool::Lane::Database;
     return ticket;
   }
-  ticket.address_failing = failed_addresses_.Failing(check.peer);
-  ticket.network_failing =
-      NetworkFailing(NetworkOf(check.peer)) || NetworkFailing(SiteOf(check.peer));
+  const Clock::time_point now = now_();
+  ticket.address_failing = failed_addresses_.Failing(check.peer, now);
+  ticket.network_failing = failed_networks_.Failing(NetworkOf(check.peer), now);
+  ticket.site_failing = failed_networks_.Failing(SiteOf(check.peer), now);
   // The name's failures from elsewhere are a flood's, not its owner's at home.
-  ticket.name_failing = !check.returning && failed_names_.Failing(check.c.name);
+  ticket.name_failing = !check.returning && failed_names_.Failing(check.c.name, now);
   return ticket;
 }
 
 bool ScoreServer::NetworkFailing(const std::string& network) {
-  return failed_networks_.Failing(network);
+  return failed_networks_.Failing(network, now_());
 }
 
 void ScoreServer::NoteFailedCheck(const std::string& peer, const std::string& name) {
-  failed_addresses_.Note(peer, peer);
+  const Clock::time_point now = now_();
+  failed_addresses_.Note(peer, peer, now);
   const std::string network = NetworkOf(peer);
   const std::string site = SiteOf(peer);
-  failed_networks_.Note(network, peer);
-  if (site != network) failed_networks_.Note(site, peer);
-  if (!name.empty()) failed_names_.Note(name, peer);
+  failed_networks_.Note(network, peer, now);
+  if (site != network) failed_networks_.Note(site, peer, now);
+  if (!name.empty()) failed_names_.Note(name, peer, now);
 }
 
 bool ScoreServer::Verified(Check& check, const std::string& stored_hash) {
@@ -64,6 +66,9 @@ bool ScoreServer::Verified(Check& check, const std::string& stored_hash) {
     return true;
   }
   NoteFailedCheck(check.peer, check.c.name);
+  // A wrong password from one of the name's own networks: that network's precedence for the
+  // name ends, whoever there sent it.
+  if (known_.Knows(check.network_key)) precedence_.End(check.network_key, now_());
   // The failure that used the last of the pair's room starts the slow pace: worth a line. Those
   // checked at the same time found no room and were refused before their hash.
   if (check.failure.Failed()) {

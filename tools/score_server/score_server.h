@@ -26,6 +26,7 @@
 #include "password_hash.h"
 #include "rate_limits.h"
 #include "registration_limits.h"
+#include "returning_precedence.h"
 #include "score_store.h"
 #include "serve_loop.h"
 #include "server_log.h"
@@ -80,6 +81,7 @@ inline ClientLimits NoClientLimits() {
 
 class ScoreServer {
  public:
+  using Clock = RecentFailures::Clock;
   // Addresses of a network (or an IPv6 site) whose checks failed within a minute, from which its
   // jobs stand behind.
   static constexpr size_t kFailingNetworkAddresses = 3;
@@ -114,6 +116,9 @@ class ScoreServer {
   void SetWallClock(std::function<std::chrono::system_clock::time_point()> clock) {
     wall_clock_ = std::move(clock);
   }
+  // The clock the failure marks and the returning players' precedence are read from;
+  // steady_clock by default. Set before serving.
+  void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
   // Where the operator's lines go (refused writes, storage errors); WriteLogLine by default.
   // Lines never hold a password, a token or a query; names are written Quoted, and a run of
   // like refusals from one address is one line a minute with its count, and from all addresses
@@ -153,8 +158,12 @@ class ScoreServer {
     Credentials c;
     // The password is among those verified lately: no hash, so no failure reserved.
     bool remembered = false;
-    // The name passed a check from this client's network before (see KnownNetworks).
+    // The name and this client's network, as KnownNetworks writes them.
+    std::string network_key;
+    // The name passed a check from this client's network before (see KnownNetworks), and this
+    // check holds that network's precedence for the name.
     bool returning = false;
+    ReturningPrecedence::Hold precedence;
     FailureRoom::Reservation failure;
   };
   bool ReadCredentials(const std::string& input, Credentials* out) const;
@@ -250,6 +259,8 @@ class ScoreServer {
   RecentFailures failed_names_;
   // The networks each player passed a check from, read at the start and kept on every pass.
   KnownNetworks known_;
+  ReturningPrecedence precedence_{kFailingFor};
+  std::function<Clock::time_point()> now_ = [] { return Clock::now(); };
 };
 
 }  // namespace ku_score_server
