@@ -1,9 +1,8 @@
 // The epoll loop behind Serve. Each connection moves through its phases: reading its head (or,
 // over a connection limit, being refused), waiting for a worker's reply (when it needs one) or
 // for the end of a refusal's pause, writing the reply, and draining what the client still sends
-// until it closes. Deadlines sit in one
-// ordered set, so a round costs what its events and expired deadlines cost, not what the number
-// of open connections does.
+// until it closes. Deadlines sit in one ordered set, so a round costs what its events and expired
+// deadlines cost, not what the number of open connections does.
 //
 // Two rules hold the loop together:
 // - Whatever may set a connection Done (handling its events, a deadline, a worker's reply, making
