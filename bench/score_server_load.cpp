@@ -29,6 +29,31 @@
 //            address in each of 4,096 /64s of one /48, while 5 players whose accounts were made
 //            from elsewhere log in once each from /48s of their own, for the first time; then
 //            one /64 tries to register 40 accounts, one address each, over 12 s (4 x --seconds).
+//   own48, own24, name48, name24: floods from inside networks the server knows. As in the
+//            returning case, 10 players register and log in once each from networks of their own
+//            (/48s for the IPv6 cases, through the proxy's route; /24s for the IPv4 ones) and the
+//            server is stopped and started again on the same database; then 16 s of
+//            wrong-password logins from 256 clients, during which 10 returning players (from
+//            another address of their network) and 10 new ones (registering from networks of
+//            their own) log in alternately, one every 0.3 s: how many of each are in within the
+//            game's 5 s, their median and worst times. The floods:
+//              own48:  one account of the attacker's own, made (and logged in to) from its /48
+//                      before the restart; wrong passwords for it from random addresses there;
+//              own24:  21 accounts tried from one /24 (the network's hourly 20 are made, the
+//                      21st is refused), wrong passwords for them from the /24's 254 addresses;
+//              name48: no account: wrong passwords for a returning player's name from random
+//                      addresses of that player's own /48;
+//              name24: the same from the other 253 addresses of the player's own /24.
+//   held:    16,500 connections opened over 10 s from 127.0.0.1 as the trusted proxy's, each
+//            naming a random address of one /48 in X-Forwarded-For and sending one wrong password
+//            for the account that /48 made, then never read; 5 new players from /48s of their
+//            own register right after the burst and at +5, +10, +15 and +20 s: in within 5 s or
+//            not, and their times, with the descriptors the server holds, its VmRSS and VmHWM and
+//            its CPU since the burst; after 45 s, what each held connection was answered. The
+//            bench raises its open-file limit to the hard one, and the server inherits it (the
+//            first line gives it; each round the server's own, from /proc). The proxy's own
+//            address is never held to a per-address limit on the server as built here; a build
+//            that holds it to one must be run with that limit lifted, as behind nginx.
 //   slow:    4,096 connections from 256 addresses (16 each) dripping a request head a byte every
 //            0.5 s, reconnecting whenever the server closes one, while fresh addresses fetch a
 //            table: p99, worst, failures and time-outs at the game's 5 s.
@@ -40,6 +65,7 @@
 // be what delays the clients being measured.
 #include <arpa/inet.h>
 #include <sqlite3.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -107,6 +133,7 @@ class Server {
   }
   int port() const { return port_; }
   double CpuSeconds() const { return process_.CpuSeconds(); }
+  pid_t pid() const { return process_.pid(); }
   // A clean stop, so the database file alone holds everything (a WAL is folded back in).
   bool Stop() { return process_.Stop(SIGTERM, std::chrono::seconds(30)) == 0; }
 
@@ -471,7 +498,7 @@ struct FloodFigures {
   std::vector<double> login_ms;  // each player's login, in order
   std::vector<int> login_status;
   std::vector<bool> login_accepted;
-  int accepted = 0;  // "Password Correct"
+  int accepted = 0;       // "Password Correct"
   bool uploaded = false;  // the players uploaded after their logins
   int stored = 0;         // uploads answered "Score received"
   Tally uploads;
@@ -908,6 +935,583 @@ void SummariseIpv6(const std::vector<Ipv6Figures>& list) {
               Median(Each<F>(list, [](const F& f) { return f.cpu_s; })));
 }
 
+// --- own48, own24, name48, name24: floods from inside networks the server knows ---------------
+
+// After a restart, as in the returning case: 10 returning players, whose networks the server
+// knows from a login before it, and 10 new players registering from networks of their own, one
+// every 0.3 s, alternately, while the flood runs for kKnownFloodSeconds.
+constexpr double kKnownFloodSeconds = 16;
+constexpr double kKnownWarmUp = 3;
+
+// Player i's networks in one family: it registers and first logs in from home(i), comes back
+// under the flood from returning(i), another address of the same network; new player i
+// registers from newcomer(i).
+struct Homes {
+  std::function<std::string(int)> home, returning, newcomer;
+};
+const Homes kHomesV4 = {[](int i) { return ReturningAddress(i, 10); },
+                        [](int i) { return ReturningAddress(i, 20); },
+                        [](int i) { return "127.10." + std::to_string(i) + ".20"; }};
+// Returning player i's /48 is 2001:db8:300+i::/48, new player i's 2001:db8:400+i::/48.
+uint16_t ReturningSite(int i) { return static_cast<uint16_t>(0x300 + i); }
+const Homes kHomesV6 = {
+    [](int i) {
+      return Ipv6({0x2001, 0xdb8, ReturningSite(i), 1, 0, 0, 0, 0x10});
+    },
+    [](int i) {
+      return Ipv6({0x2001, 0xdb8, ReturningSite(i), 2, 0, 0, 0, 0x20});
+    },
+    [](int i) {
+      return Ipv6({0x2001, 0xdb8, static_cast<uint16_t>(0x400 + i), 1, 0, 0, 0, 0x20});
+    }};
+
+std::string NewbieName(int i) { return "Newbie" + std::to_string(i); }
+std::string IntruderName(int k) { return "Intruder" + std::to_string(k); }
+
+// The n-th of a stream of addresses spread at random (but the same in every round) over the /48
+// 2001:db8:SITE::/48: a fresh /64 and interface for nearly every exchange.
+std::string RandomIn48(uint16_t site, uint64_t n) {
+  uint64_t z = n * 0x9e3779b97f4a7c15ULL + 0x632be59bd9b4e019ULL;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  z ^= z >> 31;
+  const auto g = [z](int shift) { return static_cast<uint16_t>(z >> shift); };
+  return Ipv6({0x2001, 0xdb8, site, g(0), g(16), g(32), g(48), static_cast<uint16_t>(n | 1)});
+}
+
+// The attacker's /24 is 127.11.0.0/24, its /48 2001:db8:bad::/48.
+constexpr int kIntruderGroup = 11;
+constexpr uint16_t kIntruderSite = 0xbad;
+std::string IntruderV4(int host) {
+  return "127." + std::to_string(kIntruderGroup) + ".0." + std::to_string(host);
+}
+// Host h (1 to 253) of player 0's /24 other than the address it logs in from under the flood.
+std::string NeighbourOfPlayer0(uint64_t n) {
+  const int host = static_cast<int>(n % 253) + 1;
+  return ReturningAddress(0, host >= 20 ? host + 1 : host);
+}
+
+struct KnownFlood {
+  const char* name;
+  const char* title;
+  const Homes* homes;
+  // Accounts the attacker tries to register (and then logs in to once) before the restart, the
+  // k-th from own_home(k).
+  int own_accounts;
+  std::function<std::string(int)> own_home;
+  // The address and the name of the flood's n-th wrong-password login.
+  std::function<std::string(uint64_t)> from, guessed;
+};
+
+const KnownFlood kKnownFloods[] = {
+    {"own48",
+     "own48: one account of the attacker's own made from 2001:db8:bad::/48, then wrong passwords"
+     " for it from random addresses of that /48",
+     &kHomesV6, 1,
+     [](int) {
+       return Ipv6({0x2001, 0xdb8, kIntruderSite, 1, 0, 0, 0, 1});
+     },
+     [](uint64_t n) { return RandomIn48(kIntruderSite, n); },
+     [](uint64_t) { return IntruderName(0); }},
+    {"own24",
+     "own24: 21 accounts tried from 127.11.0.0/24 (the 21st over its network's hourly 20), then"
+     " wrong passwords for them from the /24's 254 addresses",
+     &kHomesV4, 21, [](int k) { return IntruderV4(k + 1); },
+     [](uint64_t n) { return IntruderV4(static_cast<int>(n % 254) + 1); },
+     [](uint64_t n) { return IntruderName(static_cast<int>(n % 20)); }},
+    {"name48",
+     "name48: no account; wrong passwords for Player0 from random addresses of Player0's own /48",
+     &kHomesV6,
+     0,
+     {},
+     [](uint64_t n) { return RandomIn48(ReturningSite(0), n); },
+     [](uint64_t) { return PlayerName(0); }},
+    {"name24",
+     "name24: no account; wrong passwords for Player0 from the other 253 addresses of Player0's"
+     " own /24",
+     &kHomesV4,
+     0,
+     {},
+     NeighbourOfPlayer0,
+     [](uint64_t) { return PlayerName(0); }},
+};
+
+// How the players of one kind fared: each one's time, status, and whether it was in (accepted
+// within the game's 5 s).
+struct Arrivals {
+  std::vector<double> ms;
+  std::vector<int> status;
+  int in = 0;
+  void Add(const t::Timed& e, const std::string& accepted) {
+    ms.push_back(e.ms);
+    status.push_back(StatusOf(e));
+    if (Starts(t::BodyOf(e.e.reply), accepted) &&
+        e.ms <= static_cast<double>(t::kGameExchangeLimit.count())) {
+      ++in;
+    }
+  }
+  std::string Statuses() const {
+    std::map<int, int> counts;
+    for (const int s : status) ++counts[s];
+    std::string text;
+    for (const auto& [s, count] : counts) {
+      text += (text.empty() ? "" : " ") + std::to_string(s) + ":" + std::to_string(count);
+    }
+    return text;
+  }
+  // "in/of (median M ms, worst W ms) [statuses]"
+  std::string Line() const {
+    char text[160];
+    std::snprintf(text, sizeof text, "%2d/%zu in (median %5.0f ms, worst %5.0f ms) [%s]", in,
+                  ms.size(), Median(ms), Percentile(ms, 100), Statuses().c_str());
+    return text;
+  }
+};
+
+// Registers players.count accounts from home(i) and logs each in once from there; how many
+// accounts were made and how many logins accepted. One at a time when sequential, so a limit
+// refuses the last ones.
+std::pair<int, int> RegisterAndLogIn(int port, const std::function<std::string(int)>& name,
+                                     const std::function<std::string(int)>& home, int count,
+                                     bool sequential) {
+  std::atomic<int> made{0}, in{0};
+  const auto one = [&](int i) {
+    if (!Register(port, name(i), "secret", home(i))) return;
+    ++made;
+    const t::Timed login = Ask(port, t::LoginPath(name(i), "secret"), home(i));
+    if (Starts(t::BodyOf(login.e.reply), "Password Correct|")) ++in;
+  };
+  if (sequential) {
+    for (int i = 0; i < count; ++i) one(i);
+  } else {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) threads.emplace_back(one, i);
+    for (std::thread& th : threads) th.join();
+  }
+  return {made.load(), in.load()};
+}
+
+// The database of a case as its side's server left it: the returning players and the attacker's
+// accounts made and logged in once; what was made is printed.
+bool SeedKnownFlood(const Side& side, const KnownFlood& flood, const std::filesystem::path& seed) {
+  std::filesystem::remove_all(seed);
+  std::filesystem::create_directories(seed);
+  Server server(side, (seed / "scores.db").string(), kTrustingProxy);
+  if (server.port() == 0) return false;
+  const auto players =
+      RegisterAndLogIn(server.port(), PlayerName, flood.homes->home, kPlayers, false);
+  std::printf("  %s: %d of %d players registered, %d logged in", side.name.c_str(), players.first,
+              kPlayers, players.second);
+  if (flood.own_accounts > 0) {
+    const auto own =
+        RegisterAndLogIn(server.port(), IntruderName, flood.own_home, flood.own_accounts, true);
+    std::printf("; the attacker's accounts: %d of %d made", own.first, flood.own_accounts);
+  }
+  std::printf("\n");
+  return server.Stop() && players.first == kPlayers && players.second == kPlayers;
+}
+
+struct KnownFigures {
+  Arrivals returning, newcomers;
+  Tally flood;
+  double cpu_s = 0, wall_s = 0;  // the server's, over the flood
+};
+
+KnownFigures MeasureKnownFlood(const Side& side, const KnownFlood& case_flood,
+                               const std::filesystem::path& seed,
+                               const std::filesystem::path& folder) {
+  std::filesystem::remove_all(folder);
+  std::filesystem::copy(seed, folder, std::filesystem::copy_options::recursive);
+  Server server(side, (folder / "scores.db").string(), kTrustingProxy);
+  KnownFigures f;
+  if (server.port() == 0) return f;
+  const double cpu_start = server.CpuSeconds();
+  const auto start = Clock::now();
+  const auto next_from = std::make_shared<std::atomic<uint64_t>>(0);
+  const auto next_name = std::make_shared<std::atomic<uint64_t>>(0);
+  Crowd flood(
+      server.port(), kFloodAddresses,
+      [next_from, &case_flood](int) { return case_flood.from((*next_from)++); },
+      [next_name, &case_flood](int i) {
+        return t::LoginPath(case_flood.guessed((*next_name)++), "guess" + std::to_string(i));
+      },
+      true);
+  SleepSeconds(kKnownWarmUp);
+  std::vector<t::Timed> returning(kPlayers), newcomers(kPlayers);
+  std::vector<std::thread> players;
+  const Homes& homes = *case_flood.homes;
+  for (int j = 0; j < 2 * kPlayers; ++j) {
+    players.emplace_back([&, j] {
+      SleepSeconds(0.3 * j);
+      const int i = j / 2;
+      const auto at = static_cast<size_t>(i);
+      if (j % 2 == 0) {
+        returning[at] =
+            Ask(server.port(), t::LoginPath(PlayerName(i), "secret"), homes.returning(i));
+      } else {
+        newcomers[at] =
+            Ask(server.port(), t::LoginPath(NewbieName(i), "secret"), homes.newcomer(i));
+      }
+    });
+  }
+  for (std::thread& th : players) th.join();
+  std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>(kKnownFloodSeconds)));
+  f.flood = flood.Stop();
+  f.wall_s = Seconds(Clock::now() - start);
+  f.cpu_s = server.CpuSeconds() - cpu_start;
+  for (const t::Timed& e : returning) f.returning.Add(e, "Password Correct|");
+  for (const t::Timed& e : newcomers) f.newcomers.Add(e, "Welcome!|");
+  return f;
+}
+
+void PrintKnownFlood(const KnownFigures& f) {
+  std::printf("new %s | returning %s | flood %.0f/s [%s] | cpu %.2f s over %.2f s\n",
+              f.newcomers.Line().c_str(), f.returning.Line().c_str(),
+              f.flood.ms.size() / std::max(f.wall_s, 1e-9), f.flood.Statuses().c_str(), f.cpu_s,
+              f.wall_s);
+}
+
+// A figure's median over the rounds with its spread, "M (LOW-HIGH)".
+std::string Spread(const std::vector<double>& values, const char* format = "%.0f") {
+  if (values.empty()) return "-";
+  char median[32], low[32], high[32];
+  std::snprintf(median, sizeof median, format, Median(values));
+  std::snprintf(low, sizeof low, format, *std::min_element(values.begin(), values.end()));
+  std::snprintf(high, sizeof high, format, *std::max_element(values.begin(), values.end()));
+  return std::string(median) + " (" + low + "-" + high + ")";
+}
+
+// Over the rounds: each round's count in, then the median of their medians and worsts.
+std::string SummariseArrivals(const std::vector<Arrivals>& list) {
+  std::string in;
+  std::vector<double> medians, worsts;
+  for (const Arrivals& a : list) {
+    in += (in.empty() ? "" : ",") + std::to_string(a.in);
+    medians.push_back(Median(a.ms));
+    worsts.push_back(Percentile(a.ms, 100));
+  }
+  const size_t of = list.empty() ? 0 : list.front().ms.size();
+  return in + " of " + std::to_string(of) + ", median " + Spread(medians) + " ms, worst " +
+         Spread(worsts) + " ms";
+}
+
+void SummariseKnownFlood(const std::vector<KnownFigures>& list) {
+  using F = KnownFigures;
+  std::vector<Arrivals> returning, newcomers;
+  for (const F& f : list) {
+    returning.push_back(f.returning);
+    newcomers.push_back(f.newcomers);
+  }
+  std::printf("new in %s | returning in %s | cpu %s s over %s s\n",
+              SummariseArrivals(newcomers).c_str(), SummariseArrivals(returning).c_str(),
+              Spread(Each<F>(list, [](const F& f) { return f.cpu_s; }), "%.1f").c_str(),
+              Spread(Each<F>(list, [](const F& f) { return f.wall_s; }), "%.1f").c_str());
+}
+
+// --- held: a burst of connections that never read their answers -------------------------------
+
+constexpr int kHeldConnections = 16500;
+constexpr double kBurstSeconds = 10;
+// New players from other networks probe at these seconds after the burst, five at a time.
+constexpr std::array<double, 5> kProbeAfter = {0, 5, 10, 15, 20};
+constexpr int kProbers = 5;
+// When the held connections' answers are read, after the burst.
+constexpr double kAnswersAfter = 45;
+// The holder's /48, 2001:db8:bad::/48 as in own48, and its one account.
+const std::string kHolderHome = Ipv6({0x2001, 0xdb8, kIntruderSite, 1, 0, 0, 0, 1});
+const std::string kHolderName = IntruderName(0);
+// Prober k registers from a /48 of its own, 2001:db8:500+k::/48.
+std::string ProberAddress(int k) {
+  return Ipv6({0x2001, 0xdb8, static_cast<uint16_t>(0x500 + k), 1, 0, 0, 0, 0x20});
+}
+
+// What the server uses, from /proc.
+struct ServerUse {
+  int files = 0;                // descriptors it holds
+  long rss_kb = 0, hwm_kb = 0;  // VmRSS, VmHWM
+  double cpu_s = 0;
+};
+ServerUse UseOf(const Server& server) {
+  ServerUse use;
+  const std::string proc = "/proc/" + std::to_string(server.pid());
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(proc + "/fd", error), end; !error && it != end;
+       it.increment(error)) {
+    ++use.files;
+  }
+  std::ifstream status(proc + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (Starts(line, "VmRSS:")) use.rss_kb = std::atol(line.c_str() + 6);
+    if (Starts(line, "VmHWM:")) use.hwm_kb = std::atol(line.c_str() + 6);
+  }
+  use.cpu_s = server.CpuSeconds();
+  return use;
+}
+// The soft limit of open files in force for the server, as /proc shows it.
+std::string FileLimitOf(const Server& server) {
+  std::ifstream limits("/proc/" + std::to_string(server.pid()) + "/limits");
+  for (std::string line; std::getline(limits, line);) {
+    if (Starts(line, "Max open files")) {
+      std::istringstream fields(line.substr(14));
+      std::string soft;
+      fields >> soft;
+      return soft;
+    }
+  }
+  return "?";
+}
+
+// One thread opening count connections to the server evenly over seconds (from 127.0.0.1, as a
+// proxy's), each sending request(i) once it is connected and then never reading, until
+// Stop(); then Answers() reads what each was sent meanwhile.
+class HeldBurst {
+ public:
+  HeldBurst(int port, int count, double seconds, std::function<std::string(int)> request)
+      : fds_(static_cast<size_t>(count), -1),
+        sent_(static_cast<size_t>(count), false),
+        thread_([=, this] { Hold(port, count, seconds, request); }) {}
+  ~HeldBurst() {
+    Stop();
+    for (const int fd : fds_) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // Blocks until every connection was started (or Stop).
+  Clock::time_point AwaitOpened() {
+    while (!opened_all_ && !stop_) SleepSeconds(0.01);
+    return opened_at_;
+  }
+  int opened() const { return opened_; }
+  int heads_sent() const { return heads_; }
+  int failed() const { return failed_; }
+  // After Stop: each connection by what it was sent, its status or what became of it instead.
+  std::map<std::string, int> Answers() {
+    std::map<std::string, int> answers;
+    for (size_t i = 0; i < fds_.size(); ++i) {
+      if (fds_[i] < 0) {
+        ++answers["failed"];
+        continue;
+      }
+      if (!sent_[i]) {
+        ++answers["never connected"];
+        continue;
+      }
+      std::string reply;
+      char buffer[4096];
+      ssize_t n;
+      while ((n = recv(fds_[i], buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+        reply.append(buffer, static_cast<size_t>(n));
+      }
+      if (!reply.empty()) {
+        ++answers[std::to_string(t::StatusOf(reply))];
+      } else if (n == 0) {
+        ++answers["closed unanswered"];
+      } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        ++answers["still waiting"];
+      } else {
+        ++answers["reset"];
+      }
+    }
+    return answers;
+  }
+
+ private:
+  void Hold(int port, int count, double seconds, const std::function<std::string(int)>& request) {
+    // At the default priority, unlike the floods' clients: at the lowest one, on a loaded machine
+    // the burst would take several times its seconds, and its pace is the measure.
+    const int poller = epoll_create1(EPOLL_CLOEXEC);
+    const auto start = Clock::now();
+    int next = 0;
+    std::vector<epoll_event> events(1024);
+    while (!stop_) {
+      const auto due =
+          std::min(count, static_cast<int>(Seconds(Clock::now() - start) / seconds * count) + 1);
+      for (; next < due; ++next) {
+        const int fd = t::StartConnect("127.0.0.1", port);
+        epoll_event watch{};
+        watch.events = EPOLLOUT;
+        watch.data.u32 = static_cast<uint32_t>(next);
+        if (fd < 0 || epoll_ctl(poller, EPOLL_CTL_ADD, fd, &watch) != 0) {
+          if (fd >= 0) close(fd);
+          ++failed_;
+          continue;
+        }
+        fds_[static_cast<size_t>(next)] = fd;
+        ++opened_;
+      }
+      if (next == count && !opened_all_) {
+        opened_at_ = Clock::now();
+        opened_all_ = true;
+      }
+      const int ready = epoll_wait(poller, events.data(), static_cast<int>(events.size()), 5);
+      for (int e = 0; e < ready; ++e) {
+        const auto i = static_cast<size_t>(events[static_cast<size_t>(e)].data.u32);
+        const int fd = fds_[i];
+        epoll_ctl(poller, EPOLL_CTL_DEL, fd, nullptr);
+        if ((events[static_cast<size_t>(e)].events & (EPOLLERR | EPOLLHUP)) != 0) {
+          close(fd);
+          fds_[i] = -1;
+          ++failed_;
+          continue;
+        }
+        const std::string head = request(static_cast<int>(i));
+        send(fd, head.data(), head.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        sent_[i] = true;
+        ++heads_;
+      }
+    }
+    close(poller);
+  }
+
+  std::vector<int> fds_;
+  std::vector<bool> sent_;
+  std::atomic<bool> stop_{false}, opened_all_{false};
+  std::atomic<int> opened_{0}, heads_{0}, failed_{0};
+  Clock::time_point opened_at_{};
+  std::thread thread_;
+};
+
+struct Probe {
+  double after_s = 0;  // after the burst
+  int heads_sent = 0;  // of the held connections, by the probe
+  Arrivals players;
+  ServerUse use;  // as the probe ends; its CPU since the burst began
+};
+
+struct HeldFigures {
+  int opened = 0, failed = 0;
+  double burst_s = 0;
+  std::string file_limit;
+  std::vector<Probe> probes;
+  std::map<std::string, int> answers;
+  ServerUse end;
+  double cpu_s = 0, wall_s = 0;  // from the burst's start to the reading of the answers
+};
+
+// kProbers new players registering from /48s of their own, 0.1 s apart.
+Arrivals ProbeNewPlayers(const Server& server, int first) {
+  std::vector<t::Timed> answers(kProbers);
+  std::vector<std::thread> threads;
+  for (int j = 0; j < kProbers; ++j) {
+    threads.emplace_back([&, j] {
+      SleepSeconds(0.1 * j);
+      answers[static_cast<size_t>(j)] =
+          Ask(server.port(), t::LoginPath("Prober" + std::to_string(first + j), "secret"),
+              ProberAddress(first + j));
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  Arrivals arrivals;
+  for (const t::Timed& e : answers) arrivals.Add(e, "Welcome!|");
+  return arrivals;
+}
+
+HeldFigures MeasureHeld(const Side& side, const std::string& db) {
+  RemoveDatabase(db);
+  Server server(side, db, kTrustingProxy);
+  HeldFigures f;
+  if (server.port() == 0) return f;
+  f.file_limit = FileLimitOf(server);
+  // The holder's own account, its network known from a login.
+  if (!Register(server.port(), kHolderName, "secret", kHolderHome) ||
+      !Starts(
+          t::BodyOf(Ask(server.port(), t::LoginPath(kHolderName, "secret"), kHolderHome).e.reply),
+          "Password Correct|")) {
+    std::fprintf(stderr, "score_server_load: the holder's account could not be made\n");
+  }
+  const double cpu_start = server.CpuSeconds();
+  const auto start = Clock::now();
+  HeldBurst burst(server.port(), kHeldConnections, kBurstSeconds, [](int i) {
+    return ProxiedRequest(t::LoginPath(kHolderName, "guess" + std::to_string(i)),
+                          RandomIn48(kIntruderSite, static_cast<uint64_t>(i)));
+  });
+  const Clock::time_point opened = burst.AwaitOpened();
+  f.burst_s = Seconds(opened - start);
+  f.opened = burst.opened();
+  // Each probe on a thread of its own, so that one waiting out the game's limit does not put
+  // the next one late.
+  f.probes.resize(kProbeAfter.size());
+  std::vector<std::thread> probers;
+  for (size_t p = 0; p < kProbeAfter.size(); ++p) {
+    probers.emplace_back([&, p] {
+      std::this_thread::sleep_until(opened + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(kProbeAfter[p])));
+      Probe& probe = f.probes[p];
+      probe.after_s = Seconds(Clock::now() - opened);
+      probe.heads_sent = burst.heads_sent();
+      probe.players = ProbeNewPlayers(server, static_cast<int>(p) * kProbers);
+      probe.use = UseOf(server);
+      probe.use.cpu_s -= cpu_start;
+    });
+  }
+  for (std::thread& th : probers) th.join();
+  std::this_thread::sleep_until(opened + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(kAnswersAfter)));
+  burst.Stop();
+  f.end = UseOf(server);
+  f.failed = burst.failed();
+  f.answers = burst.Answers();
+  f.wall_s = Seconds(Clock::now() - start);
+  f.cpu_s = server.CpuSeconds() - cpu_start;
+  return f;
+}
+
+std::string AnswersText(const std::map<std::string, int>& answers) {
+  std::string text;
+  for (const auto& [what, count] : answers) {
+    text += (text.empty() ? "" : ", ") + what + ": " + std::to_string(count);
+  }
+  return text;
+}
+
+void PrintHeld(const HeldFigures& f) {
+  std::printf("%d opened in %.1f s (%d failed), the server's open-file limit %s\n", f.opened,
+              f.burst_s, f.failed, f.file_limit.c_str());
+  for (const Probe& p : f.probes) {
+    std::printf(
+        "%25s +%4.1f s: new %s | heads sent %5d | server: %5d files, VmRSS %4ld MB, VmHWM %4ld"
+        " MB, cpu %6.2f s\n",
+        "", p.after_s, p.players.Line().c_str(), p.heads_sent, p.use.files, p.use.rss_kb / 1024,
+        p.use.hwm_kb / 1024, p.use.cpu_s);
+  }
+  std::printf("%25s after %.0f s: the held connections' answers [%s] | cpu %.2f s over %.2f s\n",
+              "", kAnswersAfter, AnswersText(f.answers).c_str(), f.cpu_s, f.wall_s);
+}
+
+void SummariseHeld(const std::vector<HeldFigures>& list) {
+  using F = HeldFigures;
+  std::string probes;
+  for (size_t p = 0; p < kProbeAfter.size(); ++p) {
+    std::vector<Arrivals> at;
+    for (const F& f : list) {
+      if (p < f.probes.size()) at.push_back(f.probes[p].players);
+    }
+    char head[32];
+    std::snprintf(head, sizeof head, "%s+%.0f s ", probes.empty() ? "" : "; ", kProbeAfter[p]);
+    probes += head + SummariseArrivals(at);
+  }
+  std::map<std::string, int> answers;
+  std::vector<double> files, hwm;
+  for (const F& f : list) {
+    for (const auto& [what, count] : f.answers) answers[what] += count;
+    double most = 0;
+    for (const Probe& p : f.probes) most = std::max(most, static_cast<double>(p.use.files));
+    files.push_back(most);
+    hwm.push_back(static_cast<double>(f.end.hwm_kb) / 1024);
+  }
+  std::printf(
+      "new %s\n%19s server files at most %s, VmHWM %s MB; answers over the rounds [%s]; cpu %s s"
+      " over %s s\n",
+      probes.c_str(), "", Spread(files).c_str(), Spread(hwm).c_str(), AnswersText(answers).c_str(),
+      Spread(Each<F>(list, [](const F& f) { return f.cpu_s; }), "%.1f").c_str(),
+      Spread(Each<F>(list, [](const F& f) { return f.wall_s; }), "%.1f").c_str());
+}
+
 // --- slow: 4,096 connections dripping their heads -----------------------------------------------
 
 constexpr int kDripAddresses = 256;
@@ -1195,18 +1799,25 @@ void SummariseUploads(const std::vector<UploadFigures>& list) {
       Median(Each<F>(list, [](const F& f) { return f.upload_rate; })));
 }
 
-// Room for the slow case's thousands of sockets and the flood's threads' own.
-void RaiseFileLimit() {
+// Room for the slow and held cases' thousands of sockets and the flood's threads' own, as much
+// as the hard limit allows; the servers inherit it. The soft limit now in force.
+long RaiseFileLimit(const std::set<std::string>& cases) {
   rlimit files{};
-  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return -1;
   files.rlim_cur = files.rlim_max;
   setrlimit(RLIMIT_NOFILE, &files);
   getrlimit(RLIMIT_NOFILE, &files);
-  if (files.rlim_cur < 4096 + 1024) {
-    std::fprintf(stderr,
-                 "score_server_load: only %ld open files allowed; the slow case needs 5120\n",
-                 static_cast<long>(files.rlim_cur));
-  }
+  const auto limit = static_cast<long>(files.rlim_cur);
+  const auto need = [&](const char* name, long files_needed) {
+    if (cases.count(name) && limit < files_needed) {
+      std::fprintf(stderr,
+                   "score_server_load: only %ld open files allowed; the %s case needs %ld\n", limit,
+                   name, files_needed);
+    }
+  };
+  need("slow", 4096 + 1024);
+  need("held", kHeldConnections + 1024);
+  return limit;
 }
 
 std::set<std::string> ReadCases(const std::string& list) {
@@ -1221,7 +1832,8 @@ std::set<std::string> ReadCases(const std::string& list) {
 int main(int argc, char** argv) {
   std::string before, after = KU_SCORE_SERVER_PROGRAM;
   std::string cases_text =
-      "tables,hash,workers,flood,rotating,paced,remembered,returning,ipv6,slow,uploads";
+      "tables,hash,workers,flood,rotating,paced,remembered,returning,ipv6,own48,own24,name48,"
+      "name24,held,slow,uploads";
   int rounds = 3, records = 2000000;
   double seconds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -1234,15 +1846,17 @@ int main(int argc, char** argv) {
     if (option == "--records") records = std::max(kTables, std::atoi(argv[i + 1]));
   }
   if (argc % 2 == 0) {
-    std::fprintf(stderr,
-                 "usage: score_server_load [--before PROGRAM] [--after PROGRAM] [--rounds N]"
-                 " [--seconds S] [--records N]\n"
-                 "                         [--cases tables,hash,workers,flood,rotating,paced,"
-                 "remembered,returning,ipv6,slow,uploads]\n");
+    std::fprintf(
+        stderr,
+        "usage: score_server_load [--before PROGRAM] [--after PROGRAM] [--rounds N]"
+        " [--seconds S] [--records N]\n"
+        "                         [--cases tables,hash,workers,flood,rotating,paced,"
+        "remembered,returning,ipv6,\n"
+        "                                  own48,own24,name48,name24,held,slow,uploads]\n");
     return 2;
   }
-  RaiseFileLimit();
   const std::set<std::string> cases = ReadCases(cases_text);
+  const long file_limit = RaiseFileLimit(cases);
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("score_server_load_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
@@ -1254,9 +1868,11 @@ int main(int argc, char** argv) {
     std::ifstream load("/proc/loadavg");
     std::string one, five, fifteen;
     load >> one >> five >> fifteen;
-    std::printf("score_server_load: %d rounds, %.1f s phases; %u cores, load average %s %s %s\n",
-                rounds, seconds, std::thread::hardware_concurrency(), one.c_str(), five.c_str(),
-                fifteen.c_str());
+    std::printf(
+        "score_server_load: %d rounds, %.1f s phases; %u cores, load average %s %s %s; open files"
+        " %ld\n",
+        rounds, seconds, std::thread::hardware_concurrency(), one.c_str(), five.c_str(),
+        fifteen.c_str(), file_limit);
   }
   for (const Side& side : sides) std::printf("  %s: %s\n", side.name.c_str(), side.program.c_str());
 
@@ -1393,6 +2009,39 @@ int main(int argc, char** argv) {
           return MeasureIpv6(s, seeds[s.name], folder / "ipv6", seconds, signup_s);
         },
         PrintIpv6, SummariseIpv6);
+  }
+  for (const KnownFlood& flood : kKnownFloods) {
+    if (!cases.count(flood.name)) continue;
+    std::printf("\n== %s: seeding\n", flood.name);
+    std::map<std::string, std::filesystem::path> seeds;
+    for (const Side& side : sides) {
+      seeds[side.name] = folder / (side.name + "_" + flood.name);
+      if (!SeedKnownFlood(side, flood, seeds[side.name])) {
+        std::fprintf(stderr, "score_server_load: the %s case could not be seeded on %s\n",
+                     flood.name, side.name.c_str());
+      }
+    }
+    char title[512];
+    std::snprintf(title, sizeof title,
+                  "%s; after a restart 10 returning players (from %s of their own) and 10 new ones"
+                  " log in alternately, one every 0.3 s, during %.0f s of it at %d clients",
+                  flood.title, flood.homes == &kHomesV6 ? "/48s" : "/24s", kKnownFloodSeconds,
+                  kFloodAddresses);
+    Rounds<KnownFigures>(
+        title, sides, rounds,
+        [&](const Side& s) { return MeasureKnownFlood(s, flood, seeds[s.name], folder / "known"); },
+        PrintKnownFlood, SummariseKnownFlood);
+  }
+  if (cases.count("held")) {
+    char title[512];
+    std::snprintf(title, sizeof title,
+                  "held: %d connections opened over %.0f s from 2001:db8:bad::/48 behind the"
+                  " trusted proxy, each a wrong password for the /48's own account, none read;"
+                  " %d new players from /48s of their own at +0, +5, +10, +15 and +20 s",
+                  kHeldConnections, kBurstSeconds, kProbers);
+    Rounds<HeldFigures>(
+        title, sides, rounds, [&](const Side& s) { return MeasureHeld(s, db); }, PrintHeld,
+        SummariseHeld);
   }
   if (cases.count("slow")) {
     Rounds<SlowFigures>(

@@ -8,7 +8,9 @@
 // taking the hashing workers or filling the database, and the credentials verified lately are
 // remembered (as keyed hashes), so a player who logged in once needs no further hash. The
 // networks each player's checks passed from are kept in the store (as keyed hashes too, see
-// client_network.h), so that its later checks from them stand before any flood's.
+// client_network.h), so that a later check from one of them stands first, one check of a name
+// from a network at a time, until a wrong password for the name from there (see
+// returning_precedence.h).
 #pragma once
 
 #include <atomic>
