@@ -583,15 +583,14 @@ void Loop::Expire(Connection& c) {
 }
 
 // A job still queued when its client can no longer use the reply is dropped, its reservation
-// given back with it, and the client is told at once that the server is busy: it has waited
-// longer than any refusal's pause. One already running is left to finish, so that what it
-// stores is what its client is told.
+// given back with it, and the client is told the server is busy as a full queue tells it, after
+// the refusal's pause, so that a client retrying at once cannot resubmit at once. One already
+// running is left to finish, so that what it stores is what its client is told.
 void Loop::ExpireQueued(Connection& c) {
   if (pool_ == nullptr || !pool_->Cancel(c.id)) return;
   Throttled("queue timed out", "jobs still queued " + std::to_string(limits_.queue_ms) +
                                    " ms after their request dropped unrun and answered 503");
-  StartReply(c, Busy(), AfterReply::DrainBriefly);
-  WriteReply(c);
+  PauseThenReply(c, Busy(), After(kRefusalPauseMs));
 }
 
 void Loop::TakeWorkersReplies() {

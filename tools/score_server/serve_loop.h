@@ -44,7 +44,7 @@ struct ServeLimits {
   size_t max_per_v6_site = 256;
   // How long a job may wait in a worker's queue: the game gives up 5 s after sending its request,
   // and the reply of a job begun later would come too late for its client. One that waits longer
-  // is dropped unrun and its client answered 503, as by a full queue, but at once.
+  // is dropped unrun and its client answered 503, as by a full queue (after kRefusalPauseMs).
   int queue_ms = 4000;
   // After the stop: how long the requests already read or being read are given to be answered.
   int finish_ms = 10000;
