@@ -296,19 +296,24 @@ TEST_F(QueueStandingTest, ReturningPlayersGoFirstWithinTheirShareOfTheRoom) {
   EXPECT_EQ(Ran(), (std::vector<std::string>{"r1", "r2", "r3", "x", "z"}));
 }
 
-// While others wait, returning players take three turns in a row at most: a flood holding
+// While others wait, returning players take seven turns in a row at most: a flood holding
 // returning standings never takes every turn.
-TEST_F(QueueStandingTest, ReturningPlayersLeaveEveryFourthTurnToOthers) {
-  Start(8);
+TEST_F(QueueStandingTest, ReturningPlayersLeaveEveryEighthTurnToOthers) {
+  Start(16);
   ASSERT_TRUE(Submit(1, {"10.1.0.1"}, "p"));
   ASSERT_TRUE(Submit(2, {"10.9.0.1", true}, "failing"));
-  for (int i = 1; i <= 5; ++i) {
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 9; ++i) {
+    const std::string name = "r" + std::to_string(i);
     ASSERT_TRUE(Submit(10 + i, {.address = "10.2." + std::to_string(i) + ".1", .returning = true},
-                       "r" + std::to_string(i)));
+                       name));
+    expected.push_back(name);
+    if (i == 7) expected.push_back("p");
   }
+  expected.push_back("failing");
   Release();
-  Collect(*pool_, 8);
-  EXPECT_EQ(Ran(), (std::vector<std::string>{"r1", "r2", "r3", "p", "r4", "r5", "failing"}));
+  Collect(*pool_, 12);
+  EXPECT_EQ(Ran(), expected);
 }
 
 TEST_F(QueueStandingTest, AReturningPlayerQueuedLastRunsFirst) {

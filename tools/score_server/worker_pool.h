@@ -11,9 +11,10 @@
 //   before (the score server gives that standing to one check at a time of a name from a
 //   network, and ends it at a wrong password from there, see returning_precedence.h). Such jobs
 //   hold at most three quarters of the queue's room (past it they stand as newcomers' do), and
-//   take at most three picks in a row while others wait, so a flood that has a player's
+//   take at most seven picks in a row while others wait, so a flood that has a player's
 //   network, or an account of its own, never takes every other network's turns: they keep a
-//   quarter of the room and of the workers' turns.
+//   quarter of the room and an eighth of the workers' turns. A burst of real returning players
+//   is rarely longer than that.
 // - Then jobs that do not fail before those that do. A job fails when its ticket said so, or
 //   when a later ticket, or the score server asked when the queue is full, said its site,
 //   network or address fails: then every job of it waiting does.
@@ -200,7 +201,7 @@ class WorkerPool {
     std::condition_variable wanted;
   };
   // Returning jobs picked in a row at most while others wait.
-  static constexpr size_t kReturningPicksInARow = 3;
+  static constexpr size_t kReturningPicksInARow = 7;
   // Whether a newcomer finds room, made room by dropping a job, or is refused.
   enum class Room { kFree, kMade, kRefused };
 
