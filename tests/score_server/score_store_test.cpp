@@ -58,6 +58,37 @@ TEST(ScoreStoreTest, KeepsOneBestPerPlayerAndTable) {
   EXPECT_EQ(Tags(store.Table(0, 2)), (std::vector<std::string>{"h800", "m700"}));
 }
 
+// Forgetting: only accounts made before the time, with no record and no check passed after the
+// one that made them, at most as many as asked, oldest first, with their networks named so that
+// the server forgets them too. A record keeps an account even when its passes were never kept.
+TEST(ScoreStoreTest, ForgetsOnlyAccountsNobodyUsed) {
+  ScoreStore store;
+  std::string error;
+  ASSERT_TRUE(store.Open(":memory:", &error)) << error;
+  for (const char* name : {"Older", "Unused", "Scored", "Passed"}) {
+    ASSERT_EQ(store.AddAccount(name, "$y$hash", name[0] == 'O' ? 5 : 10), StoreResult::Done);
+    ASSERT_EQ(store.KeepNetwork(name, std::string("net-") + name, 8, nullptr), StoreResult::Done);
+  }
+  ASSERT_EQ(store.AddAccount("Young", "$y$hash", 200), StoreResult::Done);
+  ASSERT_EQ(store.AddAccount("Seeded", "$y$hash"), StoreResult::Done);
+  ASSERT_EQ(store.KeepBest("Scored", 0, Record(70, "s70")), StoreResult::Done);
+  ASSERT_EQ(store.KeepNetwork("Passed", "net-Passed-2", 8, nullptr), StoreResult::Done);
+
+  std::vector<std::string> networks;
+  EXPECT_EQ(store.ForgetUnused(100, 1, &networks), 1);
+  EXPECT_EQ(networks, (std::vector<std::string>{"net-Older"}));
+  EXPECT_EQ(store.ForgetUnused(100, 8, &networks), 1);
+  EXPECT_EQ(networks, (std::vector<std::string>{"net-Unused"}));
+  EXPECT_EQ(store.ForgetUnused(100, 8, &networks), 0);
+  std::string hash;
+  for (const char* kept : {"Scored", "Passed", "Young", "Seeded"}) {
+    EXPECT_TRUE(store.FindAccount(kept, &hash)) << kept;
+  }
+  EXPECT_FALSE(store.FindAccount("Unused", &hash));
+  bool failed = true;
+  EXPECT_EQ(store.KnownNetworks(&failed).size(), 3u);
+}
+
 // A player's networks: kept once each, the least recently passed dropped beyond the bound and
 // named so that the server forgets it too, none for a name without an account.
 TEST(ScoreStoreTest, KeepsEachPlayersLatestNetworks) {

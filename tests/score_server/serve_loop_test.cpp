@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -173,6 +174,7 @@ class ServeLoopTest : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(listener_.Listen("127.0.0.1", 0, &error)) << error;
     limits_.head_ms = 60'000;
+    limits_.queue_ms = 60'000;
     gave_up = false;
     // Measured before any wait that holds a lock the loop's jobs need.
     Patience();
@@ -199,7 +201,7 @@ class ServeLoopTest : public ::testing::Test {
           return Routed{Reply(200, "stalled"), {}};
         }
         if (path == "/queued") {
-          return Routed{{}, [this] {
+          return Routed{{}, [this, token = token_] {
                           ++queued_runs_;
                           return Reply(200, "queued");
                         }};
@@ -254,6 +256,8 @@ class ServeLoopTest : public ::testing::Test {
   std::atomic<bool> served_{false};
   std::atomic<int> routed_{0};
   std::atomic<int> queued_runs_{0};
+  // Held by every "/queued" job, as a reservation would be: its count tells how many live.
+  std::shared_ptr<int> token_ = std::make_shared<int>(0);
   std::mutex log_mutex_;
   std::vector<std::string> log_;
   std::thread thread_;
@@ -367,6 +371,58 @@ TEST_F(ServeLoopTest, ATrustedProxyNamesItsClientAndEachClientHasItsOwnLimit) {
   EXPECT_EQ(Logged("connections over the limit of 1 from 10.0.0.5 refused with 429").size(), 1u);
   gate_.Open();
   EXPECT_EQ(BodyOf(ReadToClose(held).reply), "held");
+}
+
+// Behind a trusted proxy each client counts under its /64 and its /48 too, as on IPv6 every
+// connection can come from an address of its own: fresh addresses of a full network are
+// refused, another site's client is served.
+TEST_F(ServeLoopTest, ATrustedProxysClientsAreCountedByTheirNetworks) {
+  limits_.trusted_proxies = {"127.0.0.1"};
+  limits_.max_per_v6_network = 1;
+  limits_.max_per_v6_site = 2;
+  Start();
+  const auto via = [this](const std::string& path, const std::string& client) {
+    return Sent(port(), Head(path, "X-Forwarded-For: " + client + "\n"));
+  };
+  const int running = via("/hold", "2001:db8:0:1::1");
+  gate_.AwaitWaiting(1);
+  const test::Exchanged same_64 = ReadToClose(via("/table", "2001:db8:0:1::2"));
+  EXPECT_EQ(BodyOf(same_64.reply), "Too many connections from your network; try again later");
+  const int queued = via("/hold", "2001:db8:0:2::1");
+  // The refused one was never routed.
+  AwaitRouted(2);
+  EXPECT_EQ(StatusOf(ReadToClose(via("/table", "2001:db8:0:3::1")).reply), 429);
+  EXPECT_EQ(BodyOf(ReadToClose(via("/table", "2001:db8:1::1")).reply),
+            "/table for 2001:db8:1::1");
+  EXPECT_EQ(Logged("connections over the limit of 1 from 2001:db8:0:1::/64 refused with 429")
+                .size(),
+            1u);
+  EXPECT_EQ(Logged("connections over the limit of 2 from 2001:db8:0::/48 refused with 429").size(),
+            1u);
+  gate_.Open();
+  EXPECT_EQ(BodyOf(ReadToClose(running).reply), "held");
+  EXPECT_EQ(BodyOf(ReadToClose(queued).reply), "held");
+}
+
+// A job still queued when its client can no longer use the reply is dropped unrun, what it held
+// goes with it, and its client is told the server is busy; the job already running is not cut
+// by the same deadline.
+TEST_F(ServeLoopTest, AJobStillQueuedAtItsClientsDeadlineIsDroppedAndAnswered503) {
+  limits_.queue_ms = 100;
+  Start();
+  const int running = Sent(port(), Head("/hold"));
+  gate_.AwaitWaiting(1);
+  const test::Exchanged late = ReadToClose(Sent(port(), Head("/queued")));
+  EXPECT_EQ(StatusOf(late.reply), 503);
+  EXPECT_EQ(BodyOf(late.reply), "The server is busy; try again in a moment");
+  EXPECT_EQ(token_.use_count(), 1) << "the dropped job is still held";
+  EXPECT_EQ(Logged("jobs still queued 100 ms after their request dropped unrun and answered 503")
+                .size(),
+            1u);
+  gate_.Open();
+  EXPECT_EQ(BodyOf(ReadToClose(running).reply), "held");
+  Stop();
+  EXPECT_EQ(queued_runs_, 0);
 }
 
 // Each address over its connection limit is one line, but a flood from many addresses writes

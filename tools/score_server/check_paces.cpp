@@ -19,11 +19,8 @@ void ScoreServer::SetLimits(const ClientLimits& limits) {
   limits_ = limits;
   checks_.Configure(limits.checks, RefillEvery(limits.checks_window, limits.checks));
   failures_.Configure(limits.failures, limits.failure_every);
-  registrations_.Configure(limits.registrations,
-                           RefillEvery(limits.registrations_window, limits.registrations));
-  network_registrations_.Configure(
-      limits.network_registrations,
-      RefillEvery(limits.registrations_window, limits.network_registrations));
+  registration_limits_.Configure({limits.registrations, limits.network_registrations,
+                                  limits.server_registrations, limits.registrations_window});
 }
 
 void ScoreServer::LogOverLimit(const std::string& what, const std::string& peer, size_t count,

@@ -1,11 +1,9 @@
-// Addresses read with inet_pton, so every way of writing one address names one network; the
-// known networks' key made with getrandom and kept in a file of its own beside the database.
+// The known networks' key, made with libsodium's randomness and kept in a file of its own beside
+// the database.
 #include "client_network.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/random.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,36 +12,6 @@
 #include <cstring>
 
 namespace ku_score_server {
-
-namespace {
-
-std::string Ipv4Network(const unsigned char* b) {
-  return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + ".0/24";
-}
-
-// The address's IPv4 /24, or its first `groups` 16-bit groups and the prefix's length.
-std::string PrefixOf(const std::string& address, int groups) {
-  in_addr v4{};
-  if (inet_pton(AF_INET, address.c_str(), &v4) == 1) {
-    return Ipv4Network(reinterpret_cast<const unsigned char*>(&v4.s_addr));
-  }
-  in6_addr v6{};
-  if (inet_pton(AF_INET6, address.c_str(), &v6) != 1) return address;
-  if (IN6_IS_ADDR_V4MAPPED(&v6)) return Ipv4Network(v6.s6_addr + 12);
-  std::string text;
-  char group[8];
-  for (int i = 0; i < groups; ++i) {
-    std::snprintf(group, sizeof group, "%x:", v6.s6_addr[2 * i] << 8 | v6.s6_addr[2 * i + 1]);
-    text += group;
-  }
-  return text + ":/" + std::to_string(16 * groups);
-}
-
-}  // namespace
-
-std::string NetworkOf(const std::string& address) { return PrefixOf(address, 4); }
-
-std::string SiteOf(const std::string& address) { return PrefixOf(address, 3); }
 
 std::string KnownNetworks::KeyOf(const std::string& name, const std::string& address) const {
   // The name cannot hold a "|" (it ends at the first), so the text names one pair.
@@ -71,22 +39,47 @@ void KnownNetworks::Forget(const std::vector<std::string>& keys) {
   for (const std::string& key : keys) known_.erase(key);
 }
 
-bool MakeNetworkKey(std::string* key) {
+void MakeNetworkKey(std::string* key) {
   key->assign(KnownNetworks::kKeyBytes, '\0');
-  return getrandom(key->data(), key->size(), 0) == static_cast<ssize_t>(key->size());
+  StartCryptography();
+  randombytes_buf(key->data(), key->size());
 }
 
-bool ReadOrMakeNetworkKey(const std::string& path, std::string* key, std::string* error) {
+namespace {
+
+// Opens an existing key without waiting on it: a FIFO or a device at its path would block an
+// open, or a read, until someone else came.
+int OpenKey(const std::string& path) {
+  return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+}
+
+// Makes the key readable by its owner alone; the note for the log, or the empty text when it
+// already was.
+std::string KeepPrivate(int fd, const struct stat& s, const std::string& path) {
+  if ((s.st_mode & 077) == 0) return std::string();
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(s.st_mode & 07777));
+  if (fchmod(fd, s.st_mode & 0700) == 0) {
+    return path + " was open to others (mode " + mode + "): made readable by its owner only";
+  }
+  return path + " is open to others (mode " + mode + ") and cannot be changed: " +
+         std::strerror(errno);
+}
+
+}  // namespace
+
+bool ReadOrMakeNetworkKey(const std::string& path, std::string* key, std::string* error,
+                          std::string* note) {
   const auto fail = [&](const std::string& why) {
     *error = "cannot use the networks' key " + path + ": " + why;
     return false;
   };
   // Made whole under a name of its own and linked into place, so that two starts at once, or
   // a crash halfway, never leave half a key that would forget every player's networks.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = OpenKey(path);
   if (fd < 0 && errno == ENOENT) {
     std::string fresh;
-    if (!MakeNetworkKey(&fresh)) return fail("no randomness");
+    MakeNetworkKey(&fresh);
     const std::string temporary = path + "." + std::to_string(getpid()) + ".new";
     const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) return fail(std::strerror(errno));
@@ -102,11 +95,18 @@ bool ReadOrMakeNetworkKey(const std::string& path, std::string* key, std::string
       return fail(std::strerror(why));
     }
     unlink(temporary.c_str());
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    fd = OpenKey(path);
   }
   if (fd < 0) return fail(std::strerror(errno));
   struct stat s {};
-  if (fstat(fd, &s) == 0 && (s.st_mode & 077) != 0) fchmod(fd, s.st_mode & 0700);
+  const bool looked = fstat(fd, &s) == 0;
+  if (!looked || !S_ISREG(s.st_mode)) {
+    const std::string why = looked ? "it is not a regular file" : std::strerror(errno);
+    close(fd);
+    return fail(why);
+  }
+  const std::string changed = KeepPrivate(fd, s, path);
+  if (note != nullptr) *note = changed;
   char buffer[KnownNetworks::kKeyBytes + 1];
   const ssize_t n = read(fd, buffer, sizeof buffer);
   close(fd);

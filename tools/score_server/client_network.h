@@ -12,16 +12,9 @@
 #include <vector>
 
 #include "credential_cache.h"
+#include "ip_address.h"
 
 namespace ku_score_server {
-
-// "a.b.c.0/24" for an IPv4 address (also one written as IPv4 in IPv6, "::ffff:a.b.c.d"), the
-// first 64 bits and "/64" for an IPv6 one, and the text itself for anything else, which then
-// stands alone.
-std::string NetworkOf(const std::string& address);
-// The same, but the first 48 bits and "/48" for an IPv6 address: the site its network is part
-// of. An IPv4 network is its own site.
-std::string SiteOf(const std::string& address);
 
 // The networks from which each player's password checks passed, as keyed hashes (HMAC-SHA256
 // of the name and the address's site under a key that is not kept with them), so that what is
@@ -49,10 +42,14 @@ class KnownNetworks {
   std::unordered_set<std::string> known_;
 };
 
-// A new key for KnownNetworks in *key from the system's randomness; false when none came.
-bool MakeNetworkKey(std::string* key);
+// A new key for KnownNetworks in *key, from libsodium's randomness (which ends the process
+// rather than hand out none).
+void MakeNetworkKey(std::string* key);
 // Reads the key at path, or makes one there readable by its owner only when there is no file;
-// false with *error set when neither can be done (a file of another length is not a key).
-bool ReadOrMakeNetworkKey(const std::string& path, std::string* key, std::string* error);
+// false with *error set when neither can be done (a file of another length, or anything but a
+// regular file, is not a key: it is refused without waiting on it). A key that others could read
+// is made its owner's alone, and *note (when given) says so for the log.
+bool ReadOrMakeNetworkKey(const std::string& path, std::string* key, std::string* error,
+                          std::string* note = nullptr);
 
 }  // namespace ku_score_server

@@ -1,12 +1,11 @@
 // HTTP/1.0 request heads and replies for the score server.
 #include "http_message.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+
+#include "ip_address.h"
 
 namespace ku_score_server {
 
@@ -75,9 +74,8 @@ std::string Trimmed(const std::string& text) {
 }
 
 bool NumericAddress(const std::string& text) {
-  in6_addr parsed{};
-  return inet_pton(AF_INET, text.c_str(), &parsed) == 1 ||
-         inet_pton(AF_INET6, text.c_str(), &parsed) == 1;
+  IpAddress parsed;
+  return ParseAddress(text, &parsed);
 }
 
 }  // namespace

@@ -5,15 +5,9 @@
 
 #include <string>
 
-namespace ku_score_server {
+#include "ip_address.h"
 
-// The one text of a numeric address, as the server writes a client's: inet_ntop's form of it,
-// with an IPv4 address written in IPv6 ("::ffff:a.b.c.d") as plain IPv4, so that a client is the
-// same text whichever way it was written and whichever socket it came through ("0:0::1" is
-// "::1"). Empty for a text that is no numeric address.
-std::string CanonicalAddress(const std::string& address);
-// The same for an address accept gave; empty for a family other than IPv4 and IPv6.
-std::string CanonicalAddress(const sockaddr_storage& address);
+namespace ku_score_server {
 
 class Listener {
  public:

@@ -79,9 +79,11 @@ void PrintUsage(FILE* to) {
       to,
       "usage: score_server [--address ADDR] [--port PORT] [--db FILE] [--motd FILE]"
       " [--hash-cost N] [--workers N]\n"
-      "                    [--trusted-proxy ADDR]... [--connections N] [--address-connections N] [--logins N]"
-      " [--name-failures N] [--registrations N]\n"
-      "                    [--network-registrations N] [--tables LIST]\n"
+      "                    [--trusted-proxy ADDR]... [--connections N] [--address-connections N]\n"
+      "                    [--ipv4-network-connections N] [--ipv6-network-connections N]\n"
+      "                    [--ipv6-site-connections N] [--logins N] [--name-failures N]\n"
+      "                    [--registrations N] [--network-registrations N]\n"
+      "                    [--server-registrations N] [--tables LIST]\n"
       "  --address ADDR           IPv4 or IPv6 address to listen on (default %s); :: listens on\n"
       "                           every address of both families, IPv4 clients included\n"
       "  --port PORT              TCP port, 0 for a free one (default %d)\n"
@@ -94,18 +96,24 @@ void PrintUsage(FILE* to) {
       "  --connections N          connections served at once (default %zu)\n"
       "  --address-connections N  of them from one address (or player behind a trusted proxy),\n"
       "                           0 for no limit (default %zu)\n"
+      "  --ipv4-network-connections N  of them from one IPv4 /24, 0 for no limit (default %zu)\n"
+      "  --ipv6-network-connections N  of them from one IPv6 /64, 0 for no limit (default %zu)\n"
+      "  --ipv6-site-connections N  of them from one IPv6 /48, 0 for no limit (default %zu)\n"
       "  --logins N               password checks per address per 10 s, 0 for no limit (default %zu)\n"
       "  --name-failures N        failed logins for one name from one address before it is slowed\n"
       "                           to one attempt per 30 s, 0 for no limit (default %zu)\n"
       "  --registrations N        new accounts per address per hour, 0 for no limit (default %zu)\n"
       "  --network-registrations N  new accounts per network (IPv4 /24, IPv6 /48) per hour, 0 for\n"
       "                           no limit (default %zu)\n"
+      "  --server-registrations N  new accounts for the whole server per hour, 0 for no limit\n"
+      "                           (default %zu); accounts nobody used are forgotten after a day\n"
       "  --tables LIST            the table ids the game asks for, such as 0,100-104, at most %zu\n"
       "                           (default 0, the one table of this game)\n",
       kDefaultAddress, kDefaultPort, kDefaultDb, ku_score_server::kMaxMotdLines,
       ku_score_server::kMaxHashCost,
-      d.workers, d.serve.max_connections, d.serve.max_per_address, d.clients.checks,
-      d.clients.failures, d.clients.registrations, d.clients.network_registrations,
+      d.workers, d.serve.max_connections, d.serve.max_per_address, d.serve.max_per_v4_network,
+      d.serve.max_per_v6_network, d.serve.max_per_v6_site, d.clients.checks, d.clients.failures,
+      d.clients.registrations, d.clients.network_registrations, d.clients.server_registrations,
       ku_score_server::kMaxGameTables);
 }
 
@@ -123,10 +131,14 @@ size_t* CountOption(const std::string& option, Options* o) {
   const std::pair<const char*, size_t*> counts[] = {
       {"--connections", &o->serve.max_connections},
       {"--address-connections", &o->serve.max_per_address},
+      {"--ipv4-network-connections", &o->serve.max_per_v4_network},
+      {"--ipv6-network-connections", &o->serve.max_per_v6_network},
+      {"--ipv6-site-connections", &o->serve.max_per_v6_site},
       {"--logins", &o->clients.checks},
       {"--name-failures", &o->clients.failures},
       {"--registrations", &o->clients.registrations},
       {"--network-registrations", &o->clients.network_registrations},
+      {"--server-registrations", &o->clients.server_registrations},
   };
   for (const auto& [name, figure] : counts) {
     if (option == name) return figure;
@@ -367,10 +379,14 @@ int main(int argc, char** argv) {
         std::to_string(pool.queue_limit()) + "), hash cost " +
         (options.hash_cost == 0 ? "libcrypt's default" : std::to_string(options.hash_cost)) +
         "; limits: " + std::to_string(options.serve.max_connections) + " connections, " +
-        Limit(options.serve.max_per_address) + " per address; password checks per address per" +
+        Limit(options.serve.max_per_address) + " per address, " +
+        Limit(options.serve.max_per_v4_network) + " per IPv4 /24, " +
+        Limit(options.serve.max_per_v6_network) + " per IPv6 /64, " +
+        Limit(options.serve.max_per_v6_site) + " per IPv6 /48; password checks per address per" +
         " 10 s: " + Limit(c.checks) + "; failed logins per name and address before one per 30 s: " +
         Limit(c.failures) + "; new accounts per address per hour: " + Limit(c.registrations) +
         ", per network: " + Limit(c.network_registrations) +
+        ", for the server: " + Limit(c.server_registrations) +
         proxies);
     hash_timer.Start();
     const ku_score_server::Router route = [&server](const std::string& head,

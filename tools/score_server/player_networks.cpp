@@ -10,20 +10,23 @@ namespace {
 
 // The networks' key is kept beside a database file, never in it; a database in memory, or one
 // named by a URI, gets a key of its own for the run.
-bool NetworkKeyFor(const std::string& db, std::string* key, std::string* error) {
+// *note says what was changed about the key file, for the log.
+bool NetworkKeyFor(const std::string& db, std::string* key, std::string* error,
+                   std::string* note) {
   if (db.empty() || db == ":memory:" || db.rfind("file:", 0) == 0) {
-    if (MakeNetworkKey(key)) return true;
-    *error = "no randomness for the networks' key";
-    return false;
+    MakeNetworkKey(key);
+    return true;
   }
-  return ReadOrMakeNetworkKey(db + ".networks-key", key, error);
+  return ReadOrMakeNetworkKey(db + ".networks-key", key, error, note);
 }
 
 }  // namespace
 
 bool ScoreServer::LoadKnownNetworks(const std::string& path, std::string* error) {
   std::string key;
-  if (!NetworkKeyFor(path, &key, error)) return false;
+  std::string note;
+  if (!NetworkKeyFor(path, &key, error, &note)) return false;
+  if (!note.empty()) Log(note);
   bool failed = false;
   const std::vector<std::string> known = store_.KnownNetworks(&failed);
   if (failed) {
@@ -41,8 +44,7 @@ void ScoreServer::KeepNetwork(const std::string& name, const std::string& peer) 
   const StoreResult kept = store_.KeepNetwork(name, network, KnownNetworks::kPerPlayer, &dropped);
   if (kept == StoreResult::Failed) {
     // The check passed all the same: only the next start forgets this network.
-    const std::string kind = "storage error while keeping a network";
-    LogRepeated(kind, peer, kind + ": " + store_.LastError());
+    LogStorageError(peer, "keeping a network");
   }
   if (kept != StoreResult::Done) return;
   known_.Forget(dropped);

@@ -27,6 +27,7 @@
 #include "failure_room.h"
 #include "password_hash.h"
 #include "rate_limits.h"
+#include "registration_limits.h"
 #include "returning_precedence.h"
 #include "score_store.h"
 #include "serve_loop.h"
@@ -63,12 +64,20 @@ struct ClientLimits {
   // client_network.h): addresses come cheaply in whole networks, so one that rotates over them
   // stands as one address here as it does in the queues.
   size_t network_registrations = 20;
+  // New accounts for the whole server in the same window, whatever network they come from: a
+  // flood over fresh networks, which no per-network limit refuses, makes no more accounts than
+  // this, and takes no more hashes for them.
+  size_t server_registrations = 1000;
+  // How long an account that nobody used (no record stored, no check passed after the one that
+  // made it) is kept; the store then holds at most the unused accounts of this long.
+  std::chrono::seconds unused_accounts_kept{86'400};
 };
 
 // No paces at all: for tests that make many requests from one address.
 inline ClientLimits NoClientLimits() {
   ClientLimits none;
   none.checks = none.failures = none.registrations = none.network_registrations = 0;
+  none.server_registrations = 0;
   return none;
 }
 
@@ -104,6 +113,11 @@ class ScoreServer {
   void SetHashCost(int cost) { hash_cost_ = cost; }
   // Set before serving: the limits are read from the hashing workers too.
   void SetLimits(const ClientLimits& limits);
+  // The clock new accounts are stamped with and unused ones forgotten by; the system's by
+  // default.
+  void SetWallClock(std::function<std::chrono::system_clock::time_point()> clock) {
+    wall_clock_ = std::move(clock);
+  }
   // The clock the failure marks and the returning players' precedence are read from;
   // steady_clock by default. Set before serving.
   void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
@@ -181,6 +195,12 @@ class ScoreServer {
   // Keeps peer's network as one that name passed a check from (the store's lock held).
   void KeepNetwork(const std::string& name, const std::string& peer);
   std::string Register(const std::string& peer, const Credentials& c, std::string* stored_hash);
+  std::string RegistrationRefusal(const std::string& peer, RegistrationLimits::Full full);
+  // Keeps the network a new account was made from (the store's lock held).
+  void KeepRegisteringNetwork(const std::string& name, const std::string& peer);
+  // Forgets a few of the accounts nobody used within limits_.unused_accounts_kept, at least as
+  // many as a registration makes, so the unused ones never pile up (the store's lock held).
+  void ForgetUnusedAccounts();
   std::string UploadJob(Check& check, const UploadedRecord& record);
   void Log(const std::string& line) const;
   // line, when it is the first of its kind from peer this minute and its kind has written only a
@@ -191,6 +211,8 @@ class ScoreServer {
   // The refusal after a failed store call for peer (the store's lock held), logged with its
   // cause: a full disk fails every write, so the line is throttled like other refusals.
   std::string StorageFailed(const std::string& peer, const std::string& doing);
+  // The line alone, for a failed store call whose request is answered all the same.
+  void LogStorageError(const std::string& peer, const std::string& doing);
   // name's stored hash into *hash and whether it exists into *known; the refusal when the store
   // cannot be read, else the empty text.
   std::string LookUp(const std::string& peer, const std::string& name, std::string* hash,
@@ -221,8 +243,10 @@ class ScoreServer {
   ClientLimits limits_;
   RateLimit checks_{0, {}};
   FailureRoom failures_;
-  RateLimit registrations_{0, {}};
-  RateLimit network_registrations_{0, {}};
+  RegistrationLimits registration_limits_;
+  // The time an account is made at, as its store keeps it (tests set it).
+  std::function<std::chrono::system_clock::time_point()> wall_clock_ =
+      std::chrono::system_clock::now;
   // Failed checks per address, and checks refused for its pace, whatever the limits: one in the
   // last minute puts the address's next jobs behind everyone else's in the hashing queue. A
   // player rarely mistypes a password, and never goes over the pace by playing.

@@ -43,6 +43,17 @@ constexpr char kSchema[] =
     "  passed INTEGER NOT NULL,"
     "  PRIMARY KEY(account_id, network));";
 
+// The columns by which accounts nobody used are forgotten, added to a database made before them
+// with the values that keep its accounts for good: no time made, and passes as many as a used
+// account's.
+constexpr char kForgettingColumns[] =
+    "ALTER TABLE accounts ADD COLUMN created INTEGER;"
+    "ALTER TABLE accounts ADD COLUMN passes INTEGER NOT NULL DEFAULT 2;";
+// An account is used once a check of its passed after the one that made it.
+constexpr int64_t kUsedPasses = 2;
+constexpr char kUnusedIndex[] =
+    "CREATE INDEX IF NOT EXISTS accounts_unused ON accounts(created) WHERE passes < 2;";
+
 // One prepared statement, finalized when it goes out of scope.
 class Statement {
  public:
@@ -100,6 +111,30 @@ bool Exec(sqlite3* db, const char* sql) {
   return ok;
 }
 
+// Whether table has column; false also when it cannot be read (*failed set).
+bool HasColumn(sqlite3* db, const char* table, const char* column, bool* failed) {
+  Statement info(db, (std::string("PRAGMA table_info(") + table + ")").c_str());
+  int rc;
+  bool found = false;
+  while ((rc = info.Step()) == SQLITE_ROW) found = found || info.Text(1) == column;
+  *failed = rc != SQLITE_DONE;
+  return found;
+}
+
+// Adds the forgetting columns when the accounts lack them, under one write lock, so that two
+// starts at once do not both add them.
+bool AddForgettingColumns(sqlite3* db) {
+  if (!Exec(db, "BEGIN IMMEDIATE")) return false;
+  bool failed = false;
+  const bool has = HasColumn(db, "accounts", "passes", &failed);
+  if (failed || (!has && !Exec(db, kForgettingColumns)) || !Exec(db, kUnusedIndex) ||
+      !Exec(db, "COMMIT")) {
+    Exec(db, "ROLLBACK");
+    return false;
+  }
+  return true;
+}
+
 // Takes group and other access away from path and the journals beside it, when they have any;
 // the note for the log, or the empty text when nothing changed.
 std::string MakeOwnersAlone(const std::string& path) {
@@ -143,7 +178,7 @@ bool ScoreStore::Open(const std::string& path, std::string* error, std::string* 
   }
   // Another process holding the file briefly (a backup, the sqlite3 shell) is waited for.
   sqlite3_busy_timeout(db_, 2000);
-  if (!Exec(db_, kSchema)) {
+  if (!Exec(db_, kSchema) || !AddForgettingColumns(db_)) {
     *error = "cannot set up the tables in " + path + ": " + sqlite3_errmsg(db_);
     Close();
     return false;
@@ -184,9 +219,13 @@ bool ScoreStore::FindAccount(const std::string& name, std::string* hash, bool* f
   return true;
 }
 
-StoreResult ScoreStore::AddAccount(const std::string& name, const std::string& password_hash) {
-  Statement add(db_, "INSERT INTO accounts(name, password_hash) VALUES(?1, ?2)");
-  const int rc = add.Bind(1, name).Bind(2, password_hash).Step();
+StoreResult ScoreStore::AddAccount(const std::string& name, const std::string& password_hash,
+                                   int64_t created) {
+  Statement add(db_,
+                "INSERT INTO accounts(name, password_hash, created, passes)"
+                " VALUES(?1, ?2, NULLIF(?3, 0), ?4)");
+  const int64_t passes = created == 0 ? kUsedPasses : 0;
+  const int rc = add.Bind(1, name).Bind(2, password_hash).Bind(3, created).Bind(4, passes).Step();
   if (rc == SQLITE_DONE) return StoreResult::Done;
   if (rc == SQLITE_CONSTRAINT) return StoreResult::Unchanged;
   return StoreResult::Failed;
@@ -231,6 +270,8 @@ StoreResult ScoreStore::KeepNetwork(const std::string& name, const std::string& 
     Exec(db_, "ROLLBACK");
     return StoreResult::Unchanged;
   }
+  Statement used(db_, "UPDATE accounts SET passes = MIN(passes + 1, ?2) WHERE name = ?1");
+  if (used.Bind(1, name).Bind(2, kUsedPasses).Step() != SQLITE_DONE) return fail();
   Statement old(db_,
                 "SELECT n.network FROM known_networks n JOIN accounts a ON a.id = n.account_id"
                 " WHERE a.name = ?1 ORDER BY n.passed DESC LIMIT -1 OFFSET ?2");
@@ -249,6 +290,41 @@ StoreResult ScoreStore::KeepNetwork(const std::string& name, const std::string& 
   ++last_passed_;
   if (dropped != nullptr) *dropped = std::move(gone);
   return StoreResult::Done;
+}
+
+int64_t ScoreStore::ForgetUnused(int64_t made_before, int64_t most,
+                                 std::vector<std::string>* networks) {
+  if (!Exec(db_, "BEGIN IMMEDIATE")) return -1;
+  const auto fail = [this] {
+    Exec(db_, "ROLLBACK");
+    return int64_t{-1};
+  };
+  // Along the index of unused accounts, oldest first; a stored record keeps an account whatever
+  // its passes say.
+  Statement unused(db_,
+                   "SELECT id FROM accounts WHERE passes < ?3 AND created < ?1"
+                   " AND NOT EXISTS (SELECT 1 FROM best_records b WHERE b.account_id = accounts.id)"
+                   " ORDER BY created LIMIT ?2");
+  unused.Bind(1, made_before).Bind(2, most).Bind(3, kUsedPasses);
+  std::vector<int64_t> ids;
+  int rc;
+  while ((rc = unused.Step()) == SQLITE_ROW) ids.push_back(unused.Int(0));
+  if (rc != SQLITE_DONE) return fail();
+  std::vector<std::string> gone;
+  for (const int64_t id : ids) {
+    Statement list(db_, "SELECT network FROM known_networks WHERE account_id = ?1");
+    list.Bind(1, id);
+    while ((rc = list.Step()) == SQLITE_ROW) gone.push_back(list.Blob(0));
+    if (rc != SQLITE_DONE) return fail();
+    Statement drop_networks(db_, "DELETE FROM known_networks WHERE account_id = ?1");
+    Statement drop(db_, "DELETE FROM accounts WHERE id = ?1");
+    if (drop_networks.Bind(1, id).Step() != SQLITE_DONE || drop.Bind(1, id).Step() != SQLITE_DONE) {
+      return fail();
+    }
+  }
+  if (!Exec(db_, "COMMIT")) return fail();
+  if (networks != nullptr) *networks = std::move(gone);
+  return static_cast<int64_t>(ids.size());
 }
 
 std::vector<std::string> ScoreStore::KnownNetworks(bool* failed) {

@@ -1,4 +1,5 @@
-// The score server's lasting data in one SQLite database: the accounts (name and password hash),
+// The score server's lasting data in one SQLite database: the accounts (name, password hash, and
+// when and how much they were used, so that accounts nobody used can be forgotten),
 // each player's best record per table, and the networks each player logged in from (keyed
 // hashes only, see client_network.h). A file database keeps everything across restarts;
 // ":memory:" gives a private one that ends with the store, for tests.
@@ -41,8 +42,16 @@ class ScoreStore {
   // The stored password hash of name into *hash; false when no such account exists, or when
   // the database cannot be read (then *failed is set, when given).
   bool FindAccount(const std::string& name, std::string* hash, bool* failed = nullptr);
-  // Done when the account was created, Unchanged when the name is taken already.
-  StoreResult AddAccount(const std::string& name, const std::string& password_hash);
+  // Done when the account was created, Unchanged when the name is taken already. An account
+  // made at created (seconds of the system clock) may be forgotten by ForgetUnused; one made
+  // with created 0 (seeded by the operator, or by a test) is kept for good.
+  StoreResult AddAccount(const std::string& name, const std::string& password_hash,
+                         int64_t created = 0);
+  // Forgets at most `most` accounts made before made_before (seconds of the system clock) that
+  // never stored a record and never passed a check after the one that made them, with their
+  // networks (into *networks, when given, as KnownNetworks lists them): how many went, or -1
+  // when the database failed (then none did).
+  int64_t ForgetUnused(int64_t made_before, int64_t most, std::vector<std::string>* networks);
 
   // Keeps record as name's best of table when it scores above the stored one (or none is
   // stored): Done when stored, Unchanged when the stored best stays.
@@ -57,7 +66,7 @@ class ScoreStore {
   bool CountOtherTables(const std::set<int>& kept, int64_t* tables, int64_t* records);
 
   // Keeps network (a player's network as KnownNetworks writes it) as the one name passed a
-  // check from most recently, and drops the least recent beyond keep into *dropped (when
+  // check from most recently (a check passed, which counts toward the account's use), and drops the least recent beyond keep into *dropped (when
   // given): Done when kept, Unchanged when there is no such account.
   StoreResult KeepNetwork(const std::string& name, const std::string& network, size_t keep,
                           std::vector<std::string>* dropped);

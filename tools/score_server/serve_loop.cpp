@@ -1,8 +1,8 @@
-// The epoll loop behind Serve. Each connection moves through its phases: reading its head,
-// waiting for a worker's reply (when it needs one) or for the end of a refusal's pause, writing
-// the reply, and draining what the client still sends until it closes. Deadlines sit in one
-// ordered set, so a round costs what its events and expired deadlines cost, not what the number
-// of open connections does.
+// The epoll loop behind Serve. Each connection moves through its phases: reading its head (or,
+// over a connection limit, being refused), waiting for a worker's reply (when it needs one) or
+// for the end of a refusal's pause, writing the reply, and draining what the client still sends
+// until it closes. Deadlines sit in one ordered set, so a round costs what its events and expired
+// deadlines cost, not what the number of open connections does.
 //
 // Two rules hold the loop together:
 // - Whatever may set a connection Done (handling its events, a deadline, a worker's reply, making
@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "connection_counts.h"
 #include "http_message.h"
 
 namespace ku_score_server {
@@ -36,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kPollMs = 100;
 constexpr int kEventsPerRound = 512;
-// Connections refused for their address's limit at once; beyond them one is refused without
+// Connections refused for a connection limit at once; beyond them one is refused without
 // reading its request first. Their slots are held only for the refusal's pause.
 constexpr size_t kMaxRefusing = 256;
 // The epoll keys of the two descriptors that are not connections (whose ids start at 1).
@@ -47,17 +48,24 @@ constexpr uint64_t kWakeKey = UINT64_MAX;
 // pause sooner.
 constexpr int kAcceptPauseMs = 500;
 
-enum class Phase { Reading, Waiting, Pausing, Writing, Draining, Done };
+// Refusing: over a connection limit, its request is read (as much as comes) until the end of
+// the refusal's pause, so that the refusal is not cut by a reset; then it is refused whatever it
+// asked.
+enum class Phase { Reading, Refusing, Waiting, Pausing, Writing, Draining, Done };
+
+// What follows a reply once it is sent: the client's close is awaited for limits.drain_ms, or
+// for a refusal's pause only (a refused client has no further claim on its slot), or not at all
+// (a client too slow with its head).
+enum class AfterReply { Drain, DrainBriefly, Close };
 
 struct Connection {
   int fd = -1;
   uint64_t id = 0;
-  // The address the connection counts under: its own, or its proxy's client once the head is
-  // read; empty while it counts under none (a trusted proxy's connection, a refused one).
-  std::string counted;
+  // What the connection counts under: its address's groups, or its proxy's client's once the
+  // head is read; empty while it counts under none (a trusted proxy's connection, a refused one).
+  ConnectionCounts::Counted counted;
   std::string peer;
-  bool refused = false;  // over its address's limit: answered 429 at its deadline, whatever it asks
-  bool close_after_reply = false;
+  AfterReply after_reply = AfterReply::Drain;
   Phase phase = Phase::Reading;
   uint32_t events = 0;
   std::string received;
@@ -69,7 +77,10 @@ struct Connection {
 
 Clock::time_point After(int ms) { return Clock::now() + std::chrono::milliseconds(ms); }
 
-std::string Refusal() { return Reply(429, "Too many connections from your address; try again later"); }
+std::string Refusal(const ConnectionCounts::Over& over) {
+  return Reply(429, std::string("Too many connections from your ") +
+                        (over.network ? "network" : "address") + "; try again later");
+}
 std::string Busy() { return Reply(503, "The server is busy; try again in a moment"); }
 
 // The reply to a request whose routing or job threw; the operator's line says why.
@@ -94,6 +105,7 @@ WorkerPool::Job Guarded(WorkerPool::Job job, const LogSink& log) {
 uint32_t EventsOf(Phase phase) {
   switch (phase) {
     case Phase::Reading:
+    case Phase::Refusing:
     case Phase::Draining: return EPOLLIN;
     case Phase::Writing: return EPOLLOUT;
     // Nothing is read meanwhile, but the client's close is watched for (a reset or hang-up is
@@ -168,27 +180,6 @@ class Deadlines {
   std::set<std::pair<Clock::time_point, uint64_t>> set_;
 };
 
-// The connections counted under each address, against the limit of one address (0: none).
-class AddressCounts {
- public:
-  explicit AddressCounts(size_t limit) : limit_(limit) {}
-  // Counts one more under address; false, counting nothing, when it has its limit already.
-  bool Take(const std::string& address) {
-    size_t& open = open_[address];
-    if (limit_ != 0 && open >= limit_) return false;
-    ++open;
-    return true;
-  }
-  void Give(const std::string& address) {
-    const auto it = open_.find(address);
-    if (it != open_.end() && --it->second == 0) open_.erase(it);
-  }
-
- private:
-  size_t limit_;
-  std::unordered_map<std::string, size_t> open_;
-};
-
 class Loop {
  public:
   Loop(const Listener& listener, const Router& route, WorkerPool* pool, const ServeLimits& limits,
@@ -198,7 +189,8 @@ class Loop {
         pool_(pool),
         limits_(limits),
         log_(log),
-        per_address_(limits.max_per_address) {
+        counts_({limits.max_per_address, limits.max_per_v4_network, limits.max_per_v6_network,
+                 limits.max_per_v6_site}) {
     // In the form the connections' own addresses are written in, which they are compared with.
     for (const std::string& proxy : limits.trusted_proxies) {
       trusted_.push_back(CanonicalAddress(proxy));
@@ -219,12 +211,12 @@ class Loop {
   void SetPhase(Connection& c, Phase phase);
   void Watch(Connection& c, uint32_t events);
   void SetDeadline(Connection& c, Clock::time_point at);
-  void StartReply(Connection& c, std::string reply);
+  void StartReply(Connection& c, std::string reply, AfterReply after = AfterReply::Drain);
   void PauseThenReply(Connection& c, std::string reply, Clock::time_point at);
   // The address a connection counts under.
   bool TrustedProxy(const std::string& address) const;
-  bool CountUnder(Connection& c, const std::string& address);
-  bool CountForwardedClient(Connection& c);
+  std::string CountUnder(Connection& c, const std::string& address);
+  std::string CountForwardedClient(Connection& c);
   void Uncount(Connection& c);
   // Its request.
   void RouteRequest(Connection& c);
@@ -235,18 +227,20 @@ class Loop {
   void HandleEvents(Connection& c, uint32_t events);
   void ReadHead(Connection& c);
   void TakeHead(Connection& c);
+  void TakeRefusedHead(Connection& c);
   void WriteReply(Connection& c);
   void Drain(Connection& c);
   bool ClientGone(Connection& c, uint32_t events);
   void EndGone(Connection& c);
   void Expire(Connection& c);
+  void ExpireQueued(Connection& c);
   void TakeWorkersReplies();
   // Newcomers.
   void AcceptAll();
   bool RoomToAccept();
   void MakeRoom();
   void Admit(int fd, const std::string& peer);
-  void RefuseOverLimit(Connection& c);
+  void RefuseOverLimit(Connection& c, std::string refusal);
   void ArmListener(bool on);
   void PauseAccepting();
   void ResumeAcceptingWhenDue(Clock::time_point now);
@@ -268,10 +262,12 @@ class Loop {
   // While accept is paused for want of descriptors: when the listener is watched again.
   Clock::time_point accept_resumes_ = Clock::time_point::max();
   std::unordered_map<uint64_t, Connection> connections_;
-  // Ids of the connections still reading their head: the lowest is the oldest.
+  // Ids of the connections still reading their head (Reading or Refusing): the lowest is the
+  // oldest.
   std::set<uint64_t> reading_;
   Deadlines deadlines_;
-  AddressCounts per_address_;
+  ConnectionCounts counts_;
+  // Connections in Refusing.
   size_t refusing_ = 0;
   uint64_t next_id_ = 1;
 };
@@ -366,7 +362,10 @@ void Loop::Throttled(const std::string& key, const std::string& line) {
 
 // Leaves the watch alone for Writing and Done (see the rules at the top).
 void Loop::SetPhase(Connection& c, Phase phase) {
-  if (c.phase == Phase::Reading && phase != Phase::Reading) reading_.erase(c.id);
+  const auto reads = [](Phase p) { return p == Phase::Reading || p == Phase::Refusing; };
+  if (reads(c.phase) && !reads(phase)) reading_.erase(c.id);
+  if (c.phase != Phase::Refusing && phase == Phase::Refusing) ++refusing_;
+  if (c.phase == Phase::Refusing && phase != Phase::Refusing) --refusing_;
   c.phase = phase;
   // Most replies go out whole in their first send: no watch for writing, and none to undo.
   if (phase != Phase::Done && phase != Phase::Writing) Watch(c, EventsOf(phase));
@@ -380,9 +379,10 @@ void Loop::Watch(Connection& c, uint32_t events) {
 
 void Loop::SetDeadline(Connection& c, Clock::time_point at) { deadlines_.Set(c, at); }
 
-void Loop::StartReply(Connection& c, std::string reply) {
+void Loop::StartReply(Connection& c, std::string reply, AfterReply after) {
   c.reply = std::move(reply);
   c.sent = 0;
+  c.after_reply = after;
   SetPhase(c, Phase::Writing);
   SetDeadline(c, After(limits_.send_ms));
 }
@@ -397,41 +397,35 @@ bool Loop::TrustedProxy(const std::string& address) const {
   return std::find(trusted_.begin(), trusted_.end(), address) != trusted_.end();
 }
 
-bool Loop::CountUnder(Connection& c, const std::string& address) {
-  if (!per_address_.Take(address)) {
-    // Capped over all addresses too: a flood from a whole network must not grow the log.
-    throttle_.WriteFrom("crowded", address,
-                        "connections over the limit of " +
-                            std::to_string(limits_.max_per_address) + " from " + address +
-                            " refused with 429",
-                        log_);
-    return false;
-  }
-  c.counted = address;
-  return true;
+// The refusal when address, or one of its networks, has all the connections it may have, else
+// the empty text with the connection counted.
+std::string Loop::CountUnder(Connection& c, const std::string& address) {
+  ConnectionCounts::Over over;
+  if (counts_.Take(address, &c.counted, &over)) return std::string();
+  // Capped over all addresses too: a flood from a whole network must not grow the log.
+  throttle_.WriteFrom("crowded", over.group,
+                      "connections over the limit of " + std::to_string(over.limit) + " from " +
+                          over.group + " refused with 429",
+                      log_);
+  return Refusal(over);
 }
 
-// A proxy carries many players: each of them is held to the address's limit from the moment its
-// head names it.
-bool Loop::CountForwardedClient(Connection& c) {
+// A proxy carries many players: each of them, and each network of theirs, is held to its limit
+// from the moment its head names it.
+std::string Loop::CountForwardedClient(Connection& c) {
   // Written as a peer of its own would be, however the proxy wrote it.
   const std::string client = CanonicalAddress(LastForwardedFor(c.received));
   if (!client.empty()) c.peer = client;
   return CountUnder(c, c.peer);
 }
 
-void Loop::Uncount(Connection& c) {
-  if (c.counted.empty()) return;
-  per_address_.Give(c.counted);
-  c.counted.clear();
-}
+void Loop::Uncount(Connection& c) { counts_.Give(&c.counted); }
 
 // Turns a complete head into its reply, its refusal's pause or its job on a worker.
 void Loop::RouteRequest(Connection& c) {
-  // A refused connection's deadline is the end of its pause, set when it was accepted.
-  if (c.refused) return PauseThenReply(c, Refusal(), c.deadline);
-  if (TrustedProxy(c.peer) && !CountForwardedClient(c)) {
-    return PauseThenReply(c, Refusal(), After(kRefusalPauseMs));
+  if (TrustedProxy(c.peer)) {
+    std::string refusal = CountForwardedClient(c);
+    if (!refusal.empty()) return PauseThenReply(c, std::move(refusal), After(kRefusalPauseMs));
   }
   Routed routed = RouteGuarded(c);
   if (routed.refusal) return PauseThenReply(c, std::move(routed.reply), After(kRefusalPauseMs));
@@ -455,8 +449,8 @@ void Loop::SubmitJob(Connection& c, Routed routed) {
     return RefuseBusy(c, routed.ticket.lane);
   }
   SetPhase(c, Phase::Waiting);
-  // The worker always answers; the client's own deadline is the game's, not ours.
-  SetDeadline(c, Clock::time_point::max());
+  // Its client's patience: a job begun after it could only answer someone gone.
+  SetDeadline(c, After(limits_.queue_ms));
 }
 
 // A job its lane's queue has no room for, or gave up for another address's, is answered 503
@@ -470,7 +464,8 @@ void Loop::RefuseBusy(Connection& c, WorkerPool::Lane lane) {
 // Moves the connection on by what its socket reported; RemoveIfDone follows.
 void Loop::HandleEvents(Connection& c, uint32_t events) {
   switch (c.phase) {
-    case Phase::Reading: ReadHead(c); break;
+    case Phase::Reading:
+    case Phase::Refusing: ReadHead(c); break;
     case Phase::Writing: WriteReply(c); break;
     case Phase::Draining: Drain(c); break;
     case Phase::Waiting:
@@ -490,6 +485,7 @@ void Loop::ReadHead(Connection& c) {
   if (n < 0) return SetPhase(c, Phase::Done);
   if (n == 0) return;
   c.received.append(buffer, static_cast<size_t>(n));
+  if (c.phase == Phase::Refusing) return TakeRefusedHead(c);
   TakeHead(c);
 }
 
@@ -503,10 +499,17 @@ void Loop::TakeHead(Connection& c) {
     RouteRequest(c);
   } else if (c.received.size() > limits_.max_head_bytes) {
     c.drained = c.received.size();
-    StartReply(c, c.refused ? Refusal()
-                            : Reply(431, "Request too long: at most " +
-                                             std::to_string(limits_.max_head_bytes) + " bytes"));
+    StartReply(c, Reply(431, "Request too long: at most " +
+                                 std::to_string(limits_.max_head_bytes) + " bytes"));
   }
+}
+
+// A refused connection's request is only read, up to the end of its pause (its deadline, set
+// when it was accepted); one that grows past the limit is refused at once.
+void Loop::TakeRefusedHead(Connection& c) {
+  if (c.received.size() <= limits_.max_head_bytes) return;
+  c.drained = c.received.size();
+  StartReply(c, std::move(c.reply), AfterReply::DrainBriefly);
 }
 
 void Loop::WriteReply(Connection& c) {
@@ -518,9 +521,10 @@ void Loop::WriteReply(Connection& c) {
   if (c.sent < c.reply.size()) return Watch(c, EventsOf(Phase::Writing));
   // The reply is complete: the client reads to our end of the stream and then closes.
   shutdown(c.fd, SHUT_WR);
-  if (c.close_after_reply) return SetPhase(c, Phase::Done);
+  if (c.after_reply == AfterReply::Close) return SetPhase(c, Phase::Done);
   SetPhase(c, Phase::Draining);
-  SetDeadline(c, After(c.refused ? kRefusalPauseMs : limits_.drain_ms));
+  SetDeadline(c, After(c.after_reply == AfterReply::DrainBriefly ? kRefusalPauseMs
+                                                                  : limits_.drain_ms));
 }
 
 void Loop::Drain(Connection& c) {
@@ -557,18 +561,36 @@ void Loop::EndGone(Connection& c) {
 }
 
 void Loop::Expire(Connection& c) {
-  if (c.phase == Phase::Reading) {
-    c.drained = c.received.size();
-    // A client that has not sent its head in time gets no more of its slot.
-    c.close_after_reply = !c.refused;
-    StartReply(c, c.refused ? Refusal() : Reply(408, "Request timed out"));
-    WriteReply(c);
-  } else if (c.phase == Phase::Pausing) {
-    StartReply(c, std::move(c.reply));
-    WriteReply(c);
-  } else {
-    SetPhase(c, Phase::Done);
+  switch (c.phase) {
+    case Phase::Reading:
+      c.drained = c.received.size();
+      // A client that has not sent its head in time gets no more of its slot.
+      StartReply(c, Reply(408, "Request timed out"), AfterReply::Close);
+      return WriteReply(c);
+    case Phase::Refusing:
+      // What its request held is of no matter: it is refused.
+      c.drained = c.received.size();
+      StartReply(c, std::move(c.reply), AfterReply::DrainBriefly);
+      return WriteReply(c);
+    case Phase::Pausing:
+      StartReply(c, std::move(c.reply));
+      return WriteReply(c);
+    case Phase::Waiting: return ExpireQueued(c);
+    case Phase::Writing:
+    case Phase::Draining:
+    case Phase::Done: return SetPhase(c, Phase::Done);
   }
+}
+
+// A job still queued when its client can no longer use the reply is dropped, its reservation
+// given back with it, and the client is told the server is busy as a full queue tells it, after
+// the refusal's pause, so that a client retrying at once cannot resubmit at once. One already
+// running is left to finish, so that what it stores is what its client is told.
+void Loop::ExpireQueued(Connection& c) {
+  if (pool_ == nullptr || !pool_->Cancel(c.id)) return;
+  Throttled("queue timed out", "jobs still queued " + std::to_string(limits_.queue_ms) +
+                                   " ms after their request dropped unrun and answered 503");
+  PauseThenReply(c, Busy(), After(kRefusalPauseMs));
 }
 
 void Loop::TakeWorkersReplies() {
@@ -636,23 +658,23 @@ void Loop::Admit(int fd, const std::string& peer) {
   events_.Add(fd, id, c.events);
   reading_.insert(id);
   // A trusted proxy's connection is counted under its client once the head names it.
-  if (TrustedProxy(c.peer) || CountUnder(c, c.peer)) return SetDeadline(c, After(limits_.head_ms));
-  RefuseOverLimit(c);
+  std::string refusal = TrustedProxy(c.peer) ? std::string() : CountUnder(c, c.peer);
+  if (refusal.empty()) return SetDeadline(c, After(limits_.head_ms));
+  RefuseOverLimit(c, std::move(refusal));
 }
 
 // Its request is read first, so that the refusal is not cut by a reset, and the refusal goes
 // out at the end of the pause.
-void Loop::RefuseOverLimit(Connection& c) {
+void Loop::RefuseOverLimit(Connection& c, std::string refusal) {
   if (refusing_ >= kMaxRefusing) {
     // No room to read its request first: the refusal goes out at once, and may be cut by a
     // reset if the request arrives after the close.
-    const std::string refusal = Refusal();
     send(c.fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
     SetPhase(c, Phase::Done);
     return RemoveIfDone(c.id);
   }
-  c.refused = true;
-  ++refusing_;
+  c.reply = std::move(refusal);
+  SetPhase(c, Phase::Refusing);
   SetDeadline(c, After(kRefusalPauseMs));
 }
 
@@ -692,7 +714,6 @@ void Loop::Close(Connection& c) {
   reading_.erase(c.id);
   deadlines_.Forget(c);
   Uncount(c);
-  if (c.refused) --refusing_;
 }
 
 // Removes the connection when it is done, and lets a waiting newcomer have its slot: the

@@ -35,6 +35,17 @@ struct ServeLimits {
   // Connections of one address served at once; more are refused (429), so that one address
   // cannot take the slots everyone else needs. 0: no limit.
   size_t max_per_address = 16;
+  // The same for the networks an address belongs to, as addresses come in whole networks (on
+  // IPv6 each connection can have an address of its own): an IPv4 /24, which may be a carrier's
+  // NAT of many players; an IPv6 /64, one home's or one phone's; an IPv6 /48, one end site such
+  // as a campus. 0: no limit.
+  size_t max_per_v4_network = 256;
+  size_t max_per_v6_network = 64;
+  size_t max_per_v6_site = 256;
+  // How long a job may wait in a worker's queue: the game gives up 5 s after sending its request,
+  // and the reply of a job begun later would come too late for its client. One that waits longer
+  // is dropped unrun and its client answered 503, as by a full queue (after kRefusalPauseMs).
+  int queue_ms = 4000;
   // After the stop: how long the requests already read or being read are given to be answered.
   int finish_ms = 10000;
   // Proxies (numeric IPv4 or IPv6, in any of the ways of writing one) whose connections count as
@@ -65,8 +76,8 @@ using Answerer = std::function<std::string(const std::string& head)>;
 // connections already queued are taken first, and the listener stops listening), answers every
 // request it has or is still reading, for at most limits.finish_ms, and closes what is left.
 // Jobs run on pool, or inline when pool is null; a job refused by a full queue, or dropped from
-// it for another's, is answered 503, and one whose client closes, resets or hangs up while it
-// waits is cancelled. When accept runs out of descriptors the listener rests for a moment.
+// it for another's, or still waiting limits.queue_ms after its request, is answered 503, and one
+// whose client closes, resets or hangs up while it waits is cancelled. When accept runs out of descriptors the listener rests for a moment.
 // Every line for the operator goes to log. False when it could not serve at all (the line says
 // why).
 bool Serve(const Listener& listener, const Router& route, WorkerPool* pool,

@@ -323,13 +323,14 @@ bool WorkerPool::TrySubmit(uint64_t id, const Ticket& ticket, Job job) {
   return true;
 }
 
-void WorkerPool::Cancel(uint64_t id) {
+bool WorkerPool::Cancel(uint64_t id) {
   Job cancelled;
   const std::lock_guard<std::mutex> lock(mutex_);
   for (LaneQueue* lane : {&hashing_, &database_}) {
     cancelled = Remove(*lane, id);
-    if (cancelled) return;
+    if (cancelled) return true;
   }
+  return false;
 }
 
 std::vector<WorkerPool::Done> WorkerPool::TakeDone() {

@@ -112,10 +112,10 @@ class WorkerPool {
   void SetFailingNetworks(std::function<bool(const std::string& network)> failing) {
     failing_networks_ = std::move(failing);
   }
-  // Drops id's job when it still waits (its client has gone, or can no longer use the answer);
-  // what it reserved goes back as it is destroyed, after the pool's lock is let go. A running
-  // job finishes.
-  void Cancel(uint64_t id);
+  // Drops id's job when it still waits (its client has gone, or can no longer use the answer),
+  // and says whether it did; what it reserved goes back as it is destroyed, after the pool's
+  // lock is let go. A running job finishes.
+  bool Cancel(uint64_t id);
   // The replies finished since the last call, in the order they finished.
   std::vector<Done> TakeDone();
   // Readable while finished replies wait: the serve loop polls it beside its sockets.
