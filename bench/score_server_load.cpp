@@ -51,9 +51,11 @@
 //            not, and their times, with the descriptors the server holds, its VmRSS and VmHWM and
 //            its CPU since the burst; after 45 s, what each held connection was answered. The
 //            bench raises its open-file limit to the hard one, and the server inherits it (the
-//            first line gives it; each round the server's own, from /proc). The proxy's own
-//            address is never held to a per-address limit on the server as built here; a build
-//            that holds it to one must be run with that limit lifted, as behind nginx.
+//            first line gives it; each round the server's own, from /proc). The server holds a
+//            trusted proxy's own address to no connection limit (its connections count as the
+//            clients it names), so none has to be lifted for the burst to reach it.
+//            These floods do not run through nginx over IPv6: loopback gives IPv6 one address,
+//            ::1, so nginx would name every client alike; the bench speaks as the proxy instead.
 //   slow:    4,096 connections from 256 addresses (16 each) dripping a request head a byte every
 //            0.5 s, reconnecting whenever the server closes one, while fresh addresses fetch a
 //            table: p99, worst, failures and time-outs at the game's 5 s.
