@@ -1044,13 +1044,16 @@ struct Arrivals {
   std::vector<double> ms;
   std::vector<int> status;
   int in = 0;
+  std::string out;  // the numbers of those not in, "0,3"
   void Add(const t::Timed& e, const std::string& accepted) {
-    ms.push_back(e.ms);
-    status.push_back(StatusOf(e));
     if (Starts(t::BodyOf(e.e.reply), accepted) &&
         e.ms <= static_cast<double>(t::kGameExchangeLimit.count())) {
       ++in;
+    } else {
+      out += (out.empty() ? "" : ",") + std::to_string(ms.size());
     }
+    ms.push_back(e.ms);
+    status.push_back(StatusOf(e));
   }
   std::string Statuses() const {
     std::map<int, int> counts;
@@ -1061,12 +1064,12 @@ struct Arrivals {
     }
     return text;
   }
-  // "in/of (median M ms, worst W ms) [statuses]"
+  // "in/of (median M ms, worst W ms) [statuses]", and which were out when some were.
   std::string Line() const {
     char text[160];
     std::snprintf(text, sizeof text, "%2d/%zu in (median %5.0f ms, worst %5.0f ms) [%s]", in,
                   ms.size(), Median(ms), Percentile(ms, 100), Statuses().c_str());
-    return text;
+    return text + (out.empty() || in == 0 ? "" : " out: " + out);
   }
 };
 
