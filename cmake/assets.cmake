@@ -37,7 +37,7 @@ if(TARGET make_sounds)
   set(KU_SOUND_FILES
     ${KU_COMMON_DIR}/badgeget.wav
     ${KU_GAME_DIR}/002.wav ${KU_GAME_DIR}/003.wav ${KU_GAME_DIR}/004.wav ${KU_GAME_DIR}/005.wav
-    ${KU_GAME_DIR}/098.wav)
+    ${KU_GAME_DIR}/098.wav ${KU_GAME_DIR}/099.wav)
   add_custom_command(OUTPUT ${KU_SOUND_FILES}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KU_COMMON_DIR} ${KU_GAME_DIR}
     COMMAND make_sounds ${KU_COMMON_DIR} ${KU_GAME_DIR}

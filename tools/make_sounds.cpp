@@ -5,7 +5,7 @@
 //
 // Usage: make_sounds <common_dir> <game_dir>
 //   <common_dir>/badgeget.wav                 the first-start jingle and badge-award chime
-//   <game_dir>/002.wav 003.wav 004.wav 005.wav 098.wav   the numbered effects
+//   <game_dir>/002.wav 003.wav 004.wav 005.wav 098.wav 099.wav   the numbered effects
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -269,6 +269,23 @@ Samples GameStart() {
   return s;
 }
 
+// The online blip (field focus, table refresh): one soft, round tone, nearly pure so that played
+// at half speed it is still a clean blip an octave down, with an attack long enough not to tick
+// at that speed either.
+Samples OnlineBlip() {
+  Samples s = Silence(0.09);
+  Tone t;
+  t.length = 0.09;
+  t.f0 = 1174.66;  // D6 up to E6
+  t.f1 = 1318.51;
+  t.glide = 0.012;
+  t.attack = 0.006;
+  t.decay = 0.03;
+  t.partials = {{1, 1}, {2, 0.08}};
+  AddTone(s, t);
+  return s;
+}
+
 bool Write(const std::string& folder, const char* name, const Samples& s, double peak) {
   const std::vector<int16_t> pcm = Finish(s, peak);
   cv::plat::WavSound wav;
@@ -301,5 +318,6 @@ int main(int argc, char** argv) {
   ok = Write(game, "004.wav", Crash(), 0.89) && ok;
   ok = Write(game, "005.wav", NextLevel(), 0.8) && ok;
   ok = Write(game, "098.wav", GameStart(), 0.85) && ok;
+  ok = Write(game, "099.wav", OnlineBlip(), 0.6) && ok;
   return ok ? 0 : 1;
 }

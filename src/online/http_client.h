@@ -17,8 +17,9 @@ namespace cv {
 // of 30 records is a few kilobytes.
 inline constexpr size_t kMaxReplyBytes = 256 * 1024;
 inline constexpr int kHttpPort = 80;
-// How long one exchange may hold the frame: a server that has not answered whole by then is
-// treated as one that closed the connection at that moment.
+// How long one exchange may hold the frame, and how long it waits for a server slow to answer,
+// however its silence falls: a server that has not answered whole by then is treated as one that
+// closed the connection at that moment.
 inline constexpr int kExchangeDeadlineMs = 5000;
 
 class Thttp {

@@ -181,8 +181,8 @@ void CloseDevice() {
   g_layer.failure.clear();
 }
 
-// OpenAL's word on its last error. A failed open or start leaves only this code behind, and a
-// code is what the player can look up.
+// OpenAL's word on its last error, for a device that opened but would not start: that leaves only
+// this code behind, and a code is what the player can look up.
 std::string AlcReason(ALCdevice* device) {
   const ALCenum error = alcGetError(device);
   if (error == ALC_NO_ERROR) return "OpenAL gives no reason";
@@ -212,7 +212,12 @@ bool OpenAndStart(const std::string& driver, const char* device_name) {
   alcGetError(nullptr);  // an older error must not stand for this open's
   ALCdevice* device = alcOpenDevice(device_name);
   if (device == nullptr) {
-    g_layer.failure = driver + " not opened: " + AlcReason(nullptr);
+    // OpenAL's code for a device that does not open reads as something else (no card gives "Out
+    // of Memory"): say what it means for the game instead.
+    g_layer.failure = driver + " not opened: " +
+                      (device_name == nullptr
+                           ? "no sound device could be opened; the game goes on without sound"
+                           : "this sound device could not be opened; the default device is tried instead");
     return false;
   }
   std::string why;

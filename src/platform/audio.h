@@ -34,9 +34,10 @@ bool SetAudioDriver(const std::string& name);
 void StartAudioDriver(const std::string& name);
 // The name of the driver whose device is open; empty while none is (silent, or not started).
 std::string CurrentAudioDriver();
-// Why the device last tried did not open or start, with OpenAL's reason, for the log: for
-// example "OpenAL Default not opened: OpenAL reports Invalid Value". Empty once a device is open;
-// each SetAudioDriver or StartAudioDriver empties it first, so it is never an older choice's.
+// Why the device last tried did not open or start, for the log: for example "OpenAL Default not
+// opened: no sound device could be opened; the game goes on without sound", or OpenAL's reason
+// for a device that opened but would not start. Empty once a device is open; each SetAudioDriver
+// or StartAudioDriver empties it first, so it is never an older choice's.
 std::string AudioDeviceFailure();
 
 inline constexpr int kSoundLoop = 1;

@@ -732,19 +732,41 @@ void DrawLine(float x1, float y1, float x2, float y2) {
   // A line is a quad one canvas unit wide around the transformed segment.
   float ex, ey;
   render::Transform(x1, y1, x2 - x1, y2 - y1, ex, ey);
-  float dx = ex - x1, dy = ey - y1;
+  const float dx = ex - x1, dy = ey - y1;
   const float length = std::sqrt(dx * dx + dy * dy);
   if (length <= 0) return;
-  const float nx = -dy / length * 0.5f, ny = dx / length * 0.5f;
+  float nx = -dy / length * 0.5f, ny = dx / length * 0.5f;
+  float start_x = x1, start_y = y1;
+  const float kx = static_cast<float>(g.drawable_w) / static_cast<float>(g.virtual_w);
+  const float ky = static_cast<float>(g.drawable_h) / static_cast<float>(g.virtual_h);
+  // Where a unit is less than a pixel, a band one unit wide can pass between pixel centres and
+  // light nothing: there the quad is made one pixel across and at least one pixel long. Where a
+  // unit is a pixel or more it stays exactly as it is.
+  if (kx < 1 || ky < 1) {
+    const float px = dx * kx, py = dy * ky;
+    const float pixel_length = std::sqrt(px * px + py * py);
+    const float across = 2 * std::fabs(nx * kx * py - ny * ky * px) / pixel_length;
+    if (across < 1) {
+      nx /= across;
+      ny /= across;
+    }
+    if (pixel_length < 1) {
+      const float grow = (1 / pixel_length - 1) / 2;
+      start_x -= dx * grow;
+      start_y -= dy * grow;
+      ex += dx * grow;
+      ey += dy * grow;
+    }
+  }
   render::Quad quad;
-  quad.x[0] = x1 + nx;
-  quad.y[0] = y1 + ny;
+  quad.x[0] = start_x + nx;
+  quad.y[0] = start_y + ny;
   quad.x[1] = ex + nx;
   quad.y[1] = ey + ny;
   quad.x[2] = ex - nx;
   quad.y[2] = ey - ny;
-  quad.x[3] = x1 - nx;
-  quad.y[3] = y1 - ny;
+  quad.x[3] = start_x - nx;
+  quad.y[3] = start_y - ny;
   quad.u0 = quad.v0 = 0;
   quad.u1 = quad.v1 = 1;
   render::CountDraw();

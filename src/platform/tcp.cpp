@@ -1,7 +1,8 @@
 // TCP over IPv4 with bounded waits, on the POSIX socket interface. Sockets are non-blocking
-// underneath and every wait is a poll() with kNetTimeoutMs or what is left of the socket's
-// deadline, so nothing here can hang. getaddrinfo has no time-out of its own, so a lookup that
-// must end by a deadline runs on a helper thread that the caller stops waiting for.
+// underneath and every wait is a poll() for what is left of the socket's deadline, or for
+// kNetTimeoutMs on a socket without one, so nothing here can hang. getaddrinfo has no time-out of
+// its own, so a lookup that must end by a deadline runs on a helper thread that the caller stops
+// waiting for.
 #include "platform/tcp.h"
 
 #include <arpa/inet.h>
@@ -147,9 +148,9 @@ TcpSocket::TcpSocket() : fd_(NewStreamSocket()) {}
 TcpSocket::~TcpSocket() { Close(); }
 
 int TcpSocket::WaitMs() const {
+  // A deadline is the whole bound: a server that answers late but within it is still heard.
   if (deadline_ == kNoDeadline) return kNetTimeoutMs;
-  const int left = MsUntil(deadline_);
-  return left < kNetTimeoutMs ? left : kNetTimeoutMs;
+  return MsUntil(deadline_);
 }
 
 bool TcpSocket::Connect(uint32_t address, int port) {

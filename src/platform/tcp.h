@@ -1,10 +1,11 @@
 // TCP over IPv4 for the online score service: host lookup, sockets with bounded waits, and the
 // text stream that the HTTP client reads replies through. This is the one place that includes the
-// system's socket headers. Each single wait (connect, send, one received byte, accept) ends after
-// kNetTimeoutMs; that alone does not bound an exchange, since a server that drips a byte now and
-// then restarts it. A socket given a deadline also ends every wait by that moment, and a lookup
-// given the same deadline ends by it, so one whole exchange (lookup, connect, request and reply)
-// holds a frame up no longer than its deadline.
+// system's socket headers. A socket given a deadline waits (connect, send, each received byte)
+// until that moment and no longer, and a lookup given the same deadline ends by it, so one whole
+// exchange (lookup, connect, request and reply) takes what time its deadline gives, however the
+// server's silence falls, and holds a frame up no longer. A socket without a deadline ends each
+// single wait after kNetTimeoutMs; that alone does not bound an exchange, since a server that
+// drips a byte now and then restarts it.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,8 @@
 
 namespace cv::plat {
 
-// The bound on every single wait for the network.
+// The bound on every single wait for the network on a socket without a deadline, and on a lookup
+// given none.
 inline constexpr int kNetTimeoutMs = 3000;
 
 // A moment on the system's monotonic clock, in milliseconds; 0 stands for no deadline.
@@ -50,11 +52,12 @@ class TcpSocket {
 
   bool valid() const { return fd_ >= 0; }
   bool closed() const { return fd_ < 0; }
-  // Every later wait on this socket also ends by the deadline (kNoDeadline: none).
+  // Every later wait on this socket lasts until the deadline, and no single wait is bounded
+  // by kNetTimeoutMs any more (kNoDeadline: none, each wait is).
   void SetDeadline(NetDeadline deadline) { deadline_ = deadline; }
-  // Waits at most kNetTimeoutMs (and not past the deadline) for the connection.
+  // Waits until the deadline, or kNetTimeoutMs without one, for the connection.
   bool Connect(uint32_t address, int port);
-  // Bytes taken, 0 on an error or when the peer takes nothing within the time-out.
+  // Bytes taken, 0 on an error or when the peer takes nothing within the wait allowed.
   int Send(const char* data, int length);
   // One byte; Closed on the peer's close or an error.
   RecvResult Receive(unsigned char* byte);
@@ -75,7 +78,7 @@ class TcpSocket {
 
  private:
   explicit TcpSocket(int fd) : fd_(fd) {}
-  // The wait allowed now: kNetTimeoutMs, or less when the deadline is nearer.
+  // The wait allowed now: what is left until the deadline, or kNetTimeoutMs without one.
   int WaitMs() const;
   int fd_ = -1;
   NetDeadline deadline_ = kNoDeadline;

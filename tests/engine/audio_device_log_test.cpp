@@ -54,7 +54,8 @@ TEST(AudioDeviceLog, ADeviceThatDoesNotOpenIsLoggedBeneathSetAudioDriver) {
   ASSERT_NE(step, log.end());
   ASSERT_LT(step + 2, log.end());
   EXPECT_EQ(*(step - 1), "Setting Audio Driver");
-  EXPECT_EQ(*(step + 1), "\t\tOpenAL Default not opened: OpenAL reports Invalid Value");
+  EXPECT_EQ(*(step + 1),
+            "\t\tOpenAL Default not opened: no sound device could be opened; the game goes on without sound");
   EXPECT_EQ(*(step + 2), "");
   EXPECT_EQ(log.back(), "Finished Loading") << "a silent game still starts";
   std::filesystem::remove_all(pattern);

@@ -118,6 +118,7 @@ TEST_F(StartUpTest, DebugLogWithoutSettingsFile) {
   EXPECT_EQ(log.back(), "Finished Loading");
   EXPECT_TRUE(Logged("\tSFX(2)"));
   EXPECT_TRUE(Logged("\tSFX(98)"));
+  EXPECT_TRUE(Logged("\tSFX(99)"));
   EXPECT_TRUE(Logged("Sounds loaded"));
   EXPECT_TRUE(Logged("Starting Engine Test"));
 }

@@ -1,6 +1,7 @@
 // The online path against servers that misbehave on 127.0.0.1: silent, dripping, endless, with a
 // broken status line, or breaking off with a reset. Each exchange must end by its deadline as a
-// failed exchange does, and leave the stored account and the score file as they were.
+// failed exchange does, and leave the stored account and the score file as they were; a server
+// that is only slow is waited for until then.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -113,6 +114,20 @@ TEST_F(HostileServerTest, LoginEndsByTheDeadlineAsAFailedLogin) {
     ExpectNothingStoredChanged();
     server.Join();
   }
+}
+
+TEST_F(HostileServerTest, ALoginAnsweredWholeLateButBeforeTheDeadlineIsAccepted) {
+  // Silent for four fifths of the exchange's time, then the whole welcome at once: a slow server,
+  // not a broken one.
+  ScriptedServer server({{"HTTP/1.0 200 OK\r\n\r\nWelcome!|motd\r\n", true, 0, false, kExchangeDeadlineMs * 4 / 5}});
+  ASSERT_TRUE(server.listening());
+  ScoreServer = {"127.0.0.1", server.port()};
+  LoginAttempt();
+  EXPECT_EQ(LoggedIn, 1) << OnlineReply;
+  EXPECT_EQ(LoginFailed, 0);
+  EXPECT_EQ(RefreshState, 1);
+  EXPECT_EQ(MOTD[1], "motd");
+  server.Join();
 }
 
 TEST_F(HostileServerTest, RefreshEndsByTheDeadlinesOfItsTwoExchanges) {

@@ -89,15 +89,17 @@ TEST(HttpClientTest, AutoCloseClosesAfterTheReply) {
   EXPECT_EQ(client.Close(), 0);
 }
 
-TEST(HttpClientTest, ASilentServerEndsTheReplyAfterTheTimeOut) {
+TEST(HttpClientTest, ASilentServerIsWaitedForUntilTheDeadlineAndNoLonger) {
   ScriptedServer server({{"", false}});
+  const auto start = std::chrono::steady_clock::now();
   Thttp client;
   ASSERT_EQ(client.Open("127.0.0.1", 0, server.port()), 1);
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(client.Get("/"), "");
   const auto waited = std::chrono::steady_clock::now() - start;
-  // Bounded: one time-out, not a hang (a generous ceiling, not a speed goal).
-  EXPECT_LT(waited, std::chrono::milliseconds(4 * plat::kNetTimeoutMs));
+  // The deadline counts in whole milliseconds from within Open, so it may fall up to one early.
+  EXPECT_GE(waited, std::chrono::milliseconds(kExchangeDeadlineMs - 1));
+  // Ended by it, with room for a loaded machine's scheduling (a ceiling, not a speed goal).
+  EXPECT_LT(waited, std::chrono::milliseconds(kExchangeDeadlineMs + kExchangeDeadlineMs / 2));
   client.Close();
 }
 

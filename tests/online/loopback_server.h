@@ -1,5 +1,6 @@
 // A scripted server on 127.0.0.1 for the online tests: it answers a fixed number of connections
-// on a thread of its own, each as its script says (a reply at once or dripped, silence, a reset),
+// on a thread of its own, each as its script says (a reply at once, late or dripped, silence, a
+// reset),
 // and records what each request sent. Every wait is bounded, so a test that goes wrong ends
 // instead of hanging.
 #pragma once
@@ -21,6 +22,7 @@ class ScriptedServer {
     bool respond = true;  // false: read the request, then keep silent until the client gives up
     int drip_ms = 0;      // above 0: the reply goes out one byte at a time, this far apart
     bool reset = false;   // end with a reset instead of an orderly close
+    int delay_ms = 0;     // above 0: the reply waits this long after the request has been read
   };
 
   explicit ScriptedServer(std::vector<Script> scripts) : scripts_(std::move(scripts)) {
@@ -86,6 +88,7 @@ class ScriptedServer {
         HoldUntilClientCloses(*client);
         continue;
       }
+      if (s.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(s.delay_ms));
       SendReply(*client, s);
       if (s.reset) {
         client->Reset();

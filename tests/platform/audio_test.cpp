@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,6 +182,44 @@ TEST_F(AudioTest, ChoosingAnotherDriverReleasesTheOldDevicesHandles) {
   EXPECT_EQ(CueSound(LoadTone(0.2), channel), 0);
   const int fresh = AllocChannel();
   EXPECT_GT(fresh, channel) << "handle numbers are never given twice";
+}
+
+// OpenAL fixes its backend at its first call in a process, so the machine without a sound card is
+// a child process of this test whose OpenAL has only ALSA, and an ALSA without any configuration,
+// which lists its default device but opens nothing (as on a machine with no card).
+TEST_F(AudioTest, ADeviceThatDoesNotOpenIsReportedAsSuch) {
+  constexpr const char* kChild = "KU_AUDIO_NO_DEVICE_CHILD";
+  if (std::getenv(kChild) != nullptr) {
+    ASSERT_TRUE(EnableOpenAL());
+    ASSERT_TRUE(AudioDriverExists("OpenAL ALSA Default"));
+    EXPECT_FALSE(SetAudioDriver("OpenAL ALSA Default"));
+    EXPECT_EQ(AudioDeviceFailure(),
+              "OpenAL ALSA Default not opened: this sound device could not be opened; the default "
+              "device is tried instead");
+    // The first sound tries the default device, which does not open either: the game goes on silent.
+    EXPECT_NE(LoadTone(0.1), 0);
+    EXPECT_EQ(CurrentAudioDriver(), "");
+    const std::string silent =
+        "OpenAL Default not opened: no sound device could be opened; the game goes on without sound";
+    EXPECT_EQ(AudioDeviceFailure(), silent);
+    EXPECT_FALSE(SetAudioDriver("OpenAL Default"));
+    EXPECT_EQ(AudioDeviceFailure(), silent);
+    return;
+  }
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  const std::string output = dir_ + "/child.txt";
+  const std::string command = std::string(kChild) +
+                              "=1 ALSOFT_DRIVERS=alsa ALSOFT_CONF=/dev/null ALSA_CONFIG_PATH=/dev/null " + self +
+                              " --gtest_filter=AudioTest.ADeviceThatDoesNotOpenIsReportedAsSuch > " + output + " 2>&1";
+  const int status = std::system(command.c_str());
+  std::string said;
+  if (std::FILE* f = std::fopen(output.c_str(), "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) said.append(buffer, n);
+    std::fclose(f);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -525,7 +564,7 @@ TEST_F(AudioTest, GeneratedSoundsLoadAndAreCleanMonoAt44100) {
   ASSERT_TRUE(OpenAudioLoopback(kRate));
   for (const std::string& path :
        {common + "badgeget.wav", folder + "002.wav", folder + "003.wav", folder + "004.wav",
-        folder + "005.wav", folder + "098.wav"}) {
+        folder + "005.wav", folder + "098.wav", folder + "099.wav"}) {
     SCOPED_TRACE(path);
     WavSound wav;
     ASSERT_TRUE(ReadWavFile(path, &wav));

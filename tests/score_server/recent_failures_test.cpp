@@ -1,6 +1,6 @@
 // Which addresses, networks and names stand behind for failing: a network by the distinct
 // addresses that failed in it, so that one player's typos never mark the neighbours; every mark
-// for a minute after the failure that made it, as the README says.
+// for a minute after the failure that made it, as the server's README says.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -88,8 +88,8 @@ int ConnectToIpv6(int port) {
 
 // nginx with the shipped server block, its ports and log paths moved into folder, and the rest
 // of its files (pid, temporary files, start-up errors) there too. Its IPv6 port is on [::1];
-// where the machine has no IPv6 loopback the line is left out, as the README has it done on a
-// host without IPv6.
+// where the machine has no IPv6 loopback the line is left out, as the server's README has it done
+// on a host without IPv6.
 class NginxProcess {
  public:
   NginxProcess(const std::string& folder, int server_port) : folder_(folder) {
