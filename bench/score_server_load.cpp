@@ -112,6 +112,8 @@ enum Group {
   kRotatingGroup = 7,
   kPacedGroup = 8,
   kReturningGroup = 9,
+  kNewcomerGroup = 10,
+  kIntruderGroup = 11,
 };
 const std::string kFlooder = "127.0.0.1", kReader = "127.0.0.2", kPlayer = "127.0.0.3";
 const std::vector<std::string> kLifted = {"--address-connections", "0", "--logins", "0",
@@ -951,9 +953,11 @@ constexpr double kKnownWarmUp = 3;
 struct Homes {
   std::function<std::string(int)> home, returning, newcomer;
 };
-const Homes kHomesV4 = {[](int i) { return ReturningAddress(i, 10); },
-                        [](int i) { return ReturningAddress(i, 20); },
-                        [](int i) { return "127.10." + std::to_string(i) + ".20"; }};
+const Homes kHomesV4 = {
+    [](int i) { return ReturningAddress(i, 10); }, [](int i) { return ReturningAddress(i, 20); },
+    [](int i) {
+      return "127." + std::to_string(kNewcomerGroup) + "." + std::to_string(i) + ".20";
+    }};
 // Returning player i's /48 is 2001:db8:300+i::/48, new player i's 2001:db8:400+i::/48.
 uint16_t ReturningSite(int i) { return static_cast<uint16_t>(0x300 + i); }
 const Homes kHomesV6 = {
@@ -982,7 +986,6 @@ std::string RandomIn48(uint16_t site, uint64_t n) {
 }
 
 // The attacker's /24 is 127.11.0.0/24, its /48 2001:db8:bad::/48.
-constexpr int kIntruderGroup = 11;
 constexpr uint16_t kIntruderSite = 0xbad;
 std::string IntruderV4(int host) {
   return "127." + std::to_string(kIntruderGroup) + ".0." + std::to_string(host);
