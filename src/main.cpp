@@ -1,3 +1,7 @@
 #include "engine/startup.h"
+#include "platform/system.h"
 
-int main() { return cv::RunProgram(); }
+int main() {
+  cv::plat::InstallStopSignals();
+  return cv::RunProgram();
+}

@@ -1,5 +1,6 @@
 // Finish: saves the settings and the scores, shows the closing screen once, waits for whatever was
-// held as it opened to be let go or for a new press, and ends the process.
+// held as it opened to be let go or for a new press (unless a stop signal, or a quit asked while a
+// save waited, brought it here), and ends the process.
 #include "engine/closing_screen.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "engine/debug_log.h"
 #include "engine/display_mode.h"
 #include "engine/drawing.h"
+#include "engine/save_wait_screen.h"
 #include "engine/settings_file.h"
 #include "engine/shared_assets.h"
 #include "platform/clock.h"
@@ -84,7 +86,7 @@ bool AnythingPressed(const Holds& holds) {
       (plat::KeyDown(kLeftAlt) || plat::KeyDown(kRightAlt))) {
     return true;
   }
-  return plat::CloseRequested();
+  return plat::CloseRequested() || plat::StopSignalled();
 }
 
 // Waits, in passes of 16 ms, for what was held at the opening to be let go; gives up after 120
@@ -151,7 +153,10 @@ void Finish() {
 
   DrawClosingScreen();
 
-  if (!PressedWhileReleasing(holds)) {
+  // After a stop signal nobody may be there to press a key (a logout, a closed terminal), and a
+  // player who asked to quit while a save waited has asked twice already.
+  const bool nobody_waits = plat::StopSignalled() || QuitAskedDuringSaveWait();
+  if (!nobody_waits && !PressedWhileReleasing(holds)) {
     // Past the release wait whatever is down counts, what was held at the opening included.
     const Holds none;
     while (!AnythingPressed(none)) plat::Delay(1);

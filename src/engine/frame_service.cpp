@@ -9,6 +9,7 @@
 #include "engine/comments.h"
 #include "engine/drawing.h"
 #include "engine/pause_screen.h"
+#include "engine/save_wait_screen.h"
 #include "engine/settings_file.h"
 #include "engine/shared_assets.h"
 #include "engine/utilities.h"
@@ -18,6 +19,7 @@
 #include "platform/draw.h"
 #include "platform/input.h"
 #include "platform/memory.h"
+#include "platform/system.h"
 
 namespace cv {
 
@@ -132,7 +134,9 @@ int fps(int rate, int flag, int showPointer) {
   // Still inside this frame: a chord whose Alt came in the frame before (a tapped Alt+F4 can
   // straddle a frame end) is seen whole here, and no longer after the frame has ended.
   const bool alt_f4 = plat::KeyDown(kF4) && (plat::KeyDown(kLeftAlt) || plat::KeyDown(kRightAlt));
-  if (alt_f4 || plat::CloseRequested()) Finish();
+  // A stop signal (a logout, a closed terminal) and a quit asked while a save waited are close
+  // requests too: the way out saves what the session holds.
+  if (alt_f4 || plat::CloseRequested() || plat::StopSignalled() || QuitAskedDuringSaveWait()) Finish();
   plat::EndInputFrame();
   return result;
 }

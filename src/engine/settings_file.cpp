@@ -9,7 +9,9 @@
 #include <optional>
 
 #include "controls/controls.h"
+#include "engine/comments.h"
 #include "engine/debug_log.h"
+#include "engine/kept_saves.h"
 #include "engine/utilities.h"
 #include "engine/written_files.h"
 #include "platform/audio.h"
@@ -22,6 +24,9 @@ std::array<int, 100> Options{};
 std::vector<std::string> AuxDrivers;
 
 namespace {
+
+// A kept save's lines are the settings file's own: far shorter than this.
+constexpr size_t kMaxSettingsLineLength = 4096;
 
 int AbsNumber(std::string_view text) { return plat::AbsSaturated(plat::TextToInt(text)); }
 
@@ -46,63 +51,117 @@ std::optional<SettingsTables> g_defaults;
 // from these now is a change this run made itself.
 std::optional<SettingsTables> g_seen;
 
+// Takes one line of the settings file over the tables; *driver_line_seen is set when it names a
+// driver, and note hears the start-up log lines.
+template <typename Note>
+void ReadSettingsLine(const std::string& line, SettingsTables& tables, int* driver_line_seen, const Note& note) {
+  std::array<int, 100>& options = tables.options;
+  const std::string key = IniLeft(line);
+  const std::string value = IniRight(line);
+
+  if (key == "AUDIODRIVER") {
+    *driver_line_seen = 1;
+    for (size_t i = 0; i < AuxDrivers.size(); ++i) {
+      if (value == AuxDrivers[i]) options[OptAudioDriver] = static_cast<int>(i);
+    }
+  }
+  if (key == "FULLSCREEN") {
+    const std::string v = Upper(value);
+    if (v == "TRUE" || v == "ON") {
+      options[OptFullscreen] = 1;
+      note("\tSetting to Fullscreen");
+    }
+  }
+  if (key == "GFX ENGINE" || key == "GFXENGINE") {
+    const std::string v = Upper(value);
+    if (v == "DX9") {
+      options[OptGfxEngine] = 1;
+      note("\tDirectX 9 Mode");
+    } else if (v == "DX7") {
+      options[OptGfxEngine] = 2;
+      note("\tDirectX 7 Mode");
+    }
+  }
+  if (key == "WIDTH") options[OptWidth] = AbsNumber(value);
+  if (key == "HEIGHT") options[OptHeight] = AbsNumber(value);
+  if (key == "ESS") {
+    options[OptESS] = 1;
+    note("\tAssuming Emergency Slow System values.");
+  }
+  if (key == "KEY") {
+    const int index = AbsNumber(SplitText(value, ",", 1, 0));
+    const int code = AbsNumber(SplitText(value, ",", 2, 0));
+    if (index >= 0 && index <= 99) tables.keys[static_cast<size_t>(index)] = code;
+  }
+  if (key == "MASTER") options[OptMaster] = AbsNumber(value);
+  if (key == "SOUND") options[OptSound] = AbsNumber(value);
+  if (key == "MUSIC") options[OptMusic] = AbsNumber(value);
+}
+
 // Reads the settings file's lines over the tables, writing the start-up log lines when log is set.
-// -1 without a readable file, else 1 when a line named a driver and 0 when none did.
-int ReadSettingsInto(const std::string& path, SettingsTables& tables, bool log) {
-  if (plat::FileType(path) != 1) return -1;
+// -1 without a file read (*found says what was there), else 1 when a line named a driver and 0
+// when none did.
+int ReadSettingsInto(const std::string& path, SettingsTables& tables, bool log, FileFound* found = nullptr) {
   plat::TextReader file(path);
-  if (!file.IsOpen()) return -1;
+  if (found != nullptr) *found = FoundBy(file);
+  if (file.found() != plat::TextReader::Found::kFile) return -1;
   const auto note = [log](std::string_view text) {
     if (log) Debug(text);
   };
   note("\tReading Setup File");
-
-  std::array<int, 100>& options = tables.options;
+  // Taken only once read whole: a read that fails part-way is no file read.
+  SettingsTables read = tables;
   int driver_line_seen = 0;
   do {
-    const std::string line = file.ReadLine();
-    const std::string key = IniLeft(line);
-    const std::string value = IniRight(line);
-
-    if (key == "AUDIODRIVER") {
-      driver_line_seen = 1;
-      for (size_t i = 0; i < AuxDrivers.size(); ++i) {
-        if (value == AuxDrivers[i]) options[OptAudioDriver] = static_cast<int>(i);
-      }
-    }
-    if (key == "FULLSCREEN") {
-      const std::string v = Upper(value);
-      if (v == "TRUE" || v == "ON") {
-        options[OptFullscreen] = 1;
-        note("\tSetting to Fullscreen");
-      }
-    }
-    if (key == "GFX ENGINE" || key == "GFXENGINE") {
-      const std::string v = Upper(value);
-      if (v == "DX9") {
-        options[OptGfxEngine] = 1;
-        note("\tDirectX 9 Mode");
-      } else if (v == "DX7") {
-        options[OptGfxEngine] = 2;
-        note("\tDirectX 7 Mode");
-      }
-    }
-    if (key == "WIDTH") options[OptWidth] = AbsNumber(value);
-    if (key == "HEIGHT") options[OptHeight] = AbsNumber(value);
-    if (key == "ESS") {
-      options[OptESS] = 1;
-      note("\tAssuming Emergency Slow System values.");
-    }
-    if (key == "KEY") {
-      const int index = AbsNumber(SplitText(value, ",", 1, 0));
-      const int code = AbsNumber(SplitText(value, ",", 2, 0));
-      if (index >= 0 && index <= 99) tables.keys[static_cast<size_t>(index)] = code;
-    }
-    if (key == "MASTER") options[OptMaster] = AbsNumber(value);
-    if (key == "SOUND") options[OptSound] = AbsNumber(value);
-    if (key == "MUSIC") options[OptMusic] = AbsNumber(value);
+    ReadSettingsLine(file.ReadLine(), read, &driver_line_seen, note);
   } while (!file.Eof());
+  if (found != nullptr) *found = FoundBy(file);
+  if (file.found() != plat::TextReader::Found::kFile) return -1;
+  tables = read;
   return driver_line_seen;
+}
+
+// The settings a kept save holds: the lines of the changes its copy made, taken over the tables.
+// Its lines say what a slot became, so the settings a file's lines only ever switch on are read
+// both ways here.
+void ReadKeptInto(const KeptSave& save, SettingsTables& tables) {
+  int driver_line_seen = 0;
+  for (const std::string& line : save.lines) {
+    const std::string key = IniLeft(line);
+    if (key == "FULLSCREEN") tables.options[OptFullscreen] = 0;
+    if (key == "GFX ENGINE" || key == "GFXENGINE") tables.options[OptGfxEngine] = 0;
+    if (key == "ESS" && IniRight(line) == "0") {
+      tables.options[OptESS] = 0;
+      continue;
+    }
+    ReadSettingsLine(line, tables, &driver_line_seen, [](std::string_view) {});
+  }
+}
+
+// The lines of the settings this run changed since it last read or wrote the file: what a kept
+// save holds, so that bringing it in later changes nothing another copy saved meanwhile. A key
+// unbound since is written with code 0, which a read takes as unbound.
+std::vector<std::string> ChangedLines(const SettingsTables& current, const SettingsTables& seen) {
+  struct Slot {
+    int slot;
+    const char* key;
+  };
+  static constexpr Slot kSlots[] = {{OptFullscreen, "FULLSCREEN"}, {OptGfxEngine, "GFX ENGINE"}, {OptWidth, "WIDTH"},
+                                    {OptHeight, "HEIGHT"},         {OptESS, "ESS"},             {OptMaster, "MASTER"},
+                                    {OptSound, "SOUND"},           {OptMusic, "MUSIC"},         {OptAudioDriver, "AUDIODRIVER"}};
+  std::vector<std::string> lines;
+  if (current.options[OptESS] == 0 && seen.options[OptESS] != 0) lines.push_back("ESS=0");
+  for (const std::string& line : SettingsFileLines(current.options, current.keys)) {
+    const std::string key = IniLeft(line);
+    for (const Slot& slot : kSlots) {
+      const size_t i = static_cast<size_t>(slot.slot);
+      if (key == slot.key && current.options[i] != seen.options[i]) lines.push_back(line);
+    }
+  }
+  for (size_t i = 0; i <= 99; ++i) {
+    if (current.keys[i] != seen.keys[i]) lines.push_back("Key=" + std::to_string(i) + "," + std::to_string(current.keys[i]));
+  }
+  return lines;
 }
 
 // The automatic driver choice of a file that names none.
@@ -126,10 +185,10 @@ void ChooseDriverAutomatically(std::array<int, 100>& options) {
 }
 
 // The tables a start would take from the file: the defaults, the file's lines over them and, when
-// no line names a driver, the automatic choice. Nothing without a readable file.
-std::optional<SettingsTables> TablesAsStartWouldRead(const std::string& path) {
+// no line names a driver, the automatic choice. Nothing without a file read (*found says why).
+std::optional<SettingsTables> TablesAsStartWouldRead(const std::string& path, FileFound* found = nullptr) {
   SettingsTables tables = *g_defaults;
-  const int driver_line_seen = ReadSettingsInto(path, tables, false);
+  const int driver_line_seen = ReadSettingsInto(path, tables, false, found);
   if (driver_line_seen < 0) return std::nullopt;
   if (driver_line_seen == 0) ChooseDriverAutomatically(tables.options);
   return tables;
@@ -145,16 +204,19 @@ std::array<int, N> ChangesOver(const std::array<int, N>& current, const std::arr
   return file;
 }
 
-// What a save writes: this run's own changes over what the file holds now, so that another copy's
-// changes saved meanwhile survive. Before start-up has read the file, or when there is no file
-// now, that is the tables as they are.
-SettingsTables ChangesOverFile(const std::string& path) {
+// What a save writes: this run's own changes over what the file holds now, with the kept saves'
+// changes brought in, so that another copy's changes saved meanwhile survive. Before start-up has
+// read the file that is the tables as they are; without a file, this run's changes over the
+// defaults.
+SettingsTables ChangesOverFile(const std::optional<SettingsTables>& file, const std::vector<KeptSave>& kept) {
   const SettingsTables current = CurrentTables();
   if (!g_defaults || !g_seen) return current;
-  const std::optional<SettingsTables> file = TablesAsStartWouldRead(path);
-  if (!file) return current;
-  return {ChangesOver(current.options, g_seen->options, file->options),
-          ChangesOver(current.keys, g_seen->keys, file->keys)};
+  if (!file && kept.empty()) return current;
+  SettingsTables now = file ? *file : *g_defaults;
+  if (!file) ChooseDriverAutomatically(now.options);
+  for (const KeptSave& save : kept) ReadKeptInto(save, now);
+  return {ChangesOver(current.options, g_seen->options, now.options),
+          ChangesOver(current.keys, g_seen->keys, now.keys)};
 }
 
 // After a save, a slot written with this run's value counts as unchanged only if the file gives
@@ -172,13 +234,18 @@ std::array<int, N> SeenAfterWriting(const std::array<int, N>& current, const std
 
 int LoadIni() {
   g_defaults = CurrentTables();
+  const std::string path = SettingsFilePath(kSettingsFileName);
   SettingsTables read = *g_defaults;
-  const int driver_line_seen = ReadSettingsInto(SettingsFilePath(kSettingsFileName), read, true);
+  const int driver_line_seen = ReadSettingsInto(path, read, true);
   if (driver_line_seen >= 0) {
     Options = read.options;
     KeyV = read.keys;
   }
   g_seen = CurrentTables();
+  // What a copy could not save is in force, and still this run's to save: the file lacks it.
+  for (const KeptSave& save : ReadKeptSaves(path, kMaxSettingsLineLength)) ReadKeptInto(save, read);
+  Options = read.options;
+  KeyV = read.keys;
   return driver_line_seen > 0 ? 1 : 0;
 }
 
@@ -248,18 +315,38 @@ int SaveIni() {
   {
     // The file is read again and replaced only while no other copy can do the same in between.
     const plat::FileLock lock = LockForSave(path);
-    const SettingsTables tables = ChangesOverFile(path);
-    const plat::Saved saved = plat::SaveLines(path, SettingsFileLines(tables.options, tables.keys), false);
-    if (saved != plat::Saved::kNot) {
-      LogWhereSaved(saved, path);
-      if (g_seen) {
-        const SettingsTables current = CurrentTables();
-        const SettingsTables back = TablesAsStartWouldRead(path).value_or(current);
-        g_seen = {SeenAfterWriting(current.options, tables.options, back.options),
-                  SeenAfterWriting(current.keys, tables.keys, back.keys)};
-      }
+    const SettingsTables current = CurrentTables();
+    const SettingsTables seen = g_seen.value_or(SettingsTables{});
+    FileFound found;
+    const std::optional<SettingsTables> file =
+        g_defaults ? TablesAsStartWouldRead(path, &found) : std::nullopt;
+    if (lock.outcome() == plat::FileLock::Outcome::kGivenUp) {
+      // The player will not wait for the other copy: this run's changes go into a file of its own.
+      KeepSave(path, ChangedLines(current, seen));
+    } else if (found.kind == FileFound::kUnreadable || found.kind == FileFound::kNotAFile) {
+      // What could not be read is never replaced: it holds settings this run never saw.
+      LogLeftAlone(path, found);
+      AddComment("Could not save " + std::string(kSettingsFileName) + ": your settings are kept beside it", 1);
+      KeepSave(path, ChangedLines(current, seen));
     } else {
-      Debug("\tCould not write the settings file; the previous one is kept.");
+      const std::vector<KeptSave> kept = ReadKeptSaves(path, kMaxSettingsLineLength);
+      const SettingsTables tables = ChangesOverFile(file, kept);
+      const plat::SaveResult saved =
+          plat::SaveLines(path, SettingsFileLines(tables.options, tables.keys), {.private_file = false});
+      if (saved.saved == plat::Saved::kRefused) {
+        LogRefusedSave(saved, path);
+        KeepSave(path, ChangedLines(current, seen));
+      } else if (saved.saved != plat::Saved::kNot) {
+        LogWhereSaved(saved, path);
+        RemoveKeptSaves(kept);
+        if (g_seen) {
+          const SettingsTables back = TablesAsStartWouldRead(path).value_or(current);
+          g_seen = {SeenAfterWriting(current.options, tables.options, back.options),
+                    SeenAfterWriting(current.keys, tables.keys, back.keys)};
+        }
+      } else {
+        Debug("\tCould not write the settings file; the previous one is kept.");
+      }
     }
   }
   plat::ChangeDir(GameFolderName());

@@ -26,16 +26,20 @@ extern std::vector<std::string> AuxDrivers;
 
 inline constexpr const char* kSettingsFileName = "Setup.ini";
 
-// Reads "Setup.ini" from the current folder into Options and KeyV. 1 when a line named a driver.
+// Reads "Setup.ini" from the current folder into Options and KeyV, then the changes of kept saves
+// beside it (still this run's to save). 1 when a line of the file named a driver.
 int LoadIni();
 // Chooses OptAudioDriver when the file named none, as the settings a start took from the file.
 void ChooseAudioDriver(int driver_line_seen);
 // ChooseAudioDriver, then sets that driver.
 void PickAudioDriver(int driver_line_seen);
-// Writes the whole settings file into the settings folder (the parent of the game folder). Under a
-// lock beside the file ("Setup.ini.lock"), waited for as long as another copy holds it, it reads the file again and writes the settings this run
-// changed since it last read or wrote the file over what the file holds now, so that another copy
-// of the game saving meanwhile keeps its changes. Options and KeyV stay as they are.
+// Writes the whole settings file into the settings folder (the parent of the game folder). Under the
+// save's lock (LockForSave), waited for as long as another copy holds it, it reads the file again
+// and writes the settings this run changed since it last read or wrote the file over what the file
+// and the kept saves beside it hold now, so that another copy of the game saving meanwhile keeps
+// its changes. A file that cannot be read or is no plain file is never replaced, and a wait ended
+// by a quit writes nothing: this run's changes go into a kept save instead. Options and KeyV stay
+// as they are.
 int SaveIni();
 // Forgets what this run read from or wrote to the file, as before start-up reads it: a save then
 // writes the tables as they are.

@@ -11,6 +11,8 @@
 #include "engine/drawing.h"
 #include "engine/frame_service.h"
 #include "engine/game_identity.h"
+#include "engine/kept_saves.h"
+#include "engine/save_wait_screen.h"
 #include "engine/settings_file.h"
 #include "engine/shared_assets.h"
 #include "audio/music_generator.h"
@@ -120,6 +122,8 @@ int32_t StartUp() {
   DetectJoysticks();
   ResetScoreState();
   comments.clear();
+  ForgetQuitAskedDuringSaveWait();
+  ForgetOwnKeptSaves();
   scoreget.clear();
 
   SetDefaultBindings();

@@ -5,14 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
-#include "engine/comments.h"
 #include "engine/debug_log.h"
-#include "engine/drawing.h"
 #include "engine/game_identity.h"
+#include "engine/save_wait_screen.h"
 #include "engine/utilities.h"
-#include "platform/display.h"
 #include "platform/files.h"
 
 namespace cv {
@@ -70,41 +67,60 @@ std::string FullPath(const std::string& path) {
 
 std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// The wait's comment, kept fresh for as long as the wait lasts; it ages as any other afterwards.
-std::weak_ptr<ment> g_wait_comment;
-
-void ShowSaveWaiting() {
-  std::shared_ptr<ment> comment = g_wait_comment.lock();
-  if (comment == nullptr || comment->tick >= 180) {
-    AddComment(kSaveWaitComment, 0);
-    comment = comments.back();
-    g_wait_comment = comment;
-  }
-  comment->tick = 0;
-  if (!plat::DisplayOpen()) return;
-  // The screen that called the save draws nothing meanwhile: the background and the comments
-  // stand in for it.
-  CLS3d(1);
-  AddGradient();
-  DrawComments();
-  plat::Present(false);
-}
-
 }  // namespace
 
+std::string SaveSideBase(const std::string& path) {
+  const std::string file = plat::SavedFileOf(path);
+  if (file == path) return path;
+  // Beside the link's target only where a save could write it: a link to a device or a FIFO (a
+  // link to /dev/null is a common way to keep nothing) must not make files beside the system's.
+  const plat::FileKind kind = plat::KindOf(file);
+  return kind == plat::FileKind::kNothing || kind == plat::FileKind::kFile ? file : path;
+}
+
 plat::FileLock LockForSave(const std::string& path) {
-  plat::FileLock lock(path + ".lock", -1, [](int) { ShowSaveWaiting(); });
-  if (lock.WaitedMs() >= plat::FileLock::kLockWaitShownMs) {
-    Debug("	Waited " + std::to_string((lock.WaitedMs() + 500) / 1000) + " s for another copy of the game to save " +
-          FileName(path));
+  SaveWaitScreen wait;
+  plat::FileLock lock(SaveSideBase(path) + ".lock", [&wait](int waited_ms) { return wait.Frame(waited_ms); });
+  const std::string waited = std::to_string((lock.WaitedMs() + 500) / 1000) + " s";
+  if (lock.outcome() == plat::FileLock::Outcome::kGivenUp) {
+    Debug("	Stopped waiting for another copy of the game to save " + FileName(path) + " after " + waited +
+          ": the game was asked to quit");
+  } else if (lock.WaitedMs() >= SaveWaitScreen::kShownAfterMs) {
+    Debug("	Waited " + waited + " for another copy of the game to save " + FileName(path));
   }
   return lock;
 }
 
-void LogWhereSaved(plat::Saved saved, const std::string& path) {
-  if (saved != plat::Saved::kInPlace) return;
-  Debug("	" + FileName(path) + " saved in place at " + FullPath(plat::SavedFileOf(path)) +
-        ": its folder takes no new file");
+FileFound FoundBy(const plat::TextReader& in) {
+  using Found = plat::TextReader::Found;
+  switch (in.found()) {
+    case Found::kFile: return {FileFound::kFile, ""};
+    case Found::kNothing: return {FileFound::kNothing, ""};
+    case Found::kUnreadable: return {FileFound::kUnreadable, in.problem()};
+    case Found::kNotAFile: return {FileFound::kNotAFile, in.problem()};
+  }
+  return {FileFound::kUnreadable, in.problem()};
+}
+
+void LogLeftAlone(const std::string& path, const FileFound& found) {
+  const std::string file = FullPath(plat::SavedFileOf(path));
+  if (found.kind == FileFound::kUnreadable) {
+    Debug("\tCould not read " + file + " (" + found.problem + "): it is left as it is");
+  } else {
+    Debug("\tCould not save " + FileName(path) + ": " + file + " is " + found.problem +
+          ", not a file, and is left as it is");
+  }
+}
+
+void LogRefusedSave(const plat::SaveResult& saved, const std::string& path) {
+  LogLeftAlone(path, {FileFound::kNotAFile, plat::FileKindText(saved.found)});
+}
+
+void LogWhereSaved(const plat::SaveResult& saved, const std::string& path) {
+  if (saved.saved != plat::Saved::kInPlace) return;
+  const char* const why = plat::NoRoomForANewFile(saved.in_place_because) ? "the disk has no room for a new file"
+                                                                           : "its folder takes no new file";
+  Debug("	" + FileName(path) + " saved in place at " + FullPath(saved.file) + ": " + why);
 }
 
 }  // namespace cv

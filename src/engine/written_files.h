@@ -18,17 +18,34 @@ std::string SettingsFilePath(const std::string& name);
 // The same for a file of the game folder, for use while the game folder is current.
 std::string GameFilePath(const std::string& name);
 
-// The one-line comment shown while a save waits for another copy of the game.
-inline constexpr const char* kSaveWaitComment = "Waiting for another copy of the game to finish saving";
-
-// Takes the lock beside a file ("<file>.lock") that a save reads again and replaces. It is waited
-// for as long as another copy of the game holds it, since a save written without it can lose what
-// that copy saves meanwhile; past a second the comment above shows (a frame is drawn while the
-// wait lasts, when the display is open), and the log says how long it took once it is had.
+// Where a save of path takes its lock ("<base>.lock") and keeps what it could not write: beside the
+// file the save writes (the final target of the links path is kept as), so that game folders
+// linked to one file lock each other; beside path itself where that target is neither a regular
+// file nor missing (a device, a FIFO, a folder), so that nothing is ever made beside those.
+std::string SaveSideBase(const std::string& path);
+// Takes the lock beside a file that a save reads again and replaces. It is waited for as long as
+// another copy of the game holds it, since a save written without it can lose what that copy saves
+// meanwhile, with the wait's screen shown past a second; a close request, Alt+F4 or a stop signal
+// ends the wait (kGivenUp), and the caller keeps what it would have written (kept_saves.h). The
+// log says how long the wait took.
 plat::FileLock LockForSave(const std::string& path);
+// What a read of a file that a save replaces found: only a file read whole may be replaced; one
+// that is there but could not be read, or that is no plain file, is never replaced.
+struct FileFound {
+  enum Kind { kFile, kNothing, kUnreadable, kNotAFile } kind = kNothing;
+  // For kUnreadable the system's reason, for kNotAFile what is there.
+  std::string problem;
+};
+// What the reader found, asked once it has read (a read that fails part-way is no file read).
+FileFound FoundBy(const plat::TextReader& in);
+// Logs that a save leaves the file alone: the file and why it could not be read, or what it is.
+void LogLeftAlone(const std::string& path, const FileFound& found);
+
 // Logs, after a save, where the file went when it was not replaced as usual: nothing for a file
 // replaced whole or not saved at all (the caller says so), and the file's place for one its
-// folder made the save rewrite in place.
-void LogWhereSaved(plat::Saved saved, const std::string& path);
+// folder (or a disk with no room for a new file) made the save rewrite in place.
+void LogWhereSaved(const plat::SaveResult& saved, const std::string& path);
+// Logs a save refused since what is at the file's place is no regular file: the file and what it is.
+void LogRefusedSave(const plat::SaveResult& saved, const std::string& path);
 
 }  // namespace cv

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -17,11 +18,47 @@
 
 namespace cv::plat {
 
-int FileType(const std::string& path) {
+namespace {
+
+FileKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kFile;
+  if (S_ISDIR(mode)) return FileKind::kFolder;
+  if (S_ISFIFO(mode)) return FileKind::kFifo;
+  if (S_ISCHR(mode)) return FileKind::kCharacterDevice;
+  if (S_ISBLK(mode)) return FileKind::kBlockDevice;
+  if (S_ISSOCK(mode)) return FileKind::kSocket;
+  return FileKind::kLinkLoop;  // only a link is left, and stat follows every link that ends
+}
+
+}  // namespace
+
+FileKind KindOf(const std::string& path) {
   struct stat st{};
-  if (stat(path.c_str(), &st) != 0) return 0;
-  if (S_ISDIR(st.st_mode)) return 2;
-  return 1;
+  if (stat(path.c_str(), &st) == 0) return KindOfMode(st.st_mode);
+  return errno == ELOOP ? FileKind::kLinkLoop : FileKind::kNothing;
+}
+
+const char* FileKindText(FileKind kind) {
+  switch (kind) {
+    case FileKind::kNothing: return "nothing";
+    case FileKind::kFile: return "a file";
+    case FileKind::kFolder: return "a folder";
+    case FileKind::kFifo: return "a FIFO";
+    case FileKind::kCharacterDevice: return "a character device";
+    case FileKind::kBlockDevice: return "a block device";
+    case FileKind::kSocket: return "a socket";
+    case FileKind::kLinkLoop: return "a loop of links";
+  }
+  return "nothing";
+}
+
+int FileType(const std::string& path) {
+  switch (KindOf(path)) {
+    case FileKind::kNothing: return 0;
+    case FileKind::kFile: return 1;
+    case FileKind::kFolder: return 2;
+    default: return 3;
+  }
 }
 
 bool ChangeDir(const std::string& path) { return chdir(path.c_str()) == 0; }
@@ -121,29 +158,110 @@ std::string PlayerFolder(const std::string& maker, const std::string& program, s
   return data + maker + "/" + program + "/";
 }
 
-TextReader::TextReader(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "rb");
-  eof_ = file_ == nullptr;
+int OpenFileToRead(const std::string& path, TextReader::Found* found_out, std::string* problem_out) {
+  using Found = TextReader::Found;
+  Found found = Found::kFile;
+  std::string problem;
+  const auto refuse = [&](Found what, std::string why) {
+    found = what;
+    problem = std::move(why);
+  };
+  const auto failed_with = [&](int error) {
+    if (error == ENOENT || error == ENOTDIR) refuse(Found::kNothing, "");
+    else refuse(Found::kUnreadable, std::strerror(error));
+  };
+  // Looked at before it is opened, so no device is opened at all (opening some does something);
+  // and again once open, since the name may have changed in between.
+  struct stat st{};
+  int fd = -1;
+  if (stat(path.c_str(), &st) != 0) {
+    failed_with(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    refuse(Found::kNotAFile, FileKindText(KindOfMode(st.st_mode)));
+  } else if ((fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0) {
+    failed_with(errno);
+  } else if (fstat(fd, &st) != 0) {
+    refuse(Found::kUnreadable, std::strerror(errno));
+  } else if (!S_ISREG(st.st_mode)) {
+    refuse(Found::kNotAFile, FileKindText(KindOfMode(st.st_mode)));
+  }
+  if (fd >= 0 && found != Found::kFile) {
+    close(fd);
+    fd = -1;
+  }
+  if (found_out != nullptr) *found_out = found;
+  if (problem_out != nullptr) *problem_out = std::move(problem);
+  return fd;
+}
+
+TextReader::TextReader(const std::string& path, size_t max_bytes) {
+  fd_ = OpenFileToRead(path, &found_, &problem_);
+  if (fd_ < 0) return;
+  bytes_left_ = max_bytes;
+  buffer_.resize(64 * 1024);
+  eof_ = false;
+  drained_ = false;
 }
 
 TextReader::~TextReader() { Close(); }
 
 void TextReader::Close() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
   eof_ = true;
+  drained_ = true;
+  at_ = end_ = 0;
 }
 
-bool TextReader::Eof() const { return eof_; }
+bool TextReader::Fill() {
+  at_ = end_ = 0;
+  if (fd_ < 0) return false;
+  if (bytes_left_ == 0) {
+    // One byte more says whether the file went on past the bytes allowed.
+    char probe;
+    ssize_t n;
+    do n = read(fd_, &probe, 1);
+    while (n < 0 && errno == EINTR);
+    stopped_early_ = n > 0;
+    return false;
+  }
+  while (true) {
+    const ssize_t n = read(fd_, buffer_.data(), std::min(buffer_.size(), bytes_left_));
+    if (n >= 0) {
+      end_ = static_cast<size_t>(n);
+      bytes_left_ -= end_;
+      return n > 0;
+    }
+    if (errno == EINTR) continue;
+    found_ = Found::kUnreadable;
+    problem_ = std::strerror(errno);
+    return false;
+  }
+}
+
+int TextReader::Peek() {
+  if (at_ == end_) {
+    if (drained_ || !Fill()) {
+      drained_ = true;
+      return -1;
+    }
+  }
+  return static_cast<unsigned char>(buffer_[at_]);
+}
+
+int TextReader::Next() {
+  const int c = Peek();
+  if (c >= 0) ++at_;
+  return c;
+}
 
 std::string TextReader::ReadLine(size_t max_length, bool* too_long) {
   std::string line;
   if (too_long != nullptr) *too_long = false;
-  if (file_ == nullptr) return line;
-  // One reader owns the stream, so the unlocked read is safe and spares a lock per byte.
+  if (fd_ < 0 || eof_) return line;
   while (true) {
-    const int c = getc_unlocked(file_);
-    if (c == EOF) {
+    const int c = Next();
+    if (c < 0) {
       eof_ = true;
       break;
     }
@@ -156,11 +274,7 @@ std::string TextReader::ReadLine(size_t max_length, bool* too_long) {
     }
   }
   // A line end as the very last byte also ends the file.
-  if (!eof_) {
-    const int next = std::getc(file_);
-    if (next == EOF) eof_ = true;
-    else std::ungetc(next, file_);
-  }
+  if (!eof_ && Peek() < 0) eof_ = true;
   return line;
 }
 
@@ -168,25 +282,32 @@ TextWriter::~TextWriter() { Close(); }
 
 bool TextWriter::Open(const std::string& path) {
   Close();
-  file_ = std::fopen(path.c_str(), "wb");
-  failed_ = file_ == nullptr;
-  return file_ != nullptr;
+  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  failed_ = fd_ < 0;
+  return fd_ >= 0;
 }
 
 void TextWriter::WriteLine(std::string_view line) {
-  if (file_ == nullptr) return;
-  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) failed_ = true;
-  if (std::fwrite("\r\n", 1, 2, file_) != 2) failed_ = true;
-}
-
-void TextWriter::Flush() {
-  if (file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
+  if (fd_ < 0) return;
+  std::string whole;
+  whole.reserve(line.size() + 2);
+  whole.append(line).append("\r\n");
+  size_t done = 0;
+  while (done < whole.size()) {
+    const ssize_t n = write(fd_, whole.data() + done, whole.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      return;
+    }
+    done += static_cast<size_t>(n);
+  }
 }
 
 bool TextWriter::Close() {
-  if (file_ != nullptr) {
-    if (std::fclose(file_) != 0) failed_ = true;
-    file_ = nullptr;
+  if (fd_ >= 0) {
+    if (close(fd_) != 0) failed_ = true;
+    fd_ = -1;
   }
   return !failed_;
 }
@@ -207,38 +328,31 @@ int OpenLockTarget(const std::string& lock_path) {
 
 }  // namespace
 
-FileLock::FileLock(const std::string& lock_path, int wait_ms,
-                   const std::function<void(int waited_ms)>& still_waiting) {
+FileLock::FileLock(const std::string& lock_path, const std::function<bool(int waited_ms)>& still_waiting) {
   const int fd = OpenLockTarget(lock_path);
-  if (fd < 0) {
-    no_locks_ = true;
-    return;
-  }
+  if (fd < 0) return;
   // Real time, not the program's clock: tests replace that one, and the other copy does not see it.
   const auto start = std::chrono::steady_clock::now();
-  int next_shown = kLockWaitShownMs;
   while (true) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
       fd_ = fd;
-      break;
+      outcome_ = Outcome::kHeld;
+      return;
     }
+    // Only a lock held elsewhere is worth waiting for; a file system without locks never gives
+    // one, to this copy or any other.
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
     waited_ms_ = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                       std::chrono::steady_clock::now() - start)
                                       .count());
-    // Only a lock held elsewhere is worth waiting for; a file system without locks never gives
-    // one, to this copy or any other.
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      no_locks_ = true;
+    if (still_waiting && !still_waiting(waited_ms_)) {
+      outcome_ = Outcome::kGivenUp;
       break;
     }
-    if (wait_ms >= 0 && waited_ms_ >= wait_ms) break;
-    if (still_waiting && waited_ms_ >= next_shown) {
-      still_waiting(waited_ms_);
-      next_shown = waited_ms_ + 100;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(waited_ms_ < kLockWaitShownMs ? 5 : 20));
+    // Quick tries first, for the usual holder that is done within a frame or two.
+    std::this_thread::sleep_for(std::chrono::milliseconds(waited_ms_ < 1000 ? 5 : 20));
   }
-  if (fd_ < 0) close(fd);
+  close(fd);
 }
 
 // Closing the descriptor releases the lock; the lock file stays, since removing it would let a
@@ -248,7 +362,7 @@ FileLock::~FileLock() {
 }
 
 FileLock::FileLock(FileLock&& other) noexcept
-    : fd_(other.fd_), no_locks_(other.no_locks_), waited_ms_(other.waited_ms_) {
+    : fd_(other.fd_), outcome_(other.outcome_), waited_ms_(other.waited_ms_) {
   other.fd_ = -1;
 }
 
@@ -296,58 +410,82 @@ bool WriteAllAt(int fd, const std::string& bytes) {
   return true;
 }
 
-// The last resort: the file itself rewritten, with the room for the new bytes reserved before the
-// first old byte is overwritten, so that a full disk leaves the old file as it was.
+// The last resort: the file itself rewritten, with the room for the new bytes had on disk before
+// the first old byte is overwritten, so that a full disk leaves the old file as it was.
 bool RewriteInPlace(const std::string& file, const std::string& bytes, bool private_file) {
-  const int fd = open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  // Read access too, for posix_fallocate's way of finding the blocks a file system without
+  // fallocate has yet to write; a file this user may only write still gets fallocate's own.
+  int fd = open(file.c_str(), O_RDWR | kFlags);
+  if (fd < 0 && errno == EACCES) fd = open(file.c_str(), O_WRONLY | kFlags);
   if (fd < 0) return false;
   struct stat st{};
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (ok && private_file && (st.st_mode & 077) != 0) ok = fchmod(fd, 0600) == 0;
-  // The file grows to its new size first (the new end reads as NUL bytes, which end lines, until
-  // the bytes are there): a disk or a limit that refuses the size refuses it here.
-  if (ok && static_cast<off_t>(bytes.size()) > st.st_size &&
-      fallocate(fd, 0, 0, static_cast<off_t>(bytes.size())) != 0) {
-    ok = errno == EOPNOTSUPP && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+  const auto size = static_cast<off_t>(bytes.size());
+  // Where the file system cannot reserve blocks (NFS before 4.2, most FUSE mounts) posix_fallocate
+  // writes them: a zero byte in each block past the end or still a hole, never over a byte that is
+  // not zero. The sync makes a disk that only finds out it is full on the way to it (a network one)
+  // say so here. Either failing leaves every old byte, and the old size, as they were.
+  if (ok && size > 0 && (posix_fallocate(fd, 0, size) != 0 || fsync(fd) != 0)) {
+    // What a reservation that failed part-way added goes again; the old bytes are whole either way.
+    [[maybe_unused]] const int shrunk = ftruncate(fd, st.st_size);
+    ok = false;
   }
-  ok = ok && WriteAllAt(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+  ok = ok && WriteAllAt(fd, bytes) && ftruncate(fd, size) == 0;
   ok = ok && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   return ok;
 }
 
-Saved Save(const std::string& path, const std::vector<std::string>& lines, bool private_file, bool in_place_allowed) {
+}  // namespace
+
+bool NoRoomForANewFile(int error) { return error == ENOSPC || error == EDQUOT; }
+
+SaveResult SaveLines(const std::string& path, const std::vector<std::string>& lines, const SaveOptions& options) {
   std::string bytes;
   for (const std::string& line : lines) {
     bytes += line;
     bytes += "\r\n";
   }
-  const std::string file = SavedFileOf(path);
+  SaveResult result;
+  result.file = SavedFileOf(path);
+  // Only a regular file is replaced: a rename over a device node (a link to /dev/null, run as
+  // root) would replace the system's node, and over a folder or a FIFO would lose what it is.
+  struct stat st{};
+  if (lstat(result.file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    result.saved = Saved::kRefused;
+    result.found = KindOfMode(st.st_mode);
+    return result;
+  }
   std::string temp;
-  const int fd = CreateOwnTemporary(file, private_file ? 0600 : 0666, &temp);
+  const int fd = CreateOwnTemporary(result.file, options.private_file ? 0600 : 0666, &temp);
   if (fd < 0) {
-    return in_place_allowed && RewriteInPlace(file, bytes, private_file) ? Saved::kInPlace : Saved::kNot;
+    const int why = errno;
+    if (options.in_place_allowed && RewriteInPlace(result.file, bytes, options.private_file)) {
+      result.saved = Saved::kInPlace;
+      result.in_place_because = why;
+    }
+    return result;
   }
   bool ok = WriteAllAt(fd, bytes);
   ok = fsync(fd) == 0 && ok;
   ok = close(fd) == 0 && ok;
-  if (ok && std::rename(temp.c_str(), file.c_str()) == 0) return Saved::kReplaced;
+  if (ok && std::rename(temp.c_str(), result.file.c_str()) == 0) {
+    result.saved = Saved::kReplaced;
+    return result;
+  }
   unlink(temp.c_str());
-  return Saved::kNot;
+  return result;
 }
 
-}  // namespace
-
-Saved SaveLines(const std::string& path, const std::vector<std::string>& lines, bool private_file) {
-  return Save(path, lines, private_file, true);
-}
 
 bool WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
-  return Save(path, lines, false, false) == Saved::kReplaced;
+  return SaveLines(path, lines, {.private_file = false, .in_place_allowed = false}).saved == Saved::kReplaced;
 }
 
 bool WritePrivateLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
-  return Save(path, lines, true, false) == Saved::kReplaced;
+  return SaveLines(path, lines, {.private_file = true, .in_place_allowed = false}).saved == Saved::kReplaced;
 }
 
 }  // namespace cv::plat

@@ -9,7 +9,23 @@
 
 namespace cv::plat {
 
-// 0 nothing of that name, 1 a file, 2 a folder.
+// What a path names, its links followed.
+enum class FileKind {
+  kNothing,  // nothing of that name (a link into nowhere too)
+  kFile,     // a regular file
+  kFolder,
+  kFifo,
+  kCharacterDevice,
+  kBlockDevice,
+  kSocket,
+  kLinkLoop,  // links that never end in anything
+};
+FileKind KindOf(const std::string& path);
+// The kind for a log line: "nothing", "a file", "a folder", "a FIFO", "a character device",
+// "a block device", "a socket", "a loop of links".
+const char* FileKindText(FileKind kind);
+// 0 nothing of that name, 1 a regular file, 2 a folder, 3 anything else (see KindOf): only a 1
+// is a file to read or to replace.
 int FileType(const std::string& path);
 // Changes the current folder; a change that fails leaves it where it was and returns false.
 bool ChangeDir(const std::string& path);
@@ -38,28 +54,69 @@ bool MakeFolders(const std::string& path, std::string* failure = nullptr);
 std::string PlayerFolder(const std::string& maker, const std::string& program, std::string* home = nullptr);
 
 // Reads lines: the bytes up to the next LF, a NUL byte or the end of the file; CR bytes are dropped.
+// Only a regular file is read (a FIFO would block the open or never end, a device such as
+// /dev/zero never ends): it is opened without blocking and looked at before any byte is read, and
+// no more than max_bytes of it are read, what lies past them being left as if the file ended there.
 class TextReader {
  public:
+  enum class Found {
+    kFile,        // a regular file, open for reading
+    kNothing,     // nothing of that name (ENOENT, a dangling link) or a path through a file (ENOTDIR)
+    kUnreadable,  // there, but it could not be opened or read: problem() says why
+    kNotAFile,    // a FIFO, a device, a folder, a socket: problem() says which
+  };
+  // Far above any settings or score file the program writes, and small enough to hold.
+  static constexpr size_t kDefaultMaxBytes = size_t{64} << 20;
+
   TextReader() = default;
-  explicit TextReader(const std::string& path);
+  explicit TextReader(const std::string& path, size_t max_bytes = kDefaultMaxBytes);
   ~TextReader();
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
-  bool IsOpen() const { return file_ != nullptr; }
-  // True once the end of the file has been reached.
-  bool Eof() const;
+  // What the path turned out to be. A read that fails part-way turns kFile into kUnreadable, so
+  // a caller that must not replace what it could not read looks again once it has read.
+  Found found() const { return found_; }
+  // Why the file is not read: the system's text for kUnreadable ("Permission denied"), what is
+  // there for kNotAFile ("a FIFO", FileKindText's words); empty otherwise.
+  const std::string& problem() const { return problem_; }
+  bool IsOpen() const { return fd_ >= 0; }
+  // True once the end of the file, or of the bytes allowed, has been reached.
+  bool Eof() const { return eof_; }
+  // True when the file goes on past the bytes allowed: it was not read whole, so it is no more a
+  // file to replace than an unreadable one.
+  bool StoppedEarly() const { return stopped_early_; }
   // The next line. A line longer than max_length is read to its end but comes back with
   // *too_long set (when given) and its text cut at max_length, so hostile files stay bounded.
   std::string ReadLine(size_t max_length = std::string::npos, bool* too_long = nullptr);
   void Close();
 
  private:
-  std::FILE* file_ = nullptr;
+  // The next byte, or -1 at the end; Peek leaves it to be read.
+  int Next();
+  int Peek();
+  bool Fill();
+
+  int fd_ = -1;
+  Found found_ = Found::kNothing;
+  std::string problem_;
   bool eof_ = true;
+  bool stopped_early_ = false;
+  bool drained_ = false;  // no byte is left to read
+  size_t bytes_left_ = 0;  // of the bytes allowed
+  std::vector<char> buffer_;
+  size_t at_ = 0;
+  size_t end_ = 0;
 };
 
-// Writes lines of 8-bit characters, each followed by CR LF.
+// Opens a file to read as TextReader does: a regular file only, looked at before it is opened (no
+// device is opened at all) and again once open, and never waiting (a FIFO's open waits for a
+// writer). -1 for anything else, with *found (when given) saying what is there and *problem why.
+int OpenFileToRead(const std::string& path, TextReader::Found* found = nullptr, std::string* problem = nullptr);
+
+// Writes lines of 8-bit characters, each followed by CR LF, each line whole at the end of the file
+// in one write: several programs writing one file (copies of the game sharing a log) interleave
+// whole lines and never write over each other's. Nothing is held back, so a crash loses nothing.
 class TextWriter {
  public:
   TextWriter() = default;
@@ -67,17 +124,17 @@ class TextWriter {
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  // Creates the file, replacing an old one.
+  // Creates the file, or empties an old one; opening never waits (a FIFO with no reader fails).
   bool Open(const std::string& path);
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
   void WriteLine(std::string_view line);
-  // Pushes what was written to the operating system, so a crash loses nothing already logged.
-  void Flush();
+  // Every line is with the operating system once WriteLine returns; kept for callers that say so.
+  void Flush() {}
   // False when any write failed.
   bool Close();
 
  private:
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   bool failed_ = false;
 };
 
@@ -87,30 +144,32 @@ class TextWriter {
 // a link, so nothing is ever made outside the folder; where it cannot be opened or made (a folder
 // that takes no new file, a link in its place) the folder that holds it is locked instead.
 //
-// The lock is waited for while another holder keeps it: up to wait_ms, or for as long as it takes
-// when wait_ms is negative, calling still_waiting (when given) with the time waited so far, about
-// every 100 ms once kLockWaitShownMs have passed. Only where no lock can be had at all (a file
-// system that gives none, a folder that is not there) is it not held and NoLocks() true: the
-// caller goes on without it, since no other copy can hold one either.
+// The lock is waited for while another holder keeps it. After each try that found it held,
+// still_waiting (when given) hears how long the wait has lasted and answers whether to go on; without
+// it the wait lasts for as long as it takes.
 class FileLock {
  public:
-  static constexpr int kLockWaitShownMs = 1000;
+  enum class Outcome {
+    kHeld,     // this object holds the lock
+    kNoLocks,  // none can be had here at all (a file system that gives none, a folder that is not
+               // there): the caller goes on without, since no other copy can hold one either
+    kGivenUp,  // still_waiting ended the wait while another holder kept the lock
+  };
 
-  FileLock(const std::string& lock_path, int wait_ms,
-           const std::function<void(int waited_ms)>& still_waiting = {});
+  explicit FileLock(const std::string& lock_path,
+                    const std::function<bool(int waited_ms)>& still_waiting = {});
   ~FileLock();
   FileLock(FileLock&& other) noexcept;
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  bool Held() const { return fd_ >= 0; }
-  bool NoLocks() const { return no_locks_; }
+  Outcome outcome() const { return outcome_; }
   // How long the lock was waited for, in milliseconds.
   int WaitedMs() const { return waited_ms_; }
 
  private:
   int fd_ = -1;
-  bool no_locks_ = false;
+  Outcome outcome_ = Outcome::kNoLocks;
   int waited_ms_ = 0;
 };
 
@@ -118,24 +177,48 @@ class FileLock {
 enum class Saved {
   kNot,       // nothing written: the old file is as it was
   kReplaced,  // written whole beside it and renamed over it
-  kInPlace,   // rewritten in place, since its folder takes no new file
+  kInPlace,   // rewritten in place, since no new file could be made beside it
+  kRefused,   // nothing written: what is there is no regular file (SaveResult::found says what)
 };
+
+struct SaveOptions {
+  // The file is made with mode 0600 whatever the old one had (and a file rewritten in place is made
+  // 0600 first), so nothing it holds is ever on disk readable by others; else 0666 less the umask.
+  bool private_file = false;
+  // Whether a file whose folder takes no new file may be rewritten in place as the last resort.
+  bool in_place_allowed = true;
+};
+
+struct SaveResult {
+  Saved saved = Saved::kNot;
+  // The file written, or that would have been: the path, or where the links it is kept as lead.
+  std::string file;
+  // For kRefused, what is at file.
+  FileKind found = FileKind::kNothing;
+  // For kInPlace, why no new file could be made beside it (errno): EACCES, EPERM or EROFS when the
+  // folder takes none, ENOSPC or EDQUOT when the disk has no room for one (no inode left).
+  int in_place_because = 0;
+};
+
+// Whether the error of a file that could not be made says the disk has no room for a new one.
+bool NoRoomForANewFile(int error);
 
 // Writes the lines, each followed by CR LF, to a temporary file of this writer's own (made
 // exclusively beside the file) and renames it over the file, so a crash or a full disk never
 // leaves half a file and two writers never meet on one temporary name; a temporary file this
 // writer did not make is never touched. A file kept as a symbolic link is saved through it:
-// beside the link's target, over the target. When no temporary file can be made there (a folder
-// that takes no new file) the file is rewritten in place as the last resort, its size reserved
-// first, so a full disk still leaves it whole. private_file: the new file is created with mode
-// 0600 whatever the old one had (and a file rewritten in place is made 0600 first), so nothing it
-// holds is ever on disk readable by others; else 0666 less the umask.
-Saved SaveLines(const std::string& path, const std::vector<std::string>& lines, bool private_file);
+// beside the link's target, over the target. Only a regular file is replaced, or one made where
+// there is none: anything else there (a FIFO, a device, a folder, a socket, a loop of links) is
+// refused untouched. When no temporary file can be made (a folder that takes no new file, a disk
+// with no inode left) the file is rewritten in place as the last resort, when the options allow:
+// the room for its new bytes is had on disk first, so a full disk still leaves it whole.
+SaveResult SaveLines(const std::string& path, const std::vector<std::string>& lines,
+                     const SaveOptions& options = {});
 // The file a save of path writes: path itself, or where the links it is kept as lead.
 std::string SavedFileOf(const std::string& path);
 
 // SaveLines without the last resort: the file is replaced whole or not at all. False (and the old
-// file kept) on failure.
+// file kept) on failure or refusal.
 bool WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
 bool WritePrivateLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
 

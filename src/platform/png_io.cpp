@@ -9,6 +9,8 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "platform/files.h"
+
 namespace cv::plat {
 namespace {
 
@@ -90,9 +92,12 @@ bool EncodeInto(WriteJob* job) {
 
 bool LoadPng(const std::string& path, RgbaImage& out, std::string* why) {
   ReadJob job;
-  job.file = std::fopen(path.c_str(), "rb");
+  TextReader::Found found = TextReader::Found::kNothing;
+  const int fd = OpenFileToRead(path, &found);
+  job.file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
   if (job.file == nullptr) {
-    if (why != nullptr) *why = "the file cannot be read";
+    if (fd >= 0) close(fd);
+    if (why != nullptr) *why = found == TextReader::Found::kNotAFile ? "not a regular file" : "the file cannot be read";
     return false;
   }
 

@@ -5,6 +5,9 @@
 
 namespace cv::plat {
 
+// This process's id: part of the names of files this copy makes beside others' (kept saves).
+int ProcessId();
+
 // Starts SDL's video, event and joystick modules. Safe to call again.
 bool Init();
 // Closes the display, the audio device and SDL.
@@ -14,5 +17,14 @@ void Shutdown();
 // screen loops can be driven up to and through their exit.
 [[noreturn]] void EndProcess(int code);
 void SetEndProcessHandler(std::function<void(int)> handler);
+
+// Lets SIGTERM (logout, shutdown, kill), SIGHUP (the terminal closed) and SIGINT (Ctrl+C) ask the
+// program to quit the way its window's close button does, so that it saves on its way out; a
+// second one ends the process at once. A signal ignored when the program started (nohup) stays
+// ignored. Called once by the program itself, never by tests, whose runner's signals must still
+// end them.
+void InstallStopSignals();
+// True once a stop signal has come; it stays true, since the way out it asked for is under way.
+bool StopSignalled();
 
 }  // namespace cv::plat

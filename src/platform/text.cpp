@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -284,14 +285,21 @@ const Glyph& GetGlyph(FontFace& font, unsigned char code) {
 FontBytes ReadFontFile(const std::string& path, FontFileMemory& memory) {
   if (memory.held) return memory.held;
   if (FontBytes cached = memory.bytes.lock()) return cached;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return nullptr;
+  // A folder, a FIFO or a device is no font at any size (and a FIFO would wait, /dev/zero never
+  // end). A file that does not open is not remembered: what stops it (permissions, too many open
+  // files) may pass.
+  TextReader::Found found = TextReader::Found::kNothing;
+  const int fd = OpenFileToRead(path, &found);
+  std::FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+  if (file == nullptr) {
+    if (fd >= 0) close(fd);
+    if (found == TextReader::Found::kNotAFile) memory.refused = kUnreadable;
+    return nullptr;
+  }
   std::vector<unsigned char> data;
   unsigned char buffer[65536];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.insert(data.end(), buffer, buffer + n);
-  // A folder opens, and fails only at the read; it would fail so at every size. A file that does
-  // not open is not remembered: what stops it (permissions, too many open files) may pass.
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) {

@@ -8,10 +8,11 @@
 #include "scores/score_file.h"
 
 #include <map>
-#include <optional>
 #include <vector>
 
+#include "engine/comments.h"
 #include "engine/debug_log.h"
+#include "engine/kept_saves.h"
 #include "engine/utilities.h"
 #include "engine/written_files.h"
 #include "platform/files.h"
@@ -45,24 +46,60 @@ struct FileAsSeen {
 };
 FileAsSeen g_seen;
 
-std::optional<ScoreFileContents> ReadContents(const std::string& path, size_t max_line_length) {
-  if (plat::FileType(path) != 1) return std::nullopt;
-  plat::TextReader in(path);
-  if (!in.IsOpen()) return std::nullopt;
-
-  ScoreFileContents contents;
-  bool too_long = false;
-  std::string line = in.ReadLine(max_line_length, &too_long);
-  const std::string token = too_long ? std::string(kScrambleFailed) : Unscramble(line, RegKey);
+void ReadToken(const std::string& token, ScoreFileContents& contents) {
   contents.reg_name = SplitText(token, "|", 1, 0);
   contents.reg_pass = SplitText(token, "|", 2, 0);
+}
+
+ScoreRef ReadRecordLine(const std::string& line) {
+  return ReadScoreRecord(line.size() > 2 ? Unscramble(line, "") : line);
+}
+
+// The file, and what a read of it found.
+struct FileRead {
+  FileFound found;
+  ScoreFileContents contents;
+};
+
+FileRead ReadContents(const std::string& path, size_t max_line_length) {
+  plat::TextReader in(path);
+  FileRead read{FoundBy(in), {}};
+  if (read.found.kind != FileFound::kFile) return read;
+  bool too_long = false;
+  std::string line = in.ReadLine(max_line_length, &too_long);
+  ReadToken(too_long ? std::string(kScrambleFailed) : Unscramble(line, RegKey), read.contents);
   do {
     line = in.ReadLine(max_line_length, &too_long);
     if (too_long) continue;
-    ScoreRef record = ReadScoreRecord(line.size() > 2 ? Unscramble(line, "") : line);
-    if (record != nullptr) contents.records.push_back(std::move(record));
+    if (ScoreRef record = ReadRecordLine(line)) read.contents.records.push_back(std::move(record));
   } while (!in.Eof());
-  return contents;
+  // A read that failed part-way is no file read: what it gave is not the file.
+  read.found = FoundBy(in);
+  if (read.found.kind != FileFound::kFile) read.contents = {};
+  return read;
+}
+
+// The kept saves beside the file that read as score files (their token reads back, as every save
+// of ours writes one): what they hold, and where, to be removed once the file holds it.
+struct KeptScores {
+  std::vector<KeptSave> saves;
+  std::vector<ScoreFileContents> contents;
+};
+
+KeptScores ReadKeptScores(const std::string& path, size_t max_line_length) {
+  KeptScores kept;
+  for (KeptSave& save : ReadKeptSaves(path, max_line_length)) {
+    const std::string token = Unscramble(save.lines[0], RegKey);
+    if (token == kScrambleFailed) continue;  // not a save of ours: left alone
+    ScoreFileContents contents;
+    ReadToken(token, contents);
+    for (size_t i = 1; i < save.lines.size(); ++i) {
+      if (ScoreRef record = ReadRecordLine(save.lines[i])) contents.records.push_back(std::move(record));
+    }
+    kept.saves.push_back(std::move(save));
+    kept.contents.push_back(std::move(contents));
+  }
+  return kept;
 }
 
 RecordCounts CountRecords(const std::vector<ScoreRef>& records) {
@@ -85,23 +122,75 @@ void KeepRecordsSavedElsewhere(const std::vector<ScoreRef>& on_disk, ScoreList& 
   }
 }
 
+// The file and the kept saves together. A kept save holds the file as its copy last saw it and
+// that copy's own games, so each record counts as often as the one of them holding it most often;
+// the file's account stands, or a kept one where the file has none.
+ScoreFileContents Together(ScoreFileContents file, const std::vector<ScoreFileContents>& kept) {
+  RecordCounts counts = CountRecords(file.records);
+  for (const ScoreFileContents& save : kept) {
+    RecordCounts left = counts;
+    for (const ScoreRef& record : save.records) {
+      const std::string text = ScoreRecordText(*record);
+      if (left[text] > 0) {
+        --left[text];
+        continue;
+      }
+      ++counts[text];
+      file.records.push_back(record);
+    }
+    if (file.reg_name.empty() && file.reg_pass.empty()) {
+      file.reg_name = save.reg_name;
+      file.reg_pass = save.reg_pass;
+    }
+  }
+  return file;
+}
+
+// What a save writes: the account's token, then the records newest first (the list is sorted so),
+// less the online ones; *written gets the records as a later read would give them back.
+std::vector<std::string> ScoreFileLines(const std::string& reg_name, const std::string& reg_pass, ScoreList& list,
+                                        std::vector<ScoreRef>* written) {
+  std::vector<std::string> lines;
+  lines.reserve(list.size() + 1);
+  lines.push_back(Scramble(reg_name + "|" + reg_pass, RegKey));
+  SortScores(list);
+  for (const ScoreRef& record : list) {
+    if (record == nullptr) continue;
+    // Online records (negative mode) belong to the server's table, not to this file.
+    if (record->GameMode < 0) continue;
+    const std::string text = ScoreRecordText(*record);
+    lines.push_back(Scramble(text, ""));
+    // Kept as a later read would give it back (absolute values, a trimmed name).
+    if (ScoreRef back = ReadScoreRecord(text)) written->push_back(std::move(back));
+  }
+  return lines;
+}
+
+// The session's games, into this copy's own kept file.
+void KeepSession(const std::string& path) {
+  std::vector<ScoreRef> written;
+  KeepSave(path, ScoreFileLines(RegName, RegPass, Highscores, &written));
+}
+
 }  // namespace
 
 int ReadScoreFile(const std::string& path, size_t max_line_length) {
-  const std::optional<ScoreFileContents> contents = ReadContents(path, max_line_length);
-  if (!contents) return 0;
-  RegName = contents->reg_name;
-  RegPass = contents->reg_pass;
+  const FileRead file = ReadContents(path, max_line_length);
+  KeptScores kept = ReadKeptScores(path, max_line_length);
+  if (file.found.kind != FileFound::kFile && kept.saves.empty()) return 0;
+  const ScoreFileContents contents = Together(file.contents, kept.contents);
+  RegName = contents.reg_name;
+  RegPass = contents.reg_pass;
 
   Highscores.clear();
   int count = 0;
-  for (const ScoreRef& record : contents->records) {
+  for (const ScoreRef& record : contents.records) {
     if (++count == 1) MyName = record->Name;
     Highscores.push_back(record);
     High = record;
   }
   SortScores(Highscores);
-  g_seen = {CountRecords(contents->records), RegName, RegPass};
+  g_seen = {CountRecords(contents.records), RegName, RegPass};
   return 0;
 }
 
@@ -111,40 +200,49 @@ int SaveScores() {
   const std::string path = GameFilePath(kScoreFileName);
   // The file is read again and replaced only while no other copy can do the same in between.
   const plat::FileLock lock = LockForSave(path);
+  if (lock.outcome() == plat::FileLock::Outcome::kGivenUp) {
+    // The player will not wait for the other copy: the session's games go into a file of this
+    // copy's own, for the next save to bring in.
+    KeepSession(path);
+    return 0;
+  }
   std::string reg_name = RegName;
   std::string reg_pass = RegPass;
   // What this save writes; the run takes it only once the file holds it, so that a save that
   // fails leaves the records found in the file to be found new again, and added once, next time.
   ScoreList list = Highscores;
-  if (const std::optional<ScoreFileContents> now = ReadContents(path, kMaxScoreLineLength)) {
-    KeepRecordsSavedElsewhere(now->records, list);
+  const FileRead file = ReadContents(path, kMaxScoreLineLength);
+  if (file.found.kind == FileFound::kUnreadable || file.found.kind == FileFound::kNotAFile) {
+    // What could not be read is never replaced: it may hold games this run knows nothing of.
+    LogLeftAlone(path, file.found);
+    AddComment("Could not save " + std::string(kScoreFileName) + ": your scores are kept beside it", 1);
+    KeepSession(path);
+    return 0;
+  }
+  const KeptScores kept = ReadKeptScores(path, kMaxScoreLineLength);
+  if (file.found.kind == FileFound::kFile || !kept.saves.empty()) {
+    const ScoreFileContents now = Together(file.contents, kept.contents);
+    KeepRecordsSavedElsewhere(now.records, list);
     if (RegName == g_seen.reg_name && RegPass == g_seen.reg_pass) {
-      reg_name = now->reg_name;
-      reg_pass = now->reg_pass;
+      reg_name = now.reg_name;
+      reg_pass = now.reg_pass;
     }
   }
 
-  std::vector<std::string> lines;
-  lines.reserve(list.size() + 1);
-  lines.push_back(Scramble(reg_name + "|" + reg_pass, RegKey));
-  SortScores(list);
   std::vector<ScoreRef> written;
-  for (const ScoreRef& record : list) {
-    if (record == nullptr) continue;
-    // Online records (negative mode) belong to the server's table, not to this file.
-    if (record->GameMode < 0) continue;
-    const std::string text = ScoreRecordText(*record);
-    lines.push_back(Scramble(text, ""));
-    // Kept as a later read would give it back (absolute values, a trimmed name).
-    if (ScoreRef back = ReadScoreRecord(text)) written.push_back(std::move(back));
-  }
+  const std::vector<std::string> lines = ScoreFileLines(reg_name, reg_pass, list, &written);
   // The first line is the account's token: the file is the owner's alone.
-  const plat::Saved saved = plat::SaveLines(path, lines, true);
-  if (saved == plat::Saved::kNot) {
+  const plat::SaveResult saved = plat::SaveLines(path, lines, {.private_file = true});
+  if (saved.saved == plat::Saved::kRefused) {
+    // What is there (a device, a FIFO, a folder) is not ours to replace; the games go beside it.
+    LogRefusedSave(saved, path);
+    KeepSession(path);
+  } else if (saved.saved != plat::Saved::kReplaced && saved.saved != plat::Saved::kInPlace) {
     Debug("\tCould not save scores");
     SortScores(Highscores);
   } else {
     LogWhereSaved(saved, path);
+    RemoveKeptSaves(kept.saves);
     Highscores = std::move(list);
     g_seen = {CountRecords(written), RegName, RegPass};
   }

@@ -19,14 +19,17 @@ extern std::string RegPass;
 // The player name, "Player" at start-up.
 extern std::string MyName;
 
-// Reads "nuscores.dat" from the current folder; without the file nothing changes. Result 0.
+// Reads "nuscores.dat" from the current folder, with the games of kept saves beside it (see
+// engine/kept_saves.h); without either nothing changes. Result 0.
 int LoadScores();
 // Writes "nuscores.dat" in the current folder through a temporary file, so a failed save keeps
 // the old file (a folder that takes no new file gets it rewritten in place); the new file is
-// readable by its owner only (mode 0600). Under a lock beside the file ("nuscores.dat.lock"),
-// waited for as long as another copy of the game holds it, it first reads the file again: records
-// another copy saved meanwhile join Highscores once the file holds them, and an account this run
-// left as it read it is taken from the file. Result 0.
+// readable by its owner only (mode 0600). Under the save's lock (LockForSave), waited for as long
+// as another copy of the game holds it, it first reads the file again: records another copy saved
+// meanwhile, and those of kept saves, join Highscores once the file holds them (the kept saves are
+// then removed), and an account this run left as it read it is taken from the file. A file that is
+// there but cannot be read, or is no plain file, is never replaced, and a wait ended by a quit
+// writes nothing: the session's games go into a kept save instead. Result 0.
 int SaveScores();
 // Forgets what this run read from or wrote to the file, as at start-up.
 void ForgetScoreFileSeen();

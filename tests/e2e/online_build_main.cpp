@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/startup.h"
+#include "platform/system.h"
 #include "online/online_state.h"
 #include "online/score_requests.h"
 #include "platform/display.h"
@@ -78,5 +79,6 @@ int main(int argc, char** argv) {
     }
   }
   cv::IsOnline = 1;
+  cv::plat::InstallStopSignals();
   return cv::RunProgram();
 }

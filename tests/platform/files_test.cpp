@@ -91,7 +91,7 @@ TEST(FilesTest, AtomicWritesReplaceWholeOrLeaveTheOldFile) {
   {
     const test::WritesFailPast full(4);  // a full disk
     EXPECT_FALSE(WriteLinesAtomically(path, {"three"}));
-    EXPECT_EQ(SaveLines(path, {"three"}, false), Saved::kNot);
+    EXPECT_EQ(SaveLines(path, {"three"}, {.private_file = false}).saved, Saved::kNot);
   }
   EXPECT_EQ(GameFolder::ReadFile(path), "one\r\ntwo\r\n");
   EXPECT_FALSE(WriteLinesAtomically(folder.root() + "missing/dir.txt", {"x"}));
@@ -105,7 +105,7 @@ TEST(FilesTest, WritesGoThroughATemporaryFileOfTheirOwn) {
   const std::string path = folder.root() + "shared.txt";
   const std::vector<std::string> others = {"shared.txt.tmp", "shared.txt.4242-0badf00d.tmp"};
   for (const std::string& name : others) GameFolder::WriteFile(folder.root() + name, "half written");
-  ASSERT_EQ(SaveLines(path, {"mine"}, false), Saved::kReplaced);
+  ASSERT_EQ(SaveLines(path, {"mine"}, {.private_file = false}).saved, Saved::kReplaced);
   ASSERT_TRUE(WritePrivateLinesAtomically(path, {"mine again"}));
   EXPECT_EQ(GameFolder::ReadFile(path), "mine again\r\n");
   for (const std::string& name : others) EXPECT_EQ(GameFolder::ReadFile(folder.root() + name), "half written") << name;
@@ -140,7 +140,7 @@ TEST(FilesTest, SavesGoThroughLinksToTheirTarget) {
     if (c.target_there) GameFolder::WriteFile(target, "old\r\n");
     const std::string named = c.chained.empty() ? c.link_to : c.chained;
     EXPECT_EQ(SavedFileOf(link), named.front() == '/' ? named : mine + named) << c.name;
-    ASSERT_EQ(SaveLines(link, {"new", c.name}, true), Saved::kReplaced) << c.name;
+    ASSERT_EQ(SaveLines(link, {"new", c.name}, {.private_file = true}).saved, Saved::kReplaced) << c.name;
     EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.name;
     EXPECT_EQ(GameFolder::ReadFile(target), std::string("new\r\n") + c.name + "\r\n") << c.name;
     struct stat st{};
@@ -163,19 +163,41 @@ TEST(FilesTest, AFolderThatTakesNoNewFileGetsItsFileRewrittenInPlace) {
   ASSERT_TRUE(frozen.made()) << "the file system of /tmp has no immutable folders";
   {
     const test::WritesFailPast full(8);
-    EXPECT_EQ(SaveLines(dir + "kept.txt", {"a longer file"}, true), Saved::kNot);
+    EXPECT_EQ(SaveLines(dir + "kept.txt", {"a longer file"}, {.private_file = true}).saved, Saved::kNot);
   }
   EXPECT_EQ(GameFolder::ReadFile(dir + "kept.txt"), "old\r\n");
   EXPECT_FALSE(WriteLinesAtomically(dir + "kept.txt", {"atomic only"}));
-  EXPECT_EQ(SaveLines(dir + "kept.txt", {"a longer file", "two"}, true), Saved::kInPlace);
+  EXPECT_EQ(SaveLines(dir + "kept.txt", {"a longer file", "two"}, {.private_file = true}).saved, Saved::kInPlace);
   EXPECT_EQ(GameFolder::ReadFile(dir + "kept.txt"), "a longer file\r\ntwo\r\n");
-  EXPECT_EQ(SaveLines(dir + "kept.txt", {"short"}, true), Saved::kInPlace);
+  EXPECT_EQ(SaveLines(dir + "kept.txt", {"short"}, {.private_file = true}).saved, Saved::kInPlace);
   EXPECT_EQ(GameFolder::ReadFile(dir + "kept.txt"), "short\r\n");
   struct stat st{};
   ASSERT_EQ(stat((dir + "kept.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(SaveLines(dir + "new.txt", {"x"}, false), Saved::kNot);
+  EXPECT_EQ(SaveLines(dir + "new.txt", {"x"}, {.private_file = false}).saved, Saved::kNot);
   EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"kept.txt"});
+}
+
+// A link kept in a folder that takes new files, to a file in one that takes none: no temporary
+// file can go beside the target, and one beside the link would replace the link, so the target is
+// rewritten in place and the link stays a link.
+TEST(FilesTest, AFileKeptAsALinkIsRewrittenInPlaceAtItsTarget) {
+  GameFolder folder(false);
+  const std::string frozen_dir = folder.root() + "frozen/";
+  const std::string mine = folder.root() + "mine/";
+  std::filesystem::create_directory(frozen_dir);
+  std::filesystem::create_directory(mine);
+  GameFolder::WriteFile(frozen_dir + "kept.txt", "old\r\n");
+  std::filesystem::create_symlink("../frozen/kept.txt", mine + "link.txt");
+  const ImmutableFolder frozen(frozen_dir);
+  ASSERT_TRUE(frozen.made()) << "the file system of /tmp has no immutable folders";
+  const SaveResult result = SaveLines(mine + "link.txt", {"new", "lines"}, {.private_file = true});
+  EXPECT_EQ(result.saved, Saved::kInPlace);
+  EXPECT_EQ(result.file, mine + "../frozen/kept.txt");
+  EXPECT_EQ(result.in_place_because, EPERM);
+  EXPECT_TRUE(std::filesystem::is_symlink(mine + "link.txt"));
+  EXPECT_EQ(GameFolder::ReadFile(frozen_dir + "kept.txt"), "new\r\nlines\r\n");
+  EXPECT_EQ(NamesIn(mine), std::vector<std::string>{"link.txt"});
 }
 
 TEST(FilesTest, FoldersAndTypes) {
@@ -307,29 +329,40 @@ TEST(FilesTest, MakeFoldersMakesTheChainOrNamesTheFolderThatFailed) {
   }
 }
 
-// The lock two copies of the game take around a save: had by one holder at a time, waited for as
-// long as asked (with word of the wait past a second), and had through the folder where no lock
-// file can be made or opened without following a link, so nothing is made outside the folder.
+// The lock two copies of the game take around a save: had by one holder at a time, waited for
+// until the caller gives up (hearing of the wait after every try), and had through the folder
+// where no lock file can be made or opened without following a link, so nothing is made outside
+// the folder.
 TEST(FilesTest, FileLockIsExclusiveAndNeverFollowsALink) {
+  using Outcome = FileLock::Outcome;
   GameFolder folder(false);
   const std::string path = folder.root() + "scores.lock";
   {
-    const FileLock first(path, 0);
-    ASSERT_TRUE(first.Held());
-    int shown = 0;
-    int last_shown = 0;
-    const FileLock second(path, FileLock::kLockWaitShownMs + 300, [&](int waited) {
-      ++shown;
-      last_shown = waited;
+    const FileLock first(path);
+    ASSERT_EQ(first.outcome(), Outcome::kHeld);
+    int asked = 0;
+    int last_waited = -1;
+    bool waited_in_order = true;
+    const FileLock second(path, [&](int waited) {
+      ++asked;
+      waited_in_order = waited_in_order && waited >= last_waited;
+      last_waited = waited;
+      return waited < 300;
     });
-    EXPECT_FALSE(second.Held());  // held elsewhere, even by another descriptor of this process
-    EXPECT_FALSE(second.NoLocks());
-    EXPECT_GE(second.WaitedMs(), FileLock::kLockWaitShownMs + 300);
-    EXPECT_GE(shown, 1);
-    EXPECT_GE(last_shown, FileLock::kLockWaitShownMs);
+    // Held elsewhere, even by another descriptor of this process.
+    EXPECT_EQ(second.outcome(), Outcome::kGivenUp);
+    EXPECT_GE(second.WaitedMs(), 300);
+    EXPECT_GE(asked, 2);
+    EXPECT_TRUE(waited_in_order);
+    // A caller that gives up at once is asked once and holds nothing.
+    asked = 0;
+    EXPECT_EQ(FileLock(path, [&](int) { return ++asked, false; }).outcome(), Outcome::kGivenUp);
+    EXPECT_EQ(asked, 1);
   }
-  EXPECT_TRUE(FileLock(path, 0).Held());  // the first holder gave it back
-  EXPECT_EQ(FileType(path), 1);           // the lock file stays for the next copy
+  // The first holder gave it back; a free lock is had without asking the caller anything.
+  EXPECT_EQ(FileLock(path, [](int) -> bool { ADD_FAILURE() << "asked while the lock was free"; return false; }).outcome(),
+            Outcome::kHeld);
+  EXPECT_EQ(FileType(path), 1);  // the lock file stays for the next copy
 
   // Where the lock file is a link, even one into nowhere, the folder is locked and nothing made.
   const std::string outside = folder.root() + "outside/";
@@ -337,15 +370,15 @@ TEST(FilesTest, FileLockIsExclusiveAndNeverFollowsALink) {
   std::filesystem::create_symlink(outside + "made-by-a-lock", folder.root() + "dangling.lock");
   std::filesystem::create_symlink(path, folder.root() + "linked.lock");
   ASSERT_TRUE(MakeFolder(folder.root() + "folder.lock"));
+  const auto give_up = [](int) { return false; };
   for (const char* name : {"dangling.lock", "linked.lock", "folder.lock"}) {
-    const FileLock lock(folder.root() + name, 0);
-    EXPECT_TRUE(lock.Held()) << name;
-    EXPECT_FALSE(FileLock(folder.root() + name, 0).Held()) << name << ": the lock it stands for is exclusive too";
+    const FileLock lock(folder.root() + name);
+    EXPECT_EQ(lock.outcome(), Outcome::kHeld) << name;
+    EXPECT_EQ(FileLock(folder.root() + name, give_up).outcome(), Outcome::kGivenUp)
+        << name << ": the lock it stands for is exclusive too";
   }
   EXPECT_TRUE(std::filesystem::is_empty(outside));
-  const FileLock missing(folder.root() + "missing/any.lock", 50);
-  EXPECT_FALSE(missing.Held());
-  EXPECT_TRUE(missing.NoLocks());
+  EXPECT_EQ(FileLock(folder.root() + "missing/any.lock", give_up).outcome(), Outcome::kNoLocks);
 }
 
 }  // namespace

@@ -59,13 +59,14 @@ TEST_F(FontFileReads, AFailingFileIsReadOnceForAllItsSizes) {
     bool folder;
     std::vector<int> sizes;
     const char* why;
+    int opens;
   } cases[] = {
-      {"text.ttf", "this is no font", false, {12, 24, 12, 96}, "not a font FreeType reads"},
-      {"empty.ttf", "", false, {12, 24, 12}, "the file is empty"},
+      {"text.ttf", "this is no font", false, {12, 24, 12, 96}, "not a font FreeType reads", 1},
+      {"empty.ttf", "", false, {12, 24, 12}, "the file is empty", 1},
       // Terminus's strikes are 12 to 24 px in steps of 2, 28 and 32 px.
-      {"strikes.otb", terminus, false, {13, 15, 13, 30, 40, 9}, "a bitmap face without that size"},
-      // A folder opens like a file and fails only at the read.
-      {"folder.ttf", "", true, {12, 24, 12}, "the file cannot be read"},
+      {"strikes.otb", terminus, false, {13, 15, 13, 30, 40, 9}, "a bitmap face without that size", 1},
+      // A folder is seen to be none before it is opened.
+      {"folder.ttf", "", true, {12, 24, 12}, "the file cannot be read", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,7 +79,7 @@ TEST_F(FontFileReads, AFailingFileIsReadOnceForAllItsSizes) {
       EXPECT_EQ(Load(path, size), 0) << size;
       EXPECT_EQ(LastLoadFailure(), c.why) << size;
     }
-    EXPECT_EQ(opens.Count(), 1);
+    EXPECT_EQ(opens.Count(), c.opens);
   }
 }
 

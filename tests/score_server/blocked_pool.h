@@ -29,6 +29,12 @@ inline std::vector<WorkerPool::Done> Collect(WorkerPool& pool, size_t count) {
 
 class BlockedPoolTest : public ::testing::Test {
  protected:
+  // The pool goes before what its jobs write into: a job still queued may run once the holding
+  // job is let go.
+  ~BlockedPoolTest() override {
+    if (!released_) Release();
+    pool_.reset();
+  }
   // The pool, its one worker running the holding job from an address of its own.
   void Start(size_t queue_limit) {
     pool_ = std::make_unique<WorkerPool>(1, queue_limit);
@@ -51,7 +57,10 @@ class BlockedPoolTest : public ::testing::Test {
       return name;
     });
   }
-  void Release() { release_.set_value(); }
+  void Release() {
+    released_ = true;
+    release_.set_value();
+  }
   std::vector<std::string> Ran() {
     const std::lock_guard<std::mutex> lock(mutex_);
     return ran_;
@@ -59,6 +68,7 @@ class BlockedPoolTest : public ::testing::Test {
 
   std::unique_ptr<WorkerPool> pool_;
   std::promise<void> release_;
+  bool released_ = false;
   std::mutex mutex_;
   std::vector<std::string> ran_;
 };

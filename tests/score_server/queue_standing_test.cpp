@@ -82,6 +82,32 @@ TEST_F(QueueStandingTest, FailingNetworksStandBehindAndGuessedNamesGiveWayInThei
                                              "flood"}));
 }
 
+// A guessed name gives way only within its turn: a network never served yet comes before one
+// that has had its turn, whatever names their jobs check.
+TEST_F(QueueStandingTest, AGuessedNameWaitsOnlyWithinItsTurn) {
+  Start(8);
+  ASSERT_TRUE(Submit(1, {"10.1.0.1"}, "served"));
+  ASSERT_TRUE(Submit(2, {"10.1.0.2"}, "backlog"));
+  ASSERT_TRUE(Submit(3, {"10.2.0.1", false, false, true}, "guessed"));
+  Release();
+  Collect(*pool_, 4);
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"served", "guessed", "backlog"}));
+}
+
+// A ticket saying its IPv6 site fails puts behind the jobs waiting from the site's other /64s,
+// as a failing IPv4 /24 does its addresses'.
+TEST_F(QueueStandingTest, AFailingSitePutsItsOtherNetworksBehind) {
+  Start(8);
+  ASSERT_TRUE(Submit(1, {"2001:db8:7:1::1"}, "stale"));
+  WorkerPool::Ticket failing{"2001:db8:7:2::1"};
+  failing.site_failing = true;
+  ASSERT_TRUE(Submit(2, failing, "flood"));
+  ASSERT_TRUE(Submit(3, {"2001:db8:8:1::1"}, "player"));
+  Release();
+  Collect(*pool_, 4);
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"player", "stale", "flood"}));
+}
+
 TEST_F(QueueStandingTest, AFullQueueMakesRoomFromTheNetworkThatStandsWorst) {
   Start(4);
   // A rotating flood fills the queue, no address of it seen twice and none failing yet.
@@ -170,39 +196,49 @@ TEST_F(QueueStandingTest, WithinItsNetworkAnAddressThatStandsBetterMakesRoom) {
   EXPECT_EQ(Ran(), (std::vector<std::string>{"n2", "n3"}));
 }
 
-// With four workers, a flood from failing networks runs on three at most: the fourth stays free,
-// so a player's job runs while every flood job blocks, even when the flood guesses the player's
-// name (the name is the player's as much as the flood's; the network is not).
+// A flood from failing networks runs on all but a quarter of the workers (at least one kept
+// when there are two or more): a player's job runs while every flood job blocks, even when the
+// flood guesses the player's name (the name is the player's as much as the flood's; the
+// network is not).
 TEST(QueueKeptWorkerTest, AFailingFloodLeavesAQuarterOfTheWorkersToPlayers) {
-  WorkerPool pool(4, 16);
-  ASSERT_TRUE(pool.ok());
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::atomic<int> started{0};
-  for (uint64_t i = 1; i <= 8; ++i) {
-    const WorkerPool::Ticket ticket{"10.1.0." + std::to_string(i), i % 2 == 0, i % 2 == 1, true};
-    ASSERT_TRUE(pool.TrySubmit(i, ticket, [&started, released] {
-      ++started;
-      released.wait();
-      return std::string("flood");
-    }));
+  struct Case {
+    size_t workers;
+    int flood_running;
+  };
+  for (const Case c : {Case{1, 1}, {2, 1}, {3, 2}, {4, 3}, {8, 6}}) {
+    SCOPED_TRACE(std::to_string(c.workers) + " workers");
+    WorkerPool pool(c.workers, 16);
+    ASSERT_TRUE(pool.ok());
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> started{0};
+    for (uint64_t i = 1; i <= 8; ++i) {
+      const WorkerPool::Ticket ticket{"10.1.0." + std::to_string(i), i % 2 == 0, i % 2 == 1,
+                                      true};
+      ASSERT_TRUE(pool.TrySubmit(i, ticket, [&started, released] {
+        ++started;
+        released.wait();
+        return std::string("flood");
+      }));
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (started < c.flood_running && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(started, c.flood_running) << "the flood's jobs did not start";
+    // Time for a kept worker to take a flood job, were it allowed to.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(started, c.flood_running) << "the flood runs on a kept worker";
+    ASSERT_TRUE(pool.TrySubmit(9, {"10.9.0.1", false, false, true},
+                               [] { return std::string("player"); }));
+    if (c.workers > 1) {
+      std::vector<WorkerPool::Done> done = Collect(pool, 1);
+      ASSERT_EQ(done.size(), 1u) << "the player's job did not run beside the flood";
+      EXPECT_EQ(done[0].reply, "player");
+    }
+    release.set_value();
+    EXPECT_EQ(Collect(pool, c.workers > 1 ? 8 : 9).size(), c.workers > 1 ? 8u : 9u);
   }
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (started < 3 && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_EQ(started, 3) << "the flood's jobs did not start";
-  // Time for a fourth worker to take a flood job, were it allowed to.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(started, 3) << "every worker runs the flood";
-  ASSERT_TRUE(
-      pool.TrySubmit(9, {"10.9.0.1", false, false, true}, [] { return std::string("player"); }));
-  std::vector<WorkerPool::Done> done = Collect(pool, 1);
-  ASSERT_EQ(done.size(), 1u) << "the player's job did not run beside the flood";
-  EXPECT_EQ(done[0].reply, "player");
-  release.set_value();
-  done = Collect(pool, 8);
-  EXPECT_EQ(done.size(), 8u);
 }
 
 // A job of the database lane runs while every hashing worker is busy and the hashing queue is
@@ -239,24 +275,45 @@ TEST(QueueDatabaseLaneTest, DatabaseWorkNeverWaitsBehindHashesNorForTheirRoom) {
   EXPECT_EQ(done.size(), 3u);
 }
 
-// Returning players (a name checked from one of its own networks) run before everyone, and a
-// full queue never refuses them: each takes the place of a job that is not returning, and with
-// none left it waits beyond the queue's room, while others are refused.
-TEST_F(QueueStandingTest, ReturningPlayersGoFirstAndAreNeverRefused) {
-  Start(2);
-  ASSERT_TRUE(Submit(1, {"10.1.0.1", true}, "flood"));
-  ASSERT_TRUE(Submit(2, {"10.2.0.1"}, "newcomer"));
-  EXPECT_TRUE(Submit(3, {.address = "10.3.0.1", .returning = true}, "r1"));
-  EXPECT_TRUE(Submit(4, {.address = "10.4.0.1", .returning = true}, "r2"));
-  EXPECT_TRUE(Submit(5, {.address = "10.5.0.1", .returning = true}, "r3"));
-  EXPECT_FALSE(Submit(6, {"10.6.0.1"}, "refused"));
-  const std::vector<WorkerPool::Done> done = Collect(*pool_, 2);
-  ASSERT_EQ(done.size(), 2u);
-  EXPECT_EQ(done[0].id, 1u);
-  EXPECT_EQ(done[1].id, 2u);
+// Returning players (a name checked from one of its own networks) run before everyone, but hold
+// at most three quarters of the room: past it a returning job stands as a newcomer's does, and
+// is refused like one (here its site would hold two jobs where the one it would replace holds
+// one). Nothing waits beyond the room.
+TEST_F(QueueStandingTest, ReturningPlayersGoFirstWithinTheirShareOfTheRoom) {
+  Start(5);
+  ASSERT_TRUE(Submit(1, {"2001:db8:1:1::1"}, "x"));
+  ASSERT_TRUE(Submit(2, {"2001:db8:1:2::1"}, "y"));
+  ASSERT_TRUE(Submit(3, {"10.3.0.1"}, "z"));
+  ASSERT_TRUE(Submit(4, {.address = "10.4.0.1", .returning = true}, "r1"));
+  ASSERT_TRUE(Submit(5, {.address = "10.5.0.1", .returning = true}, "r2"));
+  EXPECT_TRUE(Submit(6, {.address = "10.6.0.1", .returning = true}, "r3"));
+  EXPECT_FALSE(Submit(7, {.address = "2001:db8:1:1::5", .returning = true}, "r4"));
+  const std::vector<WorkerPool::Done> done = Collect(*pool_, 1);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].id, 2u);
   Release();
-  Collect(*pool_, 4);
-  EXPECT_EQ(Ran(), (std::vector<std::string>{"r1", "r2", "r3"}));
+  Collect(*pool_, 6);
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"r1", "r2", "r3", "x", "z"}));
+}
+
+// While others wait, returning players take seven turns in a row at most: a flood holding
+// returning standings never takes every turn.
+TEST_F(QueueStandingTest, ReturningPlayersLeaveEveryEighthTurnToOthers) {
+  Start(16);
+  ASSERT_TRUE(Submit(1, {"10.1.0.1"}, "p"));
+  ASSERT_TRUE(Submit(2, {"10.9.0.1", true}, "failing"));
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 9; ++i) {
+    const std::string name = "r" + std::to_string(i);
+    ASSERT_TRUE(Submit(10 + i, {.address = "10.2." + std::to_string(i) + ".1", .returning = true},
+                       name));
+    expected.push_back(name);
+    if (i == 7) expected.push_back("p");
+  }
+  expected.push_back("failing");
+  Release();
+  Collect(*pool_, 12);
+  EXPECT_EQ(Ran(), expected);
 }
 
 TEST_F(QueueStandingTest, AReturningPlayerQueuedLastRunsFirst) {

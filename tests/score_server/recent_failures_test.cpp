@@ -78,9 +78,41 @@ TEST(RecentFailuresTest, OnePlayersTyposMarkTheirAddressAndNotTheirNetwork) {
   EXPECT_TRUE(ticket("10.1.0.4").network_failing);
   EXPECT_FALSE(ticket("10.1.0.4").address_failing);
   for (const char* peer : {"2001:db8:5:1::1", "2001:db8:5:2::1", "2001:db8:5:3::1"}) fail(peer);
-  EXPECT_TRUE(ticket("2001:db8:5:4::1").network_failing);
-  EXPECT_FALSE(ticket("2001:db8:6:1::1").network_failing);
+  // The site fails, apart from its /64s, none of which failed from three addresses.
+  const WorkerPool::Ticket site = ticket("2001:db8:5:4::1");
+  EXPECT_TRUE(site.site_failing);
+  EXPECT_FALSE(site.network_failing);
+  EXPECT_FALSE(ticket("2001:db8:6:1::1").site_failing);
   EXPECT_TRUE(server.NetworkFailing("2001:db8:5::/48"));
+  // An IPv4 network is its own site.
+  EXPECT_TRUE(ticket("10.1.0.4").site_failing);
+}
+
+// A failed check marks its address, its network and the name for a minute by the server's own
+// clock, not for longer.
+TEST(RecentFailuresTest, TheServersMarksLastAMinute) {
+  ScoreServer server;
+  test::OpenQuietServer(&server);
+  auto now = RecentFailures::Clock::now();
+  server.SetClock([&now] { return now; });
+  ASSERT_TRUE(server.AddAccount("Kestrel", "secret"));
+  for (const char* peer : {"10.1.0.1", "10.1.0.2", "10.1.0.3"}) {
+    ASSERT_EQ(test::StatusOf(server.Answer(
+                  test::GameRequest(test::LoginPath("Kestrel", "typo")), peer)),
+              403);
+  }
+  const auto ticket = [&] {
+    return server.Route(test::GameRequest(test::LoginPath("Kestrel", "secret")), "10.1.0.3")
+        .ticket;
+  };
+  const auto start = now;
+  for (const auto& [after, failing] : {std::pair{seconds(59), true}, {seconds(61), false}}) {
+    now = start + after;
+    const WorkerPool::Ticket t = ticket();
+    EXPECT_EQ(t.address_failing, failing) << after.count() << " s";
+    EXPECT_EQ(t.network_failing, failing) << after.count() << " s";
+    EXPECT_EQ(t.name_failing, failing) << after.count() << " s";
+  }
 }
 
 }  // namespace

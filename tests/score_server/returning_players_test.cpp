@@ -137,6 +137,13 @@ TEST_F(ReturningPlayersTest, EveryPassedCheckKeepsItsNetwork) {
   const Routed again = server_->Route(GameRequest(LoginPath("Kestrel", "secret")), "10.3.0.2");
   EXPECT_FALSE(again.job);
   EXPECT_EQ(StatusOf(again.reply), 200);
+  // A remembered upload from a network new to the name.
+  Routed upload = server_->Route(
+      GameRequest(UploadPath("Kestrel", "secret", test::LocalRecord(60, "K"))), "10.5.0.1");
+  ASSERT_TRUE(upload.job);
+  EXPECT_EQ(upload.ticket.lane, WorkerPool::Lane::Database);
+  EXPECT_EQ(BodyOf(upload.job()), "Score received");
+  EXPECT_TRUE(Returning("Kestrel", "10.5.0.2"));
   // A failed check keeps nothing.
   EXPECT_EQ(Login("Kestrel", "guess", "10.4.0.1"), "Password Incorrect");
   Restart();
@@ -144,6 +151,37 @@ TEST_F(ReturningPlayersTest, EveryPassedCheckKeepsItsNetwork) {
   EXPECT_TRUE(Returning("Wren", "10.2.0.9"));
   EXPECT_TRUE(Returning("Kestrel", "10.3.0.9"));
   EXPECT_FALSE(Returning("Kestrel", "10.4.0.1"));
+}
+
+// A name's own network stands first for one check of it at a time, lent back when the check's
+// job ends, run or not; a wrong password for the name from there ends it for the failure
+// window, one from elsewhere does not, and neither touches another name's.
+TEST_F(ReturningPlayersTest, AKnownNetworkStandsFirstForOneCheckAtATime) {
+  ASSERT_EQ(Login("Kestrel", "secret", "10.1.2.3").rfind("Welcome!|", 0), 0u);
+  ASSERT_EQ(Login("Wren", "secret", "10.1.2.4").rfind("Welcome!|", 0), 0u);
+  Restart();
+  auto now = ScoreServer::Clock::now();
+  server_->SetClock([&now] { return now; });
+  const auto route = [&](const std::string& password, const std::string& peer) {
+    return server_->Route(GameRequest(LoginPath("Kestrel", password)), peer);
+  };
+  {
+    Routed first = route("secret", "10.1.2.10");
+    ASSERT_TRUE(first.job);
+    EXPECT_TRUE(first.ticket.returning);
+    EXPECT_FALSE(route("secret", "10.1.2.11").ticket.returning);
+    EXPECT_TRUE(Returning("Wren", "10.1.2.12"));
+  }
+  EXPECT_TRUE(Returning("Kestrel", "10.1.2.13"));
+  EXPECT_EQ(Login("Kestrel", "guess", "10.9.0.1"), "Password Incorrect");
+  EXPECT_TRUE(Returning("Kestrel", "10.1.2.14"));
+  EXPECT_EQ(Login("Kestrel", "guess", "10.1.2.15"), "Password Incorrect");
+  const auto failed = now;
+  now = failed + std::chrono::seconds(59);
+  EXPECT_FALSE(Returning("Kestrel", "10.1.2.16"));
+  EXPECT_TRUE(Returning("Wren", "10.1.2.17"));
+  now = failed + std::chrono::seconds(61);
+  EXPECT_TRUE(Returning("Kestrel", "10.1.2.18"));
 }
 
 // Each player keeps its 8 networks that passed a check most recently: a ninth drops the one

@@ -26,14 +26,31 @@ namespace {
 using test::GameRequest;
 using test::StatusOf;
 
-// The lowest descriptor number pid has free: with its open-file limit set to it, no further
-// descriptor can be opened, whatever those above it hold.
-int LowestFreeDescriptor(pid_t pid) {
+std::set<int> OpenDescriptors(pid_t pid) {
   std::set<int> open;
   for (const auto& entry :
        std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
     open.insert(std::stoi(entry.path().filename().string()));
   }
+  return open;
+}
+
+// How many of pid's descriptors are sockets.
+size_t Sockets(pid_t pid) {
+  size_t sockets = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (target.rfind("socket:", 0) == 0) ++sockets;
+  }
+  return sockets;
+}
+
+// The lowest descriptor number pid has free: with its open-file limit set to it, no further
+// descriptor can be opened, whatever those above it hold.
+int LowestFreeDescriptor(pid_t pid) {
+  const std::set<int> open = OpenDescriptors(pid);
   int free = 0;
   while (open.count(free) != 0) ++free;
   return free;
@@ -41,10 +58,24 @@ int LowestFreeDescriptor(pid_t pid) {
 
 TEST(ScoreServerFileLimitTest, OutOfDescriptorsTheServerRestsAndThenServesTheQueue) {
   const test::TempFolder folder;
+  const auto starting = std::chrono::steady_clock::now();
   test::ServerProcess server({"--port", "0", "--db", folder.path() + "/s.db"});
   const int port = server.ListeningPort();
   ASSERT_NE(port, 0);
+  // Each wait below is for less work than the server's start (a fork, an exec, a database
+  // opened): a few hundred times that is patience enough however loaded the machine is, as a
+  // load slows the start alike.
+  const auto patience = std::chrono::duration_cast<std::chrono::milliseconds>(
+      300 * (std::chrono::steady_clock::now() - starting));
+  const size_t listening = Sockets(server.pid());
   ASSERT_EQ(StatusOf(test::Exchange(port, GameRequest(test::TablePath("0"))).reply), 404);
+  // The exchange's descriptor closes after the reply was read: were it counted as held, the
+  // limit would leave one free.
+  const auto closing_until = std::chrono::steady_clock::now() + patience;
+  while (Sockets(server.pid()) != listening && std::chrono::steady_clock::now() < closing_until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(Sockets(server.pid()), listening) << "the exchange's descriptor stays open";
 
   rlimit before{};
   ASSERT_EQ(prlimit(server.pid(), RLIMIT_NOFILE, nullptr, &before), 0);
@@ -61,7 +92,7 @@ TEST(ScoreServerFileLimitTest, OutOfDescriptorsTheServerRestsAndThenServesTheQue
     send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     queued.push_back(fd);
   }
-  ASSERT_TRUE(server.AwaitError("cannot accept: Too many open files"));
+  ASSERT_TRUE(server.AwaitError("cannot accept: Too many open files", patience));
 
   // A loop that spins on the readable listener takes a whole core; one that rests takes next to
   // nothing. The bound is the share of the wall time, so a busy machine only makes it easier.
@@ -75,7 +106,7 @@ TEST(ScoreServerFileLimitTest, OutOfDescriptorsTheServerRestsAndThenServesTheQue
 
   ASSERT_EQ(prlimit(server.pid(), RLIMIT_NOFILE, &before, nullptr), 0);
   for (const int fd : queued) {
-    const test::Exchanged e = test::ReadToClose(fd);
+    const test::Exchanged e = test::ReadToClose(fd, patience);
     EXPECT_TRUE(e.clean_close);
     EXPECT_EQ(StatusOf(e.reply), 404) << e.reply;
   }

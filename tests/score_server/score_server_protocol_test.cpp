@@ -294,10 +294,14 @@ TEST(ScoreServerCredentialsTest, AVerifiedPasswordNeedsNoFurtherHash) {
             SQLITE_OK);
   sqlite3_close(other);
 
-  // From another address too: the memory is of the credentials, not of where they came from.
-  const Routed again = route(LoginPath("Kestrel", "secret"), "10.0.0.2");
-  EXPECT_FALSE(again.job);
-  EXPECT_EQ(StatusOf(again.reply), 200);
+  // From another address too: the memory is of the credentials, not of where they came from. The
+  // wrong password from this network ended its precedence for the name, so the login is no
+  // returning player's and keeps its network on the database lane, with no hash all the same.
+  Routed again = route(LoginPath("Kestrel", "secret"), "10.0.0.2");
+  ASSERT_TRUE(again.job);
+  EXPECT_FALSE(again.ticket.returning);
+  EXPECT_EQ(again.ticket.lane, WorkerPool::Lane::Database);
+  EXPECT_EQ(StatusOf(again.job()), 200);
   Routed upload = route(UploadPath("Kestrel", "secret", LocalRecord(40, "K")), "10.0.0.1");
   ASSERT_TRUE(upload.job);
   // It hashes nothing, so it need not wait behind hashes.
@@ -307,13 +311,14 @@ TEST(ScoreServerCredentialsTest, AVerifiedPasswordNeedsNoFurtherHash) {
   ASSERT_TRUE(guess.job);
   EXPECT_TRUE(guess.ticket.address_failing);  // the address failed a check a moment ago
   EXPECT_EQ(guess.ticket.lane, WorkerPool::Lane::Hashing);
-  // Another address of its network is not held to one failure, and the network is the name's
-  // own (it logged in from there): the name's failures do not put it behind.
+  // Another address of its network is not held to one failure; the network is the name's own
+  // (it logged in from there), but a wrong password from there ended its precedence, so the
+  // name's failures put it behind as they do any newcomer.
   const Routed neighbour = route(LoginPath("Kestrel", "guess"), "10.0.0.3");
   EXPECT_FALSE(neighbour.ticket.address_failing);
   EXPECT_FALSE(neighbour.ticket.network_failing);
-  EXPECT_FALSE(neighbour.ticket.name_failing);
-  EXPECT_TRUE(neighbour.ticket.returning);
+  EXPECT_TRUE(neighbour.ticket.name_failing);
+  EXPECT_FALSE(neighbour.ticket.returning);
   EXPECT_EQ(StatusOf(guess.job()), 403);
   EXPECT_EQ(BodyOf(server.Answer(GameRequest(TablePath("0")))).rfind("40|K|", 0), 0u);
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "engine/comments.h"
-#include "engine/written_files.h"
+#include "engine/save_wait_screen.h"
 #include "platform/files.h"
 
 namespace cv::test {
@@ -70,8 +70,8 @@ CopyHoldingLock::CopyHoldingLock(const std::string& lock_path, std::function<voi
     close(go[1]);
     int code = 0;
     try {
-      const plat::FileLock lock(lock_path, -1);
-      if (!lock.Held()) _exit(3);
+      const plat::FileLock lock(lock_path);
+      if (lock.outcome() != plat::FileLock::Outcome::kHeld) _exit(3);
       const char byte = 'h';
       if (write(held[1], &byte, 1) != 1) _exit(3);
       char ignored;

@@ -8,7 +8,9 @@
 // taking the hashing workers or filling the database, and the credentials verified lately are
 // remembered (as keyed hashes), so a player who logged in once needs no further hash. The
 // networks each player's checks passed from are kept in the store (as keyed hashes too, see
-// client_network.h), so that its later checks from them stand before any flood's.
+// client_network.h), so that a later check from one of them stands first, one check of a name
+// from a network at a time, until a wrong password for the name from there (see
+// returning_precedence.h).
 #pragma once
 
 #include <atomic>
@@ -25,6 +27,7 @@
 #include "failure_room.h"
 #include "password_hash.h"
 #include "rate_limits.h"
+#include "returning_precedence.h"
 #include "score_store.h"
 #include "serve_loop.h"
 #include "server_log.h"
@@ -71,6 +74,13 @@ inline ClientLimits NoClientLimits() {
 
 class ScoreServer {
  public:
+  using Clock = RecentFailures::Clock;
+  // Addresses of a network (or an IPv6 site) whose checks failed within a minute, from which its
+  // jobs stand behind.
+  static constexpr size_t kFailingNetworkAddresses = 3;
+  // How long a failed check marks its address, its network and its name.
+  static constexpr std::chrono::seconds kFailingFor{60};
+
   ScoreServer();
   ScoreServer(const ScoreServer&) = delete;
   ScoreServer& operator=(const ScoreServer&) = delete;
@@ -94,6 +104,9 @@ class ScoreServer {
   void SetHashCost(int cost) { hash_cost_ = cost; }
   // Set before serving: the limits are read from the hashing workers too.
   void SetLimits(const ClientLimits& limits);
+  // The clock the failure marks and the returning players' precedence are read from;
+  // steady_clock by default. Set before serving.
+  void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
   // Where the operator's lines go (refused writes, storage errors); WriteLogLine by default.
   // Lines never hold a password, a token or a query; names are written Quoted, and a run of
   // like refusals from one address is one line a minute with its count, and from all addresses
@@ -133,8 +146,12 @@ class ScoreServer {
     Credentials c;
     // The password is among those verified lately: no hash, so no failure reserved.
     bool remembered = false;
-    // The name passed a check from this client's network before (see KnownNetworks).
+    // The name and this client's network, as KnownNetworks writes them.
+    std::string network_key;
+    // The name passed a check from this client's network before (see KnownNetworks), and this
+    // check holds that network's precedence for the name.
     bool returning = false;
+    ReturningPrecedence::Hold precedence;
     FailureRoom::Reservation failure;
   };
   bool ReadCredentials(const std::string& input, Credentials* out) const;
@@ -158,6 +175,9 @@ class ScoreServer {
   // Counts a failed check (or one refused for the address's pace, then without a name) against
   // peer, its network, its site and the name.
   void NoteFailedCheck(const std::string& peer, const std::string& name);
+  // Reads the networks' key kept beside the database at path, and the known networks from the
+  // store (its lock held); false with *error set.
+  bool LoadKnownNetworks(const std::string& path, std::string* error);
   // Keeps peer's network as one that name passed a check from (the store's lock held).
   void KeepNetwork(const std::string& name, const std::string& peer);
   std::string Register(const std::string& peer, const Credentials& c, std::string* stored_hash);
@@ -217,6 +237,8 @@ class ScoreServer {
   RecentFailures failed_names_;
   // The networks each player passed a check from, read at the start and kept on every pass.
   KnownNetworks known_;
+  ReturningPrecedence precedence_{kFailingFor};
+  std::function<Clock::time_point()> now_ = [] { return Clock::now(); };
 };
 
 }  // namespace ku_score_server

@@ -28,6 +28,9 @@ WorkerPool::WorkerPool(size_t workers, size_t queue_limit)
   if (wake_fd_ < 0) return;
   const size_t count = std::max<size_t>(workers, 1);
   hashing_.failing_limit = std::max<size_t>(1, count - std::max<size_t>(1, count / 4));
+  for (LaneQueue* lane : {&hashing_, &database_}) {
+    lane->returning_room = std::max<size_t>(1, lane->limit * 3 / 4);
+  }
   for (size_t i = 0; i < count; ++i) threads_.emplace_back([this] { Work(hashing_, true); });
   // Its work is short and never hashes: it need not make way for the serve loop, and must not
   // wait behind the hashing workers for a core either.
@@ -35,15 +38,16 @@ WorkerPool::WorkerPool(size_t workers, size_t queue_limit)
 }
 
 WorkerPool::~WorkerPool() {
-  std::vector<Queued> unrun;
+  std::vector<Job> unrun;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
     // Their clients are being disconnected: only the jobs already running are finished.
     for (LaneQueue* lane : {&hashing_, &database_}) {
-      for (Queued& q : lane->jobs) unrun.push_back(std::move(q));
+      for (auto& [id, q] : lane->jobs) unrun.push_back(std::move(q.job));
       lane->jobs.clear();
       for (auto& level : lane->groups) level.clear();
+      for (TierIndex& tier : lane->tiers) tier = TierIndex();
     }
   }
   unrun.clear();
@@ -54,115 +58,234 @@ WorkerPool::~WorkerPool() {
 }
 
 std::string WorkerPool::FullLine(Lane lane) const {
-  const std::string waiting = " queue full (" + std::to_string(hashing_.limit) + " waiting): ";
+  const LaneQueue& queue = lane == Lane::Database ? database_ : hashing_;
+  const std::string waiting = " queue full (" + std::to_string(queue.limit) + " waiting): ";
   if (lane == Lane::Database) {
     return "database" + waiting + "uploads of remembered players refused with 503 for now";
   }
   return "hashing" + waiting + "logins and uploads refused with 503 for now";
 }
 
-WorkerPool::Standing WorkerPool::StandingOf(const LaneQueue& lane, const Queued& q,
-                                            const Queued* instead_of) {
-  Standing s;
-  s.returning = q.returning;
-  s.failing = q.failing;
-  s.name_failing = q.name_failing;
-  s.order = q.order;
-  for (size_t level = 0; level < kLevels; ++level) {
-    const auto& groups = lane.groups[level];
-    const auto g = groups.find(q.groups[level]);
-    if (g != groups.end()) {
-      s.failing = s.failing || g->second.marked_failing;
-      s.served[level] = g->second.served;
-      s.waiting[level] = g->second.count;
-    }
-    if (instead_of != nullptr && instead_of->groups[level] != q.groups[level]) ++s.waiting[level];
+WorkerPool::Tier WorkerPool::TierOf(const LaneQueue& lane, const Queued& q) {
+  bool failing = q.failing;
+  for (size_t level = 0; level < kLevels && !failing; ++level) {
+    const auto g = lane.groups[level].find(q.groups[level]);
+    failing = g != lane.groups[level].end() && g->second.marked_failing;
   }
-  return s;
+  if (q.returning) return failing ? kReturningFailing : kReturning;
+  return failing ? kFailing : kPlain;
 }
 
-size_t WorkerPool::Next(const LaneQueue& lane) {
+template <typename Change>
+void WorkerPool::Rekey(LaneQueue& lane, Node& parent, Level level, const std::string& key,
+                       const Node& node, Change change) {
+  const Group& g = lane.groups[level].at(key);
+  if (node.count > 0) {
+    parent.by_turn.erase(TurnOf(g, node, key));
+    parent.by_crowd.erase({node.count, g.since, key});
+    const auto size = parent.crowd_sizes.find(node.count);
+    if (--size->second == 0) parent.crowd_sizes.erase(size);
+  }
+  change();
+  if (node.count > 0) {
+    parent.by_turn.insert(TurnOf(g, node, key));
+    parent.by_crowd.insert({node.count, g.since, key});
+    ++parent.crowd_sizes[node.count];
+  }
+}
+
+void WorkerPool::Index(LaneQueue& lane, const Queued& q) {
+  TierIndex& tier = lane.tiers[q.tier];
+  Node* parent = &tier.root;
+  for (size_t level = 0; level < kLevels; ++level) {
+    const std::string& key = q.groups[level];
+    Node& node = tier.nodes[level][key];
+    if (level > 0) node.parent = q.groups[level - 1];
+    Rekey(lane, *parent, static_cast<Level>(level), key, node, [&node, &q] {
+      ++node.count;
+      if (!q.name_failing) ++node.plain_names;
+    });
+    if (level == kAddress) node.jobs.insert({q.name_failing, q.order, q.id});
+    parent = &node;
+  }
+}
+
+void WorkerPool::Unindex(LaneQueue& lane, const Queued& q) {
+  TierIndex& tier = lane.tiers[q.tier];
+  for (size_t level = kLevels; level-- > 0;) {
+    const std::string& key = q.groups[level];
+    auto& nodes = tier.nodes[level];
+    const auto found = nodes.find(key);
+    Node& node = found->second;
+    if (level == kAddress) node.jobs.erase({q.name_failing, q.order, q.id});
+    Node& parent = level == kSite ? tier.root : tier.nodes[level - 1].at(q.groups[level - 1]);
+    Rekey(lane, parent, static_cast<Level>(level), key, node, [&node, &q] {
+      --node.count;
+      if (!q.name_failing) --node.plain_names;
+    });
+    if (node.count == 0) nodes.erase(found);
+  }
+}
+
+void WorkerPool::Stamp(LaneQueue& lane, const Queued& q) {
+  const uint64_t served = ++lane.served;
+  for (size_t level = 0; level < kLevels; ++level) {
+    const std::string& key = q.groups[level];
+    Group& g = lane.groups[level].at(key);
+    for (TierIndex& tier : lane.tiers) {
+      if (!tier.nodes[level].contains(key)) continue;
+      Node& parent = level == kSite ? tier.root : tier.nodes[level - 1].at(q.groups[level - 1]);
+      const Node& node = tier.nodes[level].at(key);
+      parent.by_turn.erase(TurnOf(g, node, key));
+      Group stamped = g;
+      stamped.served = served;
+      parent.by_turn.insert(TurnOf(stamped, node, key));
+    }
+    g.served = served;
+  }
+}
+
+WorkerPool::Queued* WorkerPool::Next(LaneQueue& lane) {
   const bool may_take_failing = lane.failing_running < lane.failing_limit;
-  size_t best = kNone;
-  Standing best_standing;
-  for (size_t i = 0; i < lane.jobs.size(); ++i) {
-    const Standing s = StandingOf(lane, lane.jobs[i]);
-    if (s.failing && !may_take_failing) continue;
-    if (best == kNone || s.Turn() < best_standing.Turn()) {
-      best = i;
-      best_standing = s;
+  // Returning jobs stand first, but for a few picks in a row at most while jobs that do not fail
+  // wait: those that fail stand behind them all the same.
+  const bool others_waiting = !lane.tiers[kPlain].root.by_turn.empty();
+  const bool may_take_returning =
+      lane.returning_picks < kReturningPicksInARow || !others_waiting;
+  for (size_t t = 0; t < kTiers; ++t) {
+    const Tier tier = static_cast<Tier>(t);
+    if (IsFailing(tier) && !may_take_failing) continue;
+    if (IsReturning(tier) && !may_take_returning) continue;
+    const TierIndex& index = lane.tiers[t];
+    if (index.root.by_turn.empty()) continue;
+    const Node* node = &index.root;
+    for (size_t level = 0; level < kLevels; ++level) {
+      node = &index.nodes[level].at(std::get<3>(*node->by_turn.begin()));
     }
+    return &lane.jobs.at(std::get<2>(*node->jobs.begin()));
   }
-  return best;
+  return nullptr;
 }
 
-WorkerPool::Job WorkerPool::Remove(LaneQueue& lane, size_t index) {
-  Queued& q = lane.jobs[index];
-  for (size_t level = 0; level < kLevels; ++level) {
-    auto& groups = lane.groups[level];
-    const auto g = groups.find(q.groups[level]);
-    if (g != groups.end() && --g->second.count == 0) groups.erase(g);
+void WorkerPool::AskFailing(LaneQueue& lane) {
+  if (!failing_networks_) return;
+  // The most crowded few: a flood queued before its network was known to fail stands there.
+  constexpr size_t kAsked = 4;
+  const TierIndex& plain = lane.tiers[kPlain];
+  std::vector<std::pair<Level, std::string>> failing;
+  size_t asked = 0;
+  for (auto site = plain.root.by_crowd.rbegin();
+       site != plain.root.by_crowd.rend() && asked < kAsked; ++site, ++asked) {
+    const std::string& key = std::get<2>(*site);
+    if (failing_networks_(key)) {
+      failing.emplace_back(kSite, key);
+      continue;
+    }
+    const Node& node = plain.nodes[kSite].at(key);
+    const std::string& network = std::get<2>(*node.by_crowd.rbegin());
+    if (network != key && failing_networks_(network)) failing.emplace_back(kNetwork, network);
   }
-  Job job = std::move(q.job);
-  lane.jobs.erase(lane.jobs.begin() + static_cast<std::ptrdiff_t>(index));
-  return job;
+  for (const auto& [level, key] : failing) MarkFailing(lane, level, key);
 }
 
-bool WorkerPool::Displace(LaneQueue& lane, const Queued& newcomer, Job* dropped) {
-  if (failing_networks_) {
-    for (const Level level : {kSite, kNetwork}) {
-      for (auto& [name, group] : lane.groups[level]) {
-        if (!group.marked_failing) group.marked_failing = failing_networks_(name);
+void WorkerPool::MarkFailing(LaneQueue& lane, Level level, const std::string& key) {
+  const auto g = lane.groups[level].find(key);
+  if (g == lane.groups[level].end() || g->second.marked_failing) return;
+  g->second.marked_failing = true;
+  for (const Tier from : {kReturning, kPlain}) {
+    TierIndex& tier = lane.tiers[from];
+    const auto top = tier.nodes[level].find(key);
+    if (top == tier.nodes[level].end()) continue;
+    std::vector<uint64_t> moved;
+    std::vector<std::pair<size_t, const Node*>> pending{{level, &top->second}};
+    while (!pending.empty()) {
+      const auto [at, node] = pending.back();
+      pending.pop_back();
+      if (at == kAddress) {
+        for (const JobKey& job : node->jobs) moved.push_back(std::get<2>(job));
+        continue;
+      }
+      for (const TurnKey& child : node->by_turn) {
+        pending.emplace_back(at + 1, &tier.nodes[at + 1].at(std::get<3>(child)));
       }
     }
+    for (const uint64_t id : moved) {
+      Queued& q = lane.jobs.at(id);
+      Unindex(lane, q);
+      q.tier = TierOf(lane, q);
+      Index(lane, q);
+    }
   }
-  // The worst of the jobs that may give way: a returning newcomer takes the place of one that
-  // is not returning, or of none.
-  std::vector<Standing> standings;
-  standings.reserve(lane.jobs.size());
-  bool any = false;
-  Standing worst;
-  for (const Queued& q : lane.jobs) {
-    standings.push_back(StandingOf(lane, q));
-    if (newcomer.returning && q.returning) continue;
-    if (!any || worst.Crowd() < standings.back().Crowd()) worst = standings.back();
-    any = true;
-  }
-  if (!any) return newcomer.returning;
-  std::vector<size_t> beaten, tied;
-  for (size_t i = 0; i < lane.jobs.size(); ++i) {
-    const Queued& q = lane.jobs[i];
-    if (standings[i].Crowd() != worst.Crowd() || (newcomer.returning && q.returning)) continue;
-    // Trading one of an address's jobs for another of its own gains it nothing.
-    if (q.groups[kAddress] == newcomer.groups[kAddress]) continue;
-    const auto would = StandingOf(lane, newcomer, &q).Crowd();
-    if (would < worst.Crowd()) beaten.push_back(i);
-    if (would == worst.Crowd()) tied.push_back(i);
-  }
-  size_t victim = kNone;
-  if (!beaten.empty()) {
-    victim = *std::max_element(beaten.begin(), beaten.end(), [&](size_t a, size_t b) {
-      return lane.jobs[a].order < lane.jobs[b].order;
-    });
-  } else if (!tied.empty()) {
-    // The newcomer is one of the equals: it is turned away as often as each of them.
-    const size_t pick = std::uniform_int_distribution<size_t>(0, tied.size())(ties_);
-    if (pick < tied.size()) victim = tied[pick];
-  }
-  if (victim == kNone) return false;
-  done_.push_back({lane.jobs[victim].id, std::string(), true, lane.lane});
-  *dropped = Remove(lane, victim);
-  return true;
 }
 
 void WorkerPool::Mark(LaneQueue& lane, const Groups& groups, const Ticket& ticket) {
-  const auto mark = [&lane, &groups](Level level, bool failing) {
-    if (!failing) return;
-    const auto g = lane.groups[level].find(groups[level]);
-    if (g != lane.groups[level].end()) g->second.marked_failing = true;
-  };
-  mark(kNetwork, ticket.network_failing);
-  mark(kAddress, ticket.address_failing);
+  if (ticket.site_failing) MarkFailing(lane, kSite, groups[kSite]);
+  if (ticket.network_failing) MarkFailing(lane, kNetwork, groups[kNetwork]);
+  if (ticket.address_failing) MarkFailing(lane, kAddress, groups[kAddress]);
+}
+
+WorkerPool::Job WorkerPool::Remove(LaneQueue& lane, uint64_t id) {
+  const auto found = lane.jobs.find(id);
+  if (found == lane.jobs.end()) return {};
+  Queued& q = found->second;
+  Unindex(lane, q);
+  for (size_t level = 0; level < kLevels; ++level) {
+    auto& groups = lane.groups[level];
+    const auto g = groups.find(q.groups[level]);
+    if (--g->second.count == 0) groups.erase(g);
+  }
+  if (q.returning) --lane.returning_waiting;
+  Job job = std::move(q.job);
+  lane.jobs.erase(found);
+  return job;
+}
+
+WorkerPool::Room WorkerPool::MakeRoom(LaneQueue& lane, const Queued& newcomer, Job* dropped) {
+  if (lane.jobs.size() < lane.limit) return Room::kFree;
+  AskFailing(lane);
+  size_t worst = kTiers;
+  while (worst > 0 && lane.tiers[worst - 1].root.by_crowd.empty()) --worst;
+  if (worst == 0) return Room::kRefused;
+  const Tier tier = static_cast<Tier>(worst - 1);
+  // The worst job of the worst tier: the most crowded site, network and address, then its
+  // guessed name, then the latest.
+  const TierIndex& index = lane.tiers[tier];
+  const Node* node = &index.root;
+  Groups groups;
+  std::array<size_t, kLevels> crowd{};
+  for (size_t level = 0; level < kLevels; ++level) {
+    const CrowdKey& top = *node->by_crowd.rbegin();
+    groups[level] = std::get<2>(top);
+    crowd[level] = std::get<0>(top);
+    node = &index.nodes[level].at(groups[level]);
+  }
+  const JobKey victim = *node->jobs.rbegin();
+  // Trading one of an address's jobs for another of its own gains it nothing.
+  if (groups[kAddress] == newcomer.groups[kAddress]) return Room::kRefused;
+  const Tier coming = TierOf(lane, newcomer);
+  if (coming > tier) return Room::kRefused;
+  if (coming == tier) {
+    // How the newcomer would stand in the victim's place: its groups count it, and lose the
+    // victim where they share it.
+    std::array<size_t, kLevels> would{};
+    for (size_t level = 0; level < kLevels; ++level) {
+      const auto n = index.nodes[level].find(newcomer.groups[level]);
+      would[level] = (n == index.nodes[level].end() ? 0 : n->second.count) +
+                     (newcomer.groups[level] != groups[level] ? 1 : 0);
+    }
+    const auto mine = std::make_tuple(would, newcomer.name_failing);
+    const auto theirs = std::make_tuple(crowd, std::get<0>(victim));
+    if (theirs < mine) return Room::kRefused;
+    if (mine == theirs) {
+      // The newcomer is one of the equals: it is turned away about as often as each of them.
+      const size_t tied = index.root.crowd_sizes.at(crowd[kSite]);
+      if (std::uniform_int_distribution<size_t>(0, tied)(ties_) == tied) return Room::kRefused;
+    }
+  }
+  const uint64_t id = std::get<2>(victim);
+  done_.push_back({id, std::string(), true, lane.lane});
+  *dropped = Remove(lane, id);
+  return Room::kMade;
 }
 
 bool WorkerPool::TrySubmit(uint64_t id, const Ticket& ticket, Job job) {
@@ -171,9 +294,8 @@ bool WorkerPool::TrySubmit(uint64_t id, const Ticket& ticket, Job job) {
   Queued queued;
   queued.id = id;
   queued.groups = {SiteOf(ticket.address), NetworkOf(ticket.address), ticket.address};
-  queued.failing = ticket.address_failing || ticket.network_failing;
+  queued.failing = ticket.address_failing || ticket.network_failing || ticket.site_failing;
   queued.name_failing = ticket.name_failing;
-  queued.returning = ticket.returning;
   queued.job = std::move(job);
   Job dropped;
   {
@@ -183,10 +305,18 @@ bool WorkerPool::TrySubmit(uint64_t id, const Ticket& ticket, Job job) {
     // finds no room: otherwise jobs queued before their network was known to fail would keep
     // the queue from players while the flood's later tickets, all refused, told nobody.
     Mark(lane, queued.groups, ticket);
-    if (lane.jobs.size() >= lane.limit && !Displace(lane, queued, &dropped)) return false;
-    for (size_t level = 0; level < kLevels; ++level) ++lane.groups[level][queued.groups[level]].count;
+    // Past the returning jobs' share of the room, one more stands as a newcomer's does.
+    queued.returning = ticket.returning && lane.returning_waiting < lane.returning_room;
+    if (MakeRoom(lane, queued, &dropped) == Room::kRefused) return false;
+    for (size_t level = 0; level < kLevels; ++level) {
+      Group& g = lane.groups[level][queued.groups[level]];
+      if (g.count++ == 0) g.since = queued.order;
+    }
     Mark(lane, queued.groups, ticket);
-    lane.jobs.push_back(std::move(queued));
+    queued.tier = TierOf(lane, queued);
+    if (queued.returning) ++lane.returning_waiting;
+    Index(lane, queued);
+    lane.jobs.emplace(id, std::move(queued));
   }
   lane.wanted.notify_one();
   if (dropped) Signal();
@@ -197,12 +327,8 @@ void WorkerPool::Cancel(uint64_t id) {
   Job cancelled;
   const std::lock_guard<std::mutex> lock(mutex_);
   for (LaneQueue* lane : {&hashing_, &database_}) {
-    for (size_t i = 0; i < lane->jobs.size(); ++i) {
-      if (lane->jobs[i].id == id) {
-        cancelled = Remove(*lane, i);
-        return;
-      }
-    }
+    cancelled = Remove(*lane, id);
+    if (cancelled) return;
   }
 }
 
@@ -237,20 +363,18 @@ void WorkerPool::Work(LaneQueue& lane, bool niced) {
     bool failing = false;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      lane.wanted.wait(lock, [this, &lane] { return stopping_ || Next(lane) != kNone; });
+      lane.wanted.wait(lock, [this, &lane] { return stopping_ || Next(lane) != nullptr; });
       if (stopping_) return;
-      const size_t next = Next(lane);
-      const Queued& q = lane.jobs[next];
+      const Queued& q = *Next(lane);
       id = q.id;
-      failing = StandingOf(lane, q).failing;
+      failing = IsFailing(q.tier);
+      const bool returning = IsReturning(q.tier);
       if (failing) ++lane.failing_running;
+      lane.returning_picks = returning ? lane.returning_picks + 1 : 0;
       // Its groups go to the back of the turns; Remove forgets them when this was their last
       // job waiting.
-      const uint64_t served = ++lane.served;
-      for (size_t level = 0; level < kLevels; ++level) {
-        lane.groups[level].at(q.groups[level]).served = served;
-      }
-      job = Remove(lane, next);
+      Stamp(lane, q);
+      job = Remove(lane, id);
     }
     std::string reply = job();
     job = nullptr;

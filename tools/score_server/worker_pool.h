@@ -5,14 +5,19 @@
 // never waits behind hashes nor is refused because their queue is full.
 //
 // Each lane's queue is bounded, so a flood of logins is refused at once instead of piling up
-// replies that would arrive after the client gave up. How a job stands is one Standing, made in
-// one place (StandingOf), and everything the pool decides reads it:
-// - Returning players first: a name checked from one of the networks it logged in from before
-//   (the score server knows them; a flood cannot have them). Such a job is never refused for a
-//   full queue: it takes the place of one that is not returning, or waits beyond the limit.
+// replies that would arrive after the client gave up. How a job stands is its tier, then its
+// turn, and everything the pool decides reads them:
+// - Returning players first: a name checked from one of the networks it passed a check from
+//   before (the score server gives that standing to one check at a time of a name from a
+//   network, and ends it at a wrong password from there, see returning_precedence.h). Such jobs
+//   hold at most three quarters of the queue's room (past it they stand as newcomers' do), and
+//   take at most seven picks in a row while others wait, so a flood that has a player's
+//   network, or an account of its own, never takes every other network's turns: they keep a
+//   quarter of the room and an eighth of the workers' turns. A burst of real returning players
+//   is rarely longer than that.
 // - Then jobs that do not fail before those that do. A job fails when its ticket said so, or
-//   when a later ticket, or the score server asked when the queue is full, said its network or
-//   address fails: then every job of it waiting does.
+//   when a later ticket, or the score server asked when the queue is full, said its site,
+//   network or address fails: then every job of it waiting does.
 // - Then turns, fair across sites (an IPv6 /48; an IPv4 /24), then networks (an IPv6 /64; the
 //   same /24), then the addresses of a network (see client_network.h): cheap addresses come as
 //   whole networks, so a flood that rotates over many addresses, or over the 65,536 /64s of one
@@ -22,6 +27,10 @@
 // No order helps a player the server does not remember against a flood spread over as many
 // networks as the players', standing as well as theirs: then the hashing capacity left after
 // the returning players is shared among all.
+//
+// Each tier keeps its sites, each site its networks and each network its addresses in ordered
+// indexes, by turn and by crowd, so that choosing the next job, the job to drop and a cancel
+// cost a few ordered-set steps however long the queue is.
 #pragma once
 
 #include <array>
@@ -29,8 +38,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -51,14 +62,18 @@ class WorkerPool {
     std::string address;
     // Checks from the address failed or went over its pace lately.
     bool address_failing = false;
-    // So did checks from several addresses of its network (or of its IPv6 site).
+    // So did checks from several addresses of its network.
     bool network_failing = false;
     // Checks of the name the job checks failed lately, wherever they came from (the score
     // server leaves it unset for a returning player: those failures are not its own).
     bool name_failing = false;
     Lane lane = Lane::Hashing;
-    // The name is checked from one of the networks it logged in from before.
+    // The name is checked from one of the networks it passed a check from before, and holds
+    // that network's precedence for the name (see returning_precedence.h).
     bool returning = false;
+    // Checks from several addresses of its IPv6 site (its /48) failed lately; for IPv4 the site
+    // is the network.
+    bool site_failing = false;
   };
   struct Done {
     uint64_t id;
@@ -80,25 +95,26 @@ class WorkerPool {
 
   // Queues job under id in the ticket's lane; false when that lane's queue is full (the job is
   // dropped, after the pool's lock is let go). Jobs run in the order of the top of this file.
-  // When the queue is full, the job that stands worst for its room (not returning, failing,
-  // then the most jobs waiting of its site, its network, its address, then its name failing)
+  // When the queue is full, the job that stands worst for its room (its tier, then the most
+  // jobs waiting of its site, its network, its address in that tier, then its name failing)
   // gives its place to a newcomer that would stand better in it, and comes back from TakeDone
   // as dropped: the latest queued of those that stand alike. Of a newcomer that would stand
-  // just as well, one is dropped at random among it and those it ties with, so a newcomer is
-  // not refused merely for coming last; a job of the newcomer's own address is never traded
-  // for it. A returning job is never refused: with none but returning jobs to drop it waits
-  // beyond the limit (its connection is one of those the serve loop bounds). With more than one
-  // worker, a quarter of them (at least one) never runs a failing job, so a player's job need
-  // not even wait for a running hash to end.
+  // just as well, one is dropped at random among it and the sites it ties with, so a newcomer
+  // is not refused merely for coming last; a job of the newcomer's own address is never traded
+  // for it. No job waits beyond the room: past their share returning jobs stand as others do. With more than one worker, a quarter of them (at
+  // least one) never runs a failing job, so a player's job need not even wait for a running
+  // hash to end.
   bool TrySubmit(uint64_t id, const Ticket& ticket, Job job);
-  // Asked, when a queue is full, whether a network or a site with jobs waiting fails now (as
-  // client_network.h writes them): jobs queued before it was known to fail, whose tickets knew
-  // less, then stand behind as they should. Called with the pool's lock held, so it must not
-  // call the pool. Set before the first job.
+  // Asked, when a queue is full, whether the most crowded networks and sites waiting fail now
+  // (as client_network.h writes them): jobs queued before it was known to fail, whose tickets
+  // knew less, then stand behind as they should. Asked of a few groups a submit, with the
+  // pool's lock held, so it must not call the pool. Set before the first job.
   void SetFailingNetworks(std::function<bool(const std::string& network)> failing) {
     failing_networks_ = std::move(failing);
   }
-  // Drops id's job when it still waits (its client has gone); a running job finishes.
+  // Drops id's job when it still waits (its client has gone, or can no longer use the answer);
+  // what it reserved goes back as it is destroyed, after the pool's lock is let go. A running
+  // job finishes.
   void Cancel(uint64_t id);
   // The replies finished since the last call, in the order they finished.
   std::vector<Done> TakeDone();
@@ -116,15 +132,19 @@ class WorkerPool {
   // The groups a job's client belongs to, widest first.
   enum Level { kSite, kNetwork, kAddress, kLevels };
   using Groups = std::array<std::string, kLevels>;
+  // The standings a job can have, in the order they run.
+  enum Tier { kReturning, kReturningFailing, kPlain, kFailing, kTiers };
   struct Queued {
     uint64_t id = 0;
     Groups groups;
-    // As its ticket said; its network or address may have been marked failing since.
+    // As its ticket said; its groups may have been marked failing since.
     bool failing = false;
     bool name_failing = false;
+    // It stands as a returning player's (its ticket said so, and the lane had room for it).
     bool returning = false;
     // When it was queued.
     uint64_t order = 0;
+    Tier tier = kPlain;
     Job job;
   };
   // What a lane knows of a site, a network or an address while it has jobs waiting.
@@ -135,53 +155,85 @@ class WorkerPool {
     // When a worker last took one of its jobs; 0 when none has been taken since they began
     // waiting.
     uint64_t served = 0;
+    // When it began waiting: of groups never served, the earliest has the turn.
+    uint64_t since = 0;
   };
-  // How a job stands: the only place where the pool's order is made.
-  struct Standing {
-    bool returning = false;
-    bool failing = false;
-    bool name_failing = false;
-    std::array<uint64_t, kLevels> served{};
-    std::array<size_t, kLevels> waiting{};
-    uint64_t order = 0;
-    // The job to run next has the least of these.
-    auto Turn() const {
-      return std::make_tuple(!returning, failing, served, name_failing, order);
-    }
-    // The job to drop for room has the greatest of these.
-    auto Crowd() const { return std::make_tuple(!returning, failing, waiting, name_failing); }
+  // A group as its parent in a tier orders it: by turn (least served, then one with a job whose
+  // name does not fail, then earliest), and by crowd (most jobs in the tier, then latest).
+  using TurnKey = std::tuple<uint64_t, bool, uint64_t, std::string>;
+  using CrowdKey = std::tuple<size_t, uint64_t, std::string>;
+  // An address's jobs in a tier: plain names before failing ones, then the earliest.
+  using JobKey = std::tuple<bool, uint64_t, uint64_t>;
+  // A group's place in one tier: its jobs there and its children's order.
+  struct Node {
+    std::string parent;
+    size_t count = 0;
+    // Its jobs whose names do not fail.
+    size_t plain_names = 0;
+    std::set<TurnKey> by_turn;
+    std::set<CrowdKey> by_crowd;
+    // Of a site, how many of its children hold each count: the ties of the most crowded.
+    std::map<size_t, size_t> crowd_sizes;
+    std::set<JobKey> jobs;
+  };
+  struct TierIndex {
+    // The sites waiting.
+    Node root;
+    std::array<std::unordered_map<std::string, Node>, kLevels> nodes;
   };
   struct LaneQueue {
     LaneQueue(Lane which, size_t room) : lane(which), limit(room) {}
     const Lane lane;
     const size_t limit;
-    // Short (a few jobs per worker), so a scan for the next job costs less than keeping an order.
-    std::vector<Queued> jobs;
+    std::unordered_map<uint64_t, Queued> jobs;
     std::array<std::unordered_map<std::string, Group>, kLevels> groups;
+    std::array<TierIndex, kTiers> tiers;
     uint64_t served = 0;
     uint64_t order = 0;
     // Jobs of failing addresses or networks running now, and how many may run at once.
     size_t failing_running = 0;
     size_t failing_limit = 1;
+    // Jobs standing as returning waiting, and how many may.
+    size_t returning_waiting = 0;
+    size_t returning_room = 1;
+    // Returning jobs picked in a row lately.
+    size_t returning_picks = 0;
     std::condition_variable wanted;
   };
-  static constexpr size_t kNone = static_cast<size_t>(-1);
-  // How q stands in lane; when q is a newcomer weighed against a job it would take the place
-  // of, its groups count it and lose that job (so does nothing for groups they share).
-  static Standing StandingOf(const LaneQueue& lane, const Queued& q,
-                             const Queued* instead_of = nullptr);
-  // The index of the job to run next, of those a worker may take; kNone when there is none.
-  static size_t Next(const LaneQueue& lane);
-  // Makes room for newcomer (see TrySubmit), moving the dropped job into *dropped; false when
-  // newcomer must be refused. A returning newcomer with nothing to take the place of gets true
-  // and nothing dropped.
-  bool Displace(LaneQueue& lane, const Queued& newcomer, Job* dropped);
-  // Marks the jobs waiting of ticket's network and address failing when the ticket says they
-  // fail.
+  // Returning jobs picked in a row at most while others wait.
+  static constexpr size_t kReturningPicksInARow = 7;
+  // Whether a newcomer finds room, made room by dropping a job, or is refused.
+  enum class Room { kFree, kMade, kRefused };
+
+  static bool IsFailing(Tier tier) { return tier == kReturningFailing || tier == kFailing; }
+  static bool IsReturning(Tier tier) { return tier == kReturning || tier == kReturningFailing; }
+  // The tier of q from its own flags and its groups' marks.
+  static Tier TierOf(const LaneQueue& lane, const Queued& q);
+  // Puts q in, or takes it out of, its tier's indexes and the lane's group counts.
+  static void Index(LaneQueue& lane, const Queued& q);
+  static void Unindex(LaneQueue& lane, const Queued& q);
+  static TurnKey TurnOf(const Group& g, const Node& node, const std::string& key) {
+    return {g.served, node.plain_names == 0, g.since, key};
+  }
+  // Moves the child key of one group within parent while its figures change by change().
+  template <typename Change>
+  static void Rekey(LaneQueue& lane, Node& parent, Level level, const std::string& key,
+                    const Node& node, Change change);
+  // The job to run next, of those a worker may take; null when there is none.
+  static Queued* Next(LaneQueue& lane);
+  // Makes room for newcomer (see TrySubmit), moving the dropped job into *dropped.
+  Room MakeRoom(LaneQueue& lane, const Queued& newcomer, Job* dropped);
+  // Asks the score server about the most crowded sites and networks of the plain tier.
+  void AskFailing(LaneQueue& lane);
+  // Marks the group of key at level failing, moving its waiting jobs behind.
+  static void MarkFailing(LaneQueue& lane, Level level, const std::string& key);
+  // Marks the groups of ticket failing when the ticket says they fail.
   static void Mark(LaneQueue& lane, const Groups& groups, const Ticket& ticket);
-  // Takes the job at index out of the queue, its job handed back so that it is destroyed once
-  // the lock is let go (it may hold a reservation, see failure_room.h).
-  static Job Remove(LaneQueue& lane, size_t index);
+  // Takes id's job out of the queue, handed back so that it is destroyed once the lock is let
+  // go (it may hold a reservation, see failure_room.h).
+  static Job Remove(LaneQueue& lane, uint64_t id);
+  // Stamps q's groups as served now (the lock held), moving them to the back of the turns.
+  static void Stamp(LaneQueue& lane, const Queued& q);
   LaneQueue& LaneOf(Lane lane) { return lane == Lane::Database ? database_ : hashing_; }
   void Signal();
   void Work(LaneQueue& lane, bool niced);

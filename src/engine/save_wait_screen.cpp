@@ -1,0 +1,70 @@
+// The save's wait screen. It draws no screen of the caller's (that screen is inside the save), so
+// the background and the comments stand in for it, and it reads input only for the way out: every
+// other key is left for the screen the save returns to.
+#include "engine/save_wait_screen.h"
+
+#include <memory>
+
+#include "engine/comments.h"
+#include "engine/drawing.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/system.h"
+
+namespace cv {
+
+namespace {
+
+constexpr int kF4 = 115, kLeftAlt = 164, kRightAlt = 165;
+
+bool g_quit_asked = false;
+
+// The wait's comment, kept fresh for as long as the wait lasts; it ages as any other afterwards.
+std::weak_ptr<ment> g_wait_comment;
+
+// A press of Alt+F4 made during the wait; one whose F4 came before the wait began (the chord that
+// brought the program to its closing) was taken when the wait started.
+bool AltF4Pressed() {
+  return plat::KeyHit(kF4) > 0 && (plat::KeyDown(kLeftAlt) || plat::KeyDown(kRightAlt));
+}
+
+void DrawWaitFrame() {
+  std::shared_ptr<ment> comment = g_wait_comment.lock();
+  if (comment == nullptr || comment->tick >= 180) {
+    AddComment(kSaveWaitComment, 0);
+    comment = comments.back();
+    g_wait_comment = comment;
+  }
+  comment->tick = 0;
+  if (!plat::DisplayOpen()) return;
+  CLS3d(1);
+  AddGradient();
+  DrawComments();
+  plat::Present(false);
+}
+
+}  // namespace
+
+bool SaveWaitScreen::Frame(int waited_ms) {
+  if (!started_) {
+    started_ = true;
+    plat::KeyHit(kF4);
+  }
+  // Every call takes the events in, so the window manager hears from the window however long the
+  // wait; a quit asked before this wait began ends it at once.
+  if (g_quit_asked || plat::StopSignalled() || plat::CloseRequested() || AltF4Pressed()) {
+    g_quit_asked = true;
+    return false;
+  }
+  if (waited_ms >= next_frame_ms_) {
+    DrawWaitFrame();
+    next_frame_ms_ = waited_ms + kFrameMs;
+  }
+  return true;
+}
+
+bool QuitAskedDuringSaveWait() { return g_quit_asked; }
+
+void ForgetQuitAskedDuringSaveWait() { g_quit_asked = false; }
+
+}  // namespace cv
