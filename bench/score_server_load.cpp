@@ -51,9 +51,11 @@
 //            not, and their times, with the descriptors the server holds, its VmRSS and VmHWM and
 //            its CPU since the burst; after 45 s, what each held connection was answered. The
 //            bench raises its open-file limit to the hard one, and the server inherits it (the
-//            first line gives it; each round the server's own, from /proc). The proxy's own
-//            address is never held to a per-address limit on the server as built here; a build
-//            that holds it to one must be run with that limit lifted, as behind nginx.
+//            first line gives it; each round the server's own, from /proc). The server holds a
+//            trusted proxy's own address to no connection limit (its connections count as the
+//            clients it names), so none has to be lifted for the burst to reach it.
+//            These floods do not run through nginx over IPv6: loopback gives IPv6 one address,
+//            ::1, so nginx would name every client alike; the bench speaks as the proxy instead.
 //   slow:    4,096 connections from 256 addresses (16 each) dripping a request head a byte every
 //            0.5 s, reconnecting whenever the server closes one, while fresh addresses fetch a
 //            table: p99, worst, failures and time-outs at the game's 5 s.
@@ -110,6 +112,8 @@ enum Group {
   kRotatingGroup = 7,
   kPacedGroup = 8,
   kReturningGroup = 9,
+  kNewcomerGroup = 10,
+  kIntruderGroup = 11,
 };
 const std::string kFlooder = "127.0.0.1", kReader = "127.0.0.2", kPlayer = "127.0.0.3";
 const std::vector<std::string> kLifted = {"--address-connections", "0", "--logins", "0",
@@ -949,9 +953,11 @@ constexpr double kKnownWarmUp = 3;
 struct Homes {
   std::function<std::string(int)> home, returning, newcomer;
 };
-const Homes kHomesV4 = {[](int i) { return ReturningAddress(i, 10); },
-                        [](int i) { return ReturningAddress(i, 20); },
-                        [](int i) { return "127.10." + std::to_string(i) + ".20"; }};
+const Homes kHomesV4 = {
+    [](int i) { return ReturningAddress(i, 10); }, [](int i) { return ReturningAddress(i, 20); },
+    [](int i) {
+      return "127." + std::to_string(kNewcomerGroup) + "." + std::to_string(i) + ".20";
+    }};
 // Returning player i's /48 is 2001:db8:300+i::/48, new player i's 2001:db8:400+i::/48.
 uint16_t ReturningSite(int i) { return static_cast<uint16_t>(0x300 + i); }
 const Homes kHomesV6 = {
@@ -980,7 +986,6 @@ std::string RandomIn48(uint16_t site, uint64_t n) {
 }
 
 // The attacker's /24 is 127.11.0.0/24, its /48 2001:db8:bad::/48.
-constexpr int kIntruderGroup = 11;
 constexpr uint16_t kIntruderSite = 0xbad;
 std::string IntruderV4(int host) {
   return "127." + std::to_string(kIntruderGroup) + ".0." + std::to_string(host);
@@ -1042,13 +1047,16 @@ struct Arrivals {
   std::vector<double> ms;
   std::vector<int> status;
   int in = 0;
+  std::string out;  // the numbers of those not in, "0,3"
   void Add(const t::Timed& e, const std::string& accepted) {
-    ms.push_back(e.ms);
-    status.push_back(StatusOf(e));
     if (Starts(t::BodyOf(e.e.reply), accepted) &&
         e.ms <= static_cast<double>(t::kGameExchangeLimit.count())) {
       ++in;
+    } else {
+      out += (out.empty() ? "" : ",") + std::to_string(ms.size());
     }
+    ms.push_back(e.ms);
+    status.push_back(StatusOf(e));
   }
   std::string Statuses() const {
     std::map<int, int> counts;
@@ -1059,12 +1067,12 @@ struct Arrivals {
     }
     return text;
   }
-  // "in/of (median M ms, worst W ms) [statuses]"
+  // "in/of (median M ms, worst W ms) [statuses]", and which were out when some were.
   std::string Line() const {
     char text[160];
     std::snprintf(text, sizeof text, "%2d/%zu in (median %5.0f ms, worst %5.0f ms) [%s]", in,
                   ms.size(), Median(ms), Percentile(ms, 100), Statuses().c_str());
-    return text;
+    return text + (out.empty() || in == 0 ? "" : " out: " + out);
   }
 };
 
