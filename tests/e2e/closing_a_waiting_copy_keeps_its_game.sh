@@ -14,23 +14,13 @@ cc -O1 -o "$work/wm_message" "$helper_dir/wm_message.c" -lX11 || fail "the windo
 wm() { "$work/wm_message" "$@"; }
 
 scores="$game_dir/nuscores.dat"
-games_in_file() { [ -f "$scores" ] && echo $(($(wc -l < "$scores") - 1)) || echo 0; }
-kept_files() { find "$game_dir" -maxdepth 1 -name 'nuscores.dat.*.kept'; }
 now_ms() { date +%s%3N; }
 # The waiting comment at the lower left, lit: black text on a light box.
 comment_lit() { window_has 200,200,40 0 570 200 600 300; }
 
-holder=""
-hold_the_lock() {
-  # The holder is the process that keeps the descriptor: killing it lets the lock go.
-  (exec 9> "$scores.lock" && flock 9 && exec sleep 600) &
-  holder=$!
-  helpers+=("$holder")
-}
-
 for way_out in close alt+F4; do
-  before=$(games_in_file)
-  hold_the_lock
+  before=$(games_in "$scores")
+  hold_the_score_files_lock
   began=$(now_ms)
   start
   start_ms=$(($(now_ms) - began))
@@ -59,19 +49,7 @@ for way_out in close alt+F4; do
   wait_for "$limit" gone || fail "$way_out did not end the waiting program within $limit s"
   echo "$way_out: ended in $(($(now_ms) - asked)) ms (a start took $start_ms ms)"
   finished
-  logged "Stopped waiting for another copy of the game to save nuscores.dat" ||
-    fail "the log does not say that the save stopped waiting"
-  kept=$(kept_files)
-  [ "$(echo "$kept" | grep -c .)" -eq 1 ] || fail "no single file of the copy's own keeps its game: $(ls "$game_dir")"
-  logged "kept in $kept" || fail "the log does not say where the game went"
-  [ "$(stat -c %a "$kept")" = 600 ] || fail "the kept file is readable by others: $(stat -c %a "$kept")"
-  [ "$(games_in_file)" -eq "$before" ] || fail "the score file changed while another copy held its lock"
-
-  kill "$holder"
-  wait "$holder" 2>/dev/null || true
-  start
-  quit_through_closing_screen Escape
-  [ "$(games_in_file)" -eq $((before + 1)) ] || fail "the kept game did not reach the score file: $(games_in_file) games"
-  [ -z "$(kept_files)" ] || fail "the kept file was not removed once brought in"
+  kept_while_locked "$before"
+  kept_game_comes_in "$before"
 done
 echo "e2e: a waiting save answers the window manager and a close keeps its game for the next start"

@@ -13,8 +13,6 @@ build=$2
 source "$(dirname "$0")/lib/taps.bash"
 
 scores="$game_dir/nuscores.dat"
-games_in() { [ -f "$1" ] && echo $(($(wc -l < "$1") - 1)) || echo 0; }
-kept_of() { find "$(dirname "$1")" -maxdepth 1 -name "$(basename "$1").*.kept"; }
 
 # --- A first session as root leaves four games and the settings. ---
 start

@@ -11,7 +11,6 @@ build=$2
 source "$(dirname "$0")/lib/taps.bash"
 
 scores="$game_dir/nuscores.dat"
-games_in_file() { [ -f "$scores" ] && echo $(($(wc -l < "$scores") - 1)) || echo 0; }
 now_ms() { date +%s%3N; }
 
 # The bound for the way out: the save and the farewell cost far less than the loading a start did
@@ -37,12 +36,12 @@ ends_within_a_start() {  # signal
 }
 
 for signal in TERM HUP; do
-  before=$(games_in_file)
+  before=$(games_in "$scores")
   start_timed
   play_a_game
   ends_within_a_start "$signal"
-  [ "$(games_in_file)" -eq $((before + 1)) ] ||
-    fail "SIG$signal lost the session's game: $(games_in_file) games in the file, $((before + 1)) expected"
+  [ "$(games_in "$scores")" -eq $((before + 1)) ] ||
+    fail "SIG$signal lost the session's game: $(games_in "$scores") games in the file, $((before + 1)) expected"
 done
 
 # --- Started with the hang-up ignored, as nohup does: a hang-up changes nothing. ---
@@ -59,24 +58,11 @@ ends_within_a_start INT
 # --- A signal while the save waits for another copy (a process holding the score file's lock for
 # good) ends the wait: the game goes into a file of this copy's own, which the next start shows
 # and its save brings into the score file once the lock is let go. ---
-before=$(games_in_file)
-# The holder is the process that keeps the descriptor: killing it lets the lock go.
-(exec 9> "$scores.lock" && flock 9 && exec sleep 600) &
-holder=$!
-helpers+=("$holder")
+before=$(games_in "$scores")
+hold_the_score_files_lock
 start_timed
 play_a_game
 ends_within_a_start TERM
-logged "Stopped waiting for another copy of the game to save nuscores.dat" ||
-  fail "the log does not say that the save stopped waiting"
-kept=$(find "$game_dir" -maxdepth 1 -name 'nuscores.dat.*.kept')
-[ "$(echo "$kept" | grep -c .)" -eq 1 ] || fail "no file of the copy's own keeps its game: $(ls "$game_dir")"
-logged "kept in $kept" || fail "the log does not say where the game went"
-[ "$(games_in_file)" -eq "$before" ] || fail "the score file changed while another copy held its lock"
-kill "$holder"
-wait "$holder" 2>/dev/null || true
-start
-quit_through_closing_screen Escape
-[ "$(games_in_file)" -eq $((before + 1)) ] || fail "the kept game did not reach the score file: $(games_in_file) games"
-[ -z "$(find "$game_dir" -maxdepth 1 -name 'nuscores.dat.*.kept')" ] || fail "the kept file was not removed once brought in"
+kept_while_locked "$before"
+kept_game_comes_in "$before"
 echo "e2e: stop signals save the session and end the program; an ignored hang-up stays ignored"

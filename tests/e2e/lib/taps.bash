@@ -211,6 +211,45 @@ quit_through_closing_screen() {  # the keys that end the title screen
   wait_for 20 gone || fail "the program did not end after one tap on the closing screen"
   finished
 }
+# The games in a score file (its first line is no game), and the files of the copies' own that keep
+# what a save of it could not write.
+games_in() { [ -f "$1" ] && echo $(($(wc -l < "$1") - 1)) || echo 0; }
+kept_of() { find "$(dirname "$1")" -maxdepth 1 -name "$(basename "$1").*.kept"; }
+
+# Another copy holding the score file's lock for good: the holder is the process that keeps the
+# descriptor, so killing it lets the lock go.
+holder=""
+hold_the_score_files_lock() {
+  (exec 9> "$game_dir/nuscores.dat.lock" && flock 9 && exec sleep 600) &
+  holder=$!
+  helpers+=("$holder")
+}
+
+# A save that stopped waiting for that lock kept the session's game in one private file of this
+# copy's own, said so and where, and left the score file as it was (with the games given).
+kept_while_locked() {  # games in the score file before
+  local scores="$game_dir/nuscores.dat" kept
+  logged "Stopped waiting for another copy of the game to save nuscores.dat" ||
+    fail "the log does not say that the save stopped waiting"
+  kept=$(kept_of "$scores")
+  [ "$(echo "$kept" | grep -c .)" -eq 1 ] || fail "no single file of the copy's own keeps its game: $(ls "$game_dir")"
+  logged "kept in $kept" || fail "the log does not say where the game went"
+  [ "$(stat -c %a "$kept")" = 600 ] || fail "the kept file is readable by others: $(stat -c %a "$kept")"
+  [ "$(games_in "$scores")" -eq "$1" ] || fail "the score file changed while another copy held its lock"
+}
+
+# Once the lock is let go, the next start's quit brings the kept game into the score file and
+# removes the kept file.
+kept_game_comes_in() {  # games in the score file before the kept one
+  local scores="$game_dir/nuscores.dat"
+  kill "$holder"
+  wait "$holder" 2>/dev/null || true
+  start
+  quit_through_closing_screen Escape
+  [ "$(games_in "$scores")" -eq $(($1 + 1)) ] || fail "the kept game did not reach the score file: $(games_in "$scores") games"
+  [ -z "$(kept_of "$scores")" ] || fail "the kept file was not removed once brought in"
+}
+
 # The program has ended: with success, and with the farewell as the last line of its log.
 finished() {
   local code=0
