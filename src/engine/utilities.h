@@ -11,7 +11,9 @@ namespace cv {
 // The missing-field mark.
 inline constexpr std::string_view kMissingField = "-+-";
 
-// Field n (from 1) of the trimmed text cut at separator; see the field-text rules in the README.
+// Field n (from 1) of the trimmed text cut at separator. With spaces = 1 the spaces before a later
+// separator cut fields too. A text with no separator is its own field 1 and 2; a field past the
+// last is kMissingField; n below 1 counts as 1.
 std::string SplitText(std::string_view text, std::string_view separator, int n, int spaces = 0);
 // Removes the characters with codes 0 to 32 from both ends.
 std::string Trim(std::string_view text);
