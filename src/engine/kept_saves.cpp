@@ -5,16 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <system_error>
 
 #include "engine/debug_log.h"
 #include "engine/written_files.h"
 #include "platform/files.h"
-#include "platform/system.h"
 
 namespace cv {
 
@@ -30,7 +27,6 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // "<base name>.<digits>-<hex digits>.kept"
 bool IsKeptName(const std::string& name, const std::string& base_name) {
@@ -52,7 +48,7 @@ bool IsKeptName(const std::string& name, const std::string& base_name) {
 std::vector<std::string> KeptNames(const std::string& base) {
   namespace fs = std::filesystem;
   const std::string folder = FolderOf(base);
-  const std::string base_name = NameOf(base);
+  const std::string base_name = plat::FileNameOf(base);
   std::vector<std::pair<fs::file_time_type, std::string>> found;
   std::error_code error;
   for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end; it.increment(error)) {
@@ -70,26 +66,6 @@ std::vector<std::string> KeptNames(const std::string& base) {
   return names;
 }
 
-std::string FullPath(const std::string& path) {
-  return !path.empty() && path.front() == '/' ? path : plat::CurrentDir() + path;
-}
-
-// A new name of this copy's own, reserved by making an empty file there exclusively.
-std::string ReserveKeptName(const std::string& base) {
-  static std::mt19937 random(std::random_device{}());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char part[16];
-    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
-    const std::string name = base + "." + std::to_string(plat::ProcessId()) + "-" + part + kKeptEnding;
-    // "x": made here or not at all, never an old file opened again.
-    if (std::FILE* made = std::fopen(name.c_str(), "wbx")) {
-      std::fclose(made);
-      return name;
-    }
-    if (plat::FileType(name) == 0) return "";  // not taken: the folder takes no new file
-  }
-  return "";
-}
 
 }  // namespace
 
@@ -118,15 +94,15 @@ bool KeepSave(const std::string& path, const std::vector<std::string>& lines) {
   if (lines.empty()) return true;
   const std::string base = SaveSideBase(path);
   auto own = g_own.find(base);
-  std::string name = own != g_own.end() ? own->second : ReserveKeptName(base);
+  std::string name = own != g_own.end() ? own->second : plat::MakeOwnFile(base, kKeptEnding);
   bool kept = !name.empty() && plat::WritePrivateLinesAtomically(name, lines);
   if (!kept && own == g_own.end() && !name.empty()) plat::DeleteFile(name);
   if (kept) {
     g_own[base] = name;
-    Debug("\tWhat this save of " + NameOf(path) + " holds is kept in " + FullPath(name) +
+    Debug("\tWhat this save of " + plat::FileNameOf(path) + " holds is kept in " + plat::FullPath(name) +
           " until a save can bring it in");
   } else {
-    Debug("\tWhat this save of " + NameOf(path) + " holds could not be kept beside it either");
+    Debug("\tWhat this save of " + plat::FileNameOf(path) + " holds could not be kept beside it either");
   }
   return kept;
 }

@@ -58,16 +58,6 @@ std::string GameFilePath(const std::string& name) {
   return g_player_folder.empty() ? name : g_player_folder + GameFolderName() + name;
 }
 
-namespace {
-
-// The name as the player finds it: relative names are taken from the current folder.
-std::string FullPath(const std::string& path) {
-  return !path.empty() && path.front() == '/' ? path : plat::CurrentDir() + path;
-}
-
-std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-}  // namespace
 
 std::string SaveSideBase(const std::string& path) {
   const std::string file = plat::SavedFileOf(path);
@@ -83,10 +73,10 @@ plat::FileLock LockForSave(const std::string& path) {
   plat::FileLock lock(SaveSideBase(path) + ".lock", [&wait](int waited_ms) { return wait.Frame(waited_ms); });
   const std::string waited = std::to_string((lock.WaitedMs() + 500) / 1000) + " s";
   if (lock.outcome() == plat::FileLock::Outcome::kGivenUp) {
-    Debug("	Stopped waiting for another copy of the game to save " + FileName(path) + " after " + waited +
+    Debug("	Stopped waiting for another copy of the game to save " + plat::FileNameOf(path) + " after " + waited +
           ": the game was asked to quit");
   } else if (lock.WaitedMs() >= SaveWaitScreen::kShownAfterMs) {
-    Debug("	Waited " + waited + " for another copy of the game to save " + FileName(path));
+    Debug("	Waited " + waited + " for another copy of the game to save " + plat::FileNameOf(path));
   }
   return lock;
 }
@@ -103,11 +93,11 @@ FileFound FoundBy(const plat::TextReader& in) {
 }
 
 void LogLeftAlone(const std::string& path, const FileFound& found) {
-  const std::string file = FullPath(plat::SavedFileOf(path));
+  const std::string file = plat::FullPath(plat::SavedFileOf(path));
   if (found.kind == FileFound::kUnreadable) {
     Debug("\tCould not read " + file + " (" + found.problem + "): it is left as it is");
   } else {
-    Debug("\tCould not save " + FileName(path) + ": " + file + " is " + found.problem +
+    Debug("\tCould not save " + plat::FileNameOf(path) + ": " + file + " is " + found.problem +
           ", not a file, and is left as it is");
   }
 }
@@ -120,7 +110,7 @@ void LogWhereSaved(const plat::SaveResult& saved, const std::string& path) {
   if (saved.saved != plat::Saved::kInPlace) return;
   const char* const why = plat::NoRoomForANewFile(saved.in_place_because) ? "the disk has no room for a new file"
                                                                            : "its folder takes no new file";
-  Debug("	" + FileName(path) + " saved in place at " + FullPath(saved.file) + ": " + why);
+  Debug("	" + plat::FileNameOf(path) + " saved in place at " + plat::FullPath(saved.file) + ": " + why);
 }
 
 }  // namespace cv

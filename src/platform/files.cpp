@@ -61,6 +61,12 @@ int FileType(const std::string& path) {
   }
 }
 
+std::string FullPath(const std::string& path) {
+  return !path.empty() && path.front() == '/' ? path : CurrentDir() + path;
+}
+
+std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 bool ChangeDir(const std::string& path) { return chdir(path.c_str()) == 0; }
 
 std::string CurrentDir() {
@@ -385,14 +391,14 @@ namespace {
 // A name of this writer's own beside the file: the process and a random part, so that writers on
 // other machines sharing a network folder do not meet either. Made exclusively: a name that is
 // taken (another writer's, or one a crash left) is passed over, never removed.
-int CreateOwnTemporary(const std::string& file, mode_t mode, std::string* temp) {
+int CreateOwnFile(const std::string& file, const std::string& ending, int mode, std::string* name) {
   static std::mt19937 random(std::random_device{}() ^
                              static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
   for (int attempt = 0; attempt < 100; ++attempt) {
     char part[16];
     std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
-    *temp = file + "." + std::to_string(getpid()) + "-" + part + ".tmp";
-    const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    *name = file + "." + std::to_string(getpid()) + "-" + part + ending;
+    const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -442,6 +448,14 @@ bool RewriteInPlace(const std::string& file, const std::string& bytes, bool priv
 
 bool NoRoomForANewFile(int error) { return error == ENOSPC || error == EDQUOT; }
 
+std::string MakeOwnFile(const std::string& file, const std::string& ending) {
+  std::string name;
+  const int fd = CreateOwnFile(file, ending, 0600, &name);
+  if (fd < 0) return "";
+  close(fd);
+  return name;
+}
+
 SaveResult SaveLines(const std::string& path, const std::vector<std::string>& lines, const SaveOptions& options) {
   std::string bytes;
   for (const std::string& line : lines) {
@@ -459,7 +473,7 @@ SaveResult SaveLines(const std::string& path, const std::vector<std::string>& li
     return result;
   }
   std::string temp;
-  const int fd = CreateOwnTemporary(result.file, options.private_file ? 0600 : 0666, &temp);
+  const int fd = CreateOwnFile(result.file, ".tmp", options.private_file ? 0600 : 0666, &temp);
   if (fd < 0) {
     const int why = errno;
     if (options.in_place_allowed && RewriteInPlace(result.file, bytes, options.private_file)) {

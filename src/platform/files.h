@@ -27,6 +27,10 @@ const char* FileKindText(FileKind kind);
 // 0 nothing of that name, 1 a regular file, 2 a folder, 3 anything else (see KindOf): only a 1
 // is a file to read or to replace.
 int FileType(const std::string& path);
+// The path as the player finds it: a relative one taken from the current folder.
+std::string FullPath(const std::string& path);
+// The last part of a path: the file's own name.
+std::string FileNameOf(const std::string& path);
 // Changes the current folder; a change that fails leaves it where it was and returns false.
 bool ChangeDir(const std::string& path);
 std::string CurrentDir();
@@ -202,6 +206,11 @@ struct SaveResult {
 
 // Whether the error of a file that could not be made says the disk has no room for a new one.
 bool NoRoomForANewFile(int error);
+
+// Makes an empty file of this program's own beside file, "<file>.<process>-<random><ending>" (mode
+// 0600), exclusively, as the temporary files of a save are: a name that is taken (another writer's,
+// or one a crash left) is passed over, never removed. Its name, or empty when none could be made.
+std::string MakeOwnFile(const std::string& file, const std::string& ending);
 
 // Writes the lines, each followed by CR LF, to a temporary file of this writer's own (made
 // exclusively beside the file) and renames it over the file, so a crash or a full disk never

@@ -3,7 +3,6 @@
 
 #include <SDL2/SDL.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -47,8 +46,6 @@ void InstallStopSignals() {
     sigaction(signal_number, &action, nullptr);
   }
 }
-
-int ProcessId() { return static_cast<int>(getpid()); }
 
 bool StopSignalled() { return g_stop_signalled != 0; }
 

@@ -5,9 +5,6 @@
 
 namespace cv::plat {
 
-// This process's id: part of the names of files this copy makes beside others' (kept saves).
-int ProcessId();
-
 // Starts SDL's video, event and joystick modules. Safe to call again.
 bool Init();
 // Closes the display, the audio device and SDL.

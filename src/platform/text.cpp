@@ -99,7 +99,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // The memory of the file at path, emptied when the file is not the one it was.
 FontFileMemory& RememberedFile(const std::string& path) {
   // Relative names are read from the current folder, so the folder is part of the key.
-  const std::string key = !path.empty() && path[0] == '/' ? path : CurrentDir() + path;
+  const std::string key = FullPath(path);
   struct stat now {};
   if (stat(path.c_str(), &now) != 0) now = {};
   FontFileMemory& file = g_font_files[key];
