@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,8 +106,9 @@ TEST_F(KeptSettings, AQuitDuringTheWaitKeepsOnlyThisRunsChanges) {
 }
 
 // A settings file of root's with mode 0600, and a run as another user (uid 65534, in a child):
-// its save leaves the file as it is, says so, and keeps its change; root's next run has the file's
-// settings and that change, and saves them together.
+// its save leaves the file as it is, says so, and keeps its change in a file of its own. Root's
+// next run leaves that kept file alone (it is another user's); once the file is the player's
+// again, the player's next run has the file's settings and that change, and saves them together.
 TEST_F(KeptSettings, AFileThatCannotBeReadIsNeverReplaced) {
   const std::string old_bytes = "[Audio]\r\nMaster = 40\r\n[Controls]\r\nKey=0,81\r\n";
   GameFolder::WriteFile(Path(), old_bytes);
@@ -114,31 +116,51 @@ TEST_F(KeptSettings, AFileThatCannotBeReadIsNeverReplaced) {
   for (const std::string& folder : {folder_.root(), folder_.files(), folder_.game()}) {
     ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
   }
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
-    if (access(Path().c_str(), R_OK) == 0) _exit(11);  // the user must really be locked out
-    OpenDebugLog(folder_.files() + "Debug.txt");
-    NewRun();
-    Options[OptSound] = 30;
-    SaveIni();
-    CloseDebugLog();
-    _exit(comments.empty() ? 12 : 0);
-  }
-  int status = -1;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "12: no comment said so";
+  // 0 when the run as the player went well; what else it ends with says what did not.
+  const auto as_player = [&](const std::function<int()>& run) {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+      OpenDebugLog(folder_.files() + "Debug.txt");
+      const int code = run();
+      CloseDebugLog();
+      _exit(code);
+    }
+    int status = -1;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  };
+  ASSERT_EQ(as_player([&] {
+              if (access(Path().c_str(), R_OK) == 0) return 11;  // the user must really be locked out
+              NewRun();
+              Options[OptSound] = 30;
+              SaveIni();
+              return comments.empty() ? 12 : 0;
+            }),
+            0)
+      << "11: the file could be read; 12: no comment said it could not be saved";
   EXPECT_EQ(GameFolder::ReadFile(Path()), old_bytes);
   const std::vector<std::string> log = GameFolder::ReadLines(folder_.files() + "Debug.txt");
   EXPECT_TRUE(Has(log, "\tCould not read " + Path() + " (Permission denied): it is left as it is"));
   ASSERT_EQ(KeptFiles().size(), 1u);
+  const std::string kept = KeptFiles()[0];
+  const std::string kept_bytes = GameFolder::ReadFile(kept);
 
   NewRun();
   EXPECT_EQ(Options[OptMaster], 40);
-  EXPECT_EQ(Options[OptSound], 30);
-  EXPECT_EQ(KeyV[0], 81);
+  EXPECT_EQ(Options[OptSound], 50) << "another user's kept file was read";
   SaveIni();
+  EXPECT_EQ(GameFolder::ReadFile(kept), kept_bytes) << "another user's kept file was changed or removed";
+
+  ASSERT_EQ(chown(Path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(as_player([&] {
+              NewRun();
+              if (Options[OptSound] != 30) return 13;
+              SaveIni();
+              return 0;
+            }),
+            0)
+      << "13: the player's own kept change was not in force";
   const std::vector<std::string> saved = GameFolder::ReadLines(Path());
   EXPECT_TRUE(Has(saved, "Master = 40"));
   EXPECT_TRUE(Has(saved, "Sound = 30"));

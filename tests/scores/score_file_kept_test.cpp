@@ -115,9 +115,10 @@ TEST_F(KeptScores, AQuitDuringTheWaitKeepsTheGamesForTheNextRun) {
   EXPECT_TRUE(fs::is_fifo("nuscores.dat.78-abc.kept"));
 }
 
-// The runs of a child process as another user (uid 65534), which may not read a file of root's
-// with mode 0600, as a run under sudo leaves it: the child's save must not replace it, and keeps
-// its game beside it; root's next run reads both and saves them together.
+// A run as another user (uid 65534, in a child), which may not read a file of root's with mode
+// 0600, as a run under sudo leaves it: the child's save must not replace it, and keeps its game in
+// a file of its own beside it. Root's next run leaves that kept file alone (it is another user's);
+// once the file is the player's again, the player's next run reads both and saves them together.
 TEST_F(KeptScores, AFileThatCannotBeReadIsNeverReplaced) {
   const std::vector<std::string> old_lines = {Scramble("name|secret", RegKey),
                                               Scramble(ScoreRecordText(*Record("first", 1)), ""),
@@ -126,21 +127,28 @@ TEST_F(KeptScores, AFileThatCannotBeReadIsNeverReplaced) {
   for (const std::string& folder : {folder_.root(), folder_.files(), folder_.game()}) {
     ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
   }
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
-    if (access(kScoreFileName, R_OK) == 0) _exit(11);  // the user must really be locked out
-    OpenDebugLog(folder_.files() + "Debug.txt");
-    LoadScores();
-    Highscores.push_back(Record("player", 3));
-    SaveScores();
-    CloseDebugLog();
-    _exit(0);
-  }
-  int status = -1;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  // 0 when the run as the player went well; what else it ends with says what did not.
+  const auto as_player = [&](const std::function<int()>& run) {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+      OpenDebugLog(folder_.files() + "Debug.txt");
+      const int code = run();
+      CloseDebugLog();
+      _exit(code);
+    }
+    int status = -1;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  };
+  ASSERT_EQ(as_player([] {
+              if (access(kScoreFileName, R_OK) == 0) return 11;  // the user must really be locked out
+              LoadScores();
+              Highscores.push_back(Record("player", 3));
+              SaveScores();
+              return 0;
+            }),
+            0);
   EXPECT_EQ(test::GameFolder::ReadLines(kScoreFileName), old_lines);
   struct stat st{};
   ASSERT_EQ(stat(kScoreFileName, &st), 0);
@@ -148,12 +156,24 @@ TEST_F(KeptScores, AFileThatCannotBeReadIsNeverReplaced) {
   const std::vector<std::string> log = test::GameFolder::ReadLines(folder_.files() + "Debug.txt");
   EXPECT_TRUE(Logged(log, "Could not read " + folder_.game() + "nuscores.dat (Permission denied)")) << log.size();
   ASSERT_EQ(KeptFiles().size(), 1u);
+  const std::string kept = KeptFiles()[0];
+  const std::string kept_bytes = test::GameFolder::ReadFile(kept);
 
   NewRun();
-  EXPECT_EQ(Names(Highscores), (std::vector<std::string>{"player", "second", "first"}));
-  EXPECT_EQ(RegName, "name");
+  EXPECT_EQ(Names(Highscores), (std::vector<std::string>{"second", "first"})) << "another user's kept file was read";
   SaveScores();
-  EXPECT_EQ(ScoreFileTexts().size(), 4u);
+  EXPECT_EQ(test::GameFolder::ReadFile(kept), kept_bytes) << "another user's kept file was changed or removed";
+
+  ASSERT_EQ(chown(kScoreFileName, 65534, 65534), 0);
+  ASSERT_EQ(as_player([] {
+              NewRun();
+              if (Names(Highscores) != std::vector<std::string>{"player", "second", "first"}) return 13;
+              SaveScores();
+              return 0;
+            }),
+            0)
+      << "13: the player's own kept game was not read back";
+  EXPECT_EQ(Names(RecordsInFile()), (std::vector<std::string>{"player", "second", "first"}));
   EXPECT_EQ(ScoreFileTexts()[0], "name|secret");
   EXPECT_TRUE(KeptFiles().empty());
 }
