@@ -203,6 +203,9 @@ struct Landing {
   ScoreList list;
   std::vector<ScoreRef> written;
   std::vector<KeptSave> folded;
+  // The lines written, held to the end of the save: freed at once, their megabytes would go back
+  // to the system only to be asked for again by what the save does next.
+  std::vector<std::string> lines;
 };
 
 // Reads the file again and puts the list in its place: what became of it, and what it landed.
@@ -226,9 +229,9 @@ SaveOutcome PutScoresInPlace(const SavedFile& target, const plat::FileLock& lock
     }
   }
   landing.folded = std::move(kept.saves);
-  const std::vector<std::string> lines = ScoreFileLines(reg_name, reg_pass, landing.list, &landing.written);
+  landing.lines = ScoreFileLines(reg_name, reg_pass, landing.list, &landing.written);
   // The first line is the account's token: the file is the owner's alone.
-  return SaveOutcome::Of(plat::SaveLines(target.path, lines, {.private_file = true}));
+  return SaveOutcome::Of(plat::SaveLines(target.path, landing.lines, {.private_file = true}));
 }
 
 }  // namespace
