@@ -6,12 +6,13 @@
 // other's changes.
 #include "engine/settings_file.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "controls/controls.h"
-#include "engine/comments.h"
 #include "engine/debug_log.h"
 #include "engine/kept_saves.h"
+#include "engine/save_outcome.h"
 #include "engine/utilities.h"
 #include "engine/written_files.h"
 #include "platform/audio.h"
@@ -109,14 +110,16 @@ int ReadSettingsInto(const std::string& path, SettingsTables& tables, bool log, 
     if (log) Debug(text);
   };
   note("\tReading Setup File");
-  // Taken only once read whole: a read that fails part-way is no file read.
+  // Taken only once read whole: a read that fails part-way, or stops at the reader's bound, is no
+  // file read.
   SettingsTables read = tables;
   int driver_line_seen = 0;
   do {
     ReadSettingsLine(file.ReadLine(), read, &driver_line_seen, note);
   } while (!file.Eof());
-  if (found != nullptr) *found = FoundBy(file);
-  if (file.found() != plat::TextReader::Found::kFile) return -1;
+  const FileFound after = FoundBy(file);
+  if (found != nullptr) *found = after;
+  if (after.kind != FileFound::kFile) return -1;
   tables = read;
   return driver_line_seen;
 }
@@ -211,10 +214,14 @@ std::array<int, N> ChangesOver(const std::array<int, N>& current, const std::arr
 SettingsTables ChangesOverFile(const std::optional<SettingsTables>& file, const std::vector<KeptSave>& kept) {
   const SettingsTables current = CurrentTables();
   if (!g_defaults || !g_seen) return current;
-  if (!file && kept.empty()) return current;
+  // This copy's own kept changes are in its tables already.
+  const bool others_kept = std::any_of(kept.begin(), kept.end(), [](const KeptSave& save) { return !save.own; });
+  if (!file && !others_kept) return current;
   SettingsTables now = file ? *file : *g_defaults;
   if (!file) ChooseDriverAutomatically(now.options);
-  for (const KeptSave& save : kept) ReadKeptInto(save, now);
+  for (const KeptSave& save : kept) {
+    if (!save.own) ReadKeptInto(save, now);
+  }
   return {ChangesOver(current.options, g_seen->options, now.options),
           ChangesOver(current.keys, g_seen->keys, now.keys)};
 }
@@ -230,22 +237,40 @@ std::array<int, N> SeenAfterWriting(const std::array<int, N>& current, const std
   return seen;
 }
 
+SavedFile SettingsFile() {
+  return {SettingsFilePath(kSettingsFileName), PlayerSettingsFilePath(kSettingsFileName), "settings"};
+}
+
+// Reads the file again and writes this run's changes over what it holds now: what became of it,
+// with the kept saves it brought in and the tables it wrote.
+SaveOutcome PutSettingsInPlace(const SavedFile& target, const plat::FileLock& lock, std::vector<KeptSave>& folded,
+                               SettingsTables& written) {
+  if (lock.outcome() == plat::FileLock::Outcome::kGivenUp) return SaveOutcome::WaitedOut(lock.WaitedMs());
+  FileFound found;
+  const std::optional<SettingsTables> file = g_defaults ? TablesAsStartWouldRead(target.path, &found) : std::nullopt;
+  // What could not be read whole is never replaced: it holds settings this run never saw.
+  if (!MayReplace(found)) return SaveOutcome::LeftAlone(found);
+  folded = ReadKeptSaves(target.path, target.player_path, kMaxSettingsLineLength);
+  written = ChangesOverFile(file, folded);
+  return SaveOutcome::Of(
+      plat::SaveLines(target.path, SettingsFileLines(written.options, written.keys), {.private_file = false}));
+}
+
 }  // namespace
 
 int LoadIni() {
   g_defaults = CurrentTables();
-  const std::string path = SettingsFilePath(kSettingsFileName);
+  const SavedFile target = SettingsFile();
   SettingsTables read = *g_defaults;
-  const int driver_line_seen = ReadSettingsInto(path, read, true);
-  if (driver_line_seen >= 0) {
-    Options = read.options;
-    KeyV = read.keys;
-  }
-  g_seen = CurrentTables();
-  // What a copy could not save is in force, and still this run's to save: the file lacks it.
-  for (const KeptSave& save : ReadKeptSaves(path, kMaxSettingsLineLength)) ReadKeptInto(save, read);
+  const int driver_line_seen = ReadSettingsInto(target.path, read, true);
+  // What a copy could not save is in force. It stays in its kept save until a save brings it in,
+  // so it is no change of this run's: a kept save of this run holds only what this run changes.
+  const std::vector<KeptSave> kept = ReadKeptSaves(target.path, target.player_path, kMaxSettingsLineLength);
+  for (const KeptSave& save : kept) ReadKeptInto(save, read);
+  ForgetOwnKeptSaves(kept);
   Options = read.options;
   KeyV = read.keys;
+  g_seen = CurrentTables();
   return driver_line_seen > 0 ? 1 : 0;
 }
 
@@ -311,42 +336,20 @@ std::vector<std::string> SettingsFileLines(const std::array<int, 100>& options, 
 
 int SaveIni() {
   plat::ChangeDir("..");
-  const std::string path = SettingsFilePath(kSettingsFileName);
+  const SavedFile target = SettingsFile();
   {
     // The file is read again and replaced only while no other copy can do the same in between.
-    const plat::FileLock lock = LockForSave(path);
+    const plat::FileLock lock = LockForSave(target.path);
     const SettingsTables current = CurrentTables();
     const SettingsTables seen = g_seen.value_or(SettingsTables{});
-    FileFound found;
-    const std::optional<SettingsTables> file =
-        g_defaults ? TablesAsStartWouldRead(path, &found) : std::nullopt;
-    if (lock.outcome() == plat::FileLock::Outcome::kGivenUp) {
-      // The player will not wait for the other copy: this run's changes go into a file of its own.
-      KeepSave(path, ChangedLines(current, seen));
-    } else if (found.kind == FileFound::kUnreadable || found.kind == FileFound::kNotAFile) {
-      // What could not be read is never replaced: it holds settings this run never saw.
-      LogLeftAlone(path, found);
-      AddComment("Could not save " + std::string(kSettingsFileName) + ": your settings are kept beside it", 1);
-      KeepSave(path, ChangedLines(current, seen));
-    } else {
-      const std::vector<KeptSave> kept = ReadKeptSaves(path, kMaxSettingsLineLength);
-      const SettingsTables tables = ChangesOverFile(file, kept);
-      const plat::SaveResult saved =
-          plat::SaveLines(path, SettingsFileLines(tables.options, tables.keys), {.private_file = false});
-      if (saved.saved == plat::Saved::kRefused) {
-        LogRefusedSave(saved, path);
-        KeepSave(path, ChangedLines(current, seen));
-      } else if (saved.saved != plat::Saved::kNot) {
-        LogWhereSaved(saved, path);
-        RemoveKeptSaves(kept);
-        if (g_seen) {
-          const SettingsTables back = TablesAsStartWouldRead(path).value_or(current);
-          g_seen = {SeenAfterWriting(current.options, tables.options, back.options),
-                    SeenAfterWriting(current.keys, tables.keys, back.keys)};
-        }
-      } else {
-        Debug("\tCould not write the settings file; the previous one is kept.");
-      }
+    std::vector<KeptSave> folded;
+    SettingsTables written = current;
+    const SaveOutcome outcome = PutSettingsInPlace(target, lock, folded, written);
+    const auto session = [&] { return ChangedLines(current, seen); };
+    if (SettleSave(target, outcome, session, folded) && g_seen) {
+      const SettingsTables back = TablesAsStartWouldRead(target.path).value_or(current);
+      g_seen = {SeenAfterWriting(current.options, written.options, back.options),
+                SeenAfterWriting(current.keys, written.keys, back.keys)};
     }
   }
   plat::ChangeDir(GameFolderName());

@@ -58,6 +58,25 @@ std::string GameFilePath(const std::string& name) {
   return g_player_folder.empty() ? name : g_player_folder + GameFolderName() + name;
 }
 
+namespace {
+
+std::string PlayerFolderNow() {
+  if (!g_player_folder.empty()) return g_player_folder;
+  return plat::PlayerFolder(MakerName, GameName1 + " " + GameName2);
+}
+
+}  // namespace
+
+std::string PlayerSettingsFilePath(const std::string& name) {
+  const std::string folder = PlayerFolderNow();
+  return folder.empty() ? "" : folder + name;
+}
+
+std::string PlayerGameFilePath(const std::string& name) {
+  const std::string folder = PlayerFolderNow();
+  return folder.empty() ? "" : folder + GameFolderName() + name;
+}
+
 
 std::string SaveSideBase(const std::string& path) {
   const std::string file = plat::SavedFileOf(path);
@@ -72,10 +91,8 @@ plat::FileLock LockForSave(const std::string& path) {
   SaveWaitScreen wait;
   plat::FileLock lock(SaveSideBase(path) + ".lock", [&wait](int waited_ms) { return wait.Frame(waited_ms); });
   const std::string waited = std::to_string((lock.WaitedMs() + 500) / 1000) + " s";
-  if (lock.outcome() == plat::FileLock::Outcome::kGivenUp) {
-    Debug("	Stopped waiting for another copy of the game to save " + plat::FileNameOf(path) + " after " + waited +
-          ": the game was asked to quit");
-  } else if (lock.WaitedMs() >= SaveWaitScreen::kShownAfterMs) {
+  // A wait given up is the save's result, and said where every result is (save_outcome.h).
+  if (lock.outcome() != plat::FileLock::Outcome::kGivenUp && lock.WaitedMs() >= SaveWaitScreen::kShownAfterMs) {
     Debug("	Waited " + waited + " for another copy of the game to save " + plat::FileNameOf(path));
   }
   return lock;
@@ -84,7 +101,9 @@ plat::FileLock LockForSave(const std::string& path) {
 FileFound FoundBy(const plat::TextReader& in) {
   using Found = plat::TextReader::Found;
   switch (in.found()) {
-    case Found::kFile: return {FileFound::kFile, ""};
+    case Found::kFile:
+      if (in.StoppedEarly()) return {FileFound::kReadInPart, ""};
+      return {FileFound::kFile, ""};
     case Found::kNothing: return {FileFound::kNothing, ""};
     case Found::kUnreadable: return {FileFound::kUnreadable, in.problem()};
     case Found::kNotAFile: return {FileFound::kNotAFile, in.problem()};
@@ -92,18 +111,19 @@ FileFound FoundBy(const plat::TextReader& in) {
   return {FileFound::kUnreadable, in.problem()};
 }
 
+bool MayReplace(const FileFound& found) { return found.kind == FileFound::kFile || found.kind == FileFound::kNothing; }
+
 void LogLeftAlone(const std::string& path, const FileFound& found) {
   const std::string file = plat::FullPath(plat::SavedFileOf(path));
   if (found.kind == FileFound::kUnreadable) {
     Debug("\tCould not read " + file + " (" + found.problem + "): it is left as it is");
+  } else if (found.kind == FileFound::kReadInPart) {
+    Debug("\tCould not read " + file + " whole (it is larger than " +
+          std::to_string(plat::TextReader::kDefaultMaxBytes >> 20) + " MiB): it is left as it is");
   } else {
     Debug("\tCould not save " + plat::FileNameOf(path) + ": " + file + " is " + found.problem +
           ", not a file, and is left as it is");
   }
-}
-
-void LogRefusedSave(const plat::SaveResult& saved, const std::string& path) {
-  LogLeftAlone(path, {FileFound::kNotAFile, plat::FileKindText(saved.found)});
 }
 
 void LogWhereSaved(const plat::SaveResult& saved, const std::string& path) {

@@ -203,6 +203,8 @@ int OpenFileToRead(const std::string& path, TextReader::Found* found_out, std::s
 TextReader::TextReader(const std::string& path, size_t max_bytes) {
   fd_ = OpenFileToRead(path, &found_, &problem_);
   if (fd_ < 0) return;
+  struct stat st{};
+  own_private_ = fstat(fd_, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 07777) == 0600;
   bytes_left_ = max_bytes;
   buffer_.resize(64 * 1024);
   eof_ = false;
@@ -399,6 +401,15 @@ int CreateOwnFile(const std::string& file, const std::string& ending, int mode, 
     std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
     *name = file + "." + std::to_string(getpid()) + "-" + part + ending;
     const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    // A umask taking the owner's own bits would leave a private file that its maker cannot use
+    // (and a kept file that is not read back, since only one of mode 0600 is trusted).
+    if (fd >= 0 && mode == 0600 && fchmod(fd, 0600) != 0) {
+      const int why = errno;
+      close(fd);
+      unlink(name->c_str());
+      errno = why;
+      return -1;
+    }
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -418,35 +429,55 @@ bool WriteAllAt(int fd, const std::string& bytes) {
 
 // The last resort: the file itself rewritten, with the room for the new bytes had on disk before
 // the first old byte is overwritten, so that a full disk leaves the old file as it was.
-bool RewriteInPlace(const std::string& file, const std::string& bytes, bool private_file) {
+bool RewriteInPlace(const std::string& file, const std::string& bytes, bool private_file, int* error) {
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   // Read access too, for posix_fallocate's way of finding the blocks a file system without
   // fallocate has yet to write; a file this user may only write still gets fallocate's own.
   int fd = open(file.c_str(), O_RDWR | kFlags);
   if (fd < 0 && errno == EACCES) fd = open(file.c_str(), O_WRONLY | kFlags);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    *error = errno;
+    return false;
+  }
+  // The first step that fails says why.
+  const auto step = [error](bool done) {
+    if (!done && *error == 0) *error = errno;
+    return done;
+  };
+  *error = 0;
   struct stat st{};
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok && private_file && (st.st_mode & 077) != 0) ok = fchmod(fd, 0600) == 0;
+  bool ok = step(fstat(fd, &st) == 0) && S_ISREG(st.st_mode);
+  if (ok && private_file && (st.st_mode & 077) != 0) ok = step(fchmod(fd, 0600) == 0);
   const auto size = static_cast<off_t>(bytes.size());
   // Where the file system cannot reserve blocks (NFS before 4.2, most FUSE mounts) posix_fallocate
   // writes them: a zero byte in each block past the end or still a hole, never over a byte that is
   // not zero. The sync makes a disk that only finds out it is full on the way to it (a network one)
   // say so here. Either failing leaves every old byte, and the old size, as they were.
-  if (ok && size > 0 && (posix_fallocate(fd, 0, size) != 0 || fsync(fd) != 0)) {
-    // What a reservation that failed part-way added goes again; the old bytes are whole either way.
-    [[maybe_unused]] const int shrunk = ftruncate(fd, st.st_size);
-    ok = false;
+  if (ok && size > 0) {
+    const int reserved = posix_fallocate(fd, 0, size);
+    if (reserved != 0 || fsync(fd) != 0) {
+      *error = reserved != 0 ? reserved : errno;
+      // What a reservation that failed part-way added goes again; the old bytes are whole either way.
+      [[maybe_unused]] const int shrunk = ftruncate(fd, st.st_size);
+      ok = false;
+    }
   }
-  ok = ok && WriteAllAt(fd, bytes) && ftruncate(fd, size) == 0;
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
+  ok = ok && step(WriteAllAt(fd, bytes)) && step(ftruncate(fd, size) == 0);
+  ok = ok && step(fsync(fd) == 0);
+  ok = step(close(fd) == 0) && ok;
+  if (!ok && *error == 0) *error = EIO;
   return ok;
 }
 
 }  // namespace
 
 bool NoRoomForANewFile(int error) { return error == ENOSPC || error == EDQUOT; }
+
+bool IsOwnPrivateFile(const std::string& path) {
+  struct stat st{};
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+         (st.st_mode & 07777) == 0600;
+}
 
 std::string MakeOwnFile(const std::string& file, const std::string& ending) {
   std::string name;
@@ -476,16 +507,26 @@ SaveResult SaveLines(const std::string& path, const std::vector<std::string>& li
   const int fd = CreateOwnFile(result.file, ".tmp", options.private_file ? 0600 : 0666, &temp);
   if (fd < 0) {
     const int why = errno;
-    if (options.in_place_allowed && RewriteInPlace(result.file, bytes, options.private_file)) {
-      result.saved = Saved::kInPlace;
-      result.in_place_because = why;
+    result.error = why;
+    if (options.in_place_allowed) {
+      if (RewriteInPlace(result.file, bytes, options.private_file, &result.error)) {
+        result.saved = Saved::kInPlace;
+        result.in_place_because = why;
+        result.error = 0;
+      }
     }
     return result;
   }
-  bool ok = WriteAllAt(fd, bytes);
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  if (ok && std::rename(temp.c_str(), result.file.c_str()) == 0) {
+  // The first step that fails says why.
+  const auto step = [&result](bool done) {
+    if (!done && result.error == 0) result.error = errno != 0 ? errno : EIO;
+    return done;
+  };
+  errno = 0;
+  bool ok = step(WriteAllAt(fd, bytes));
+  ok = step(fsync(fd) == 0) && ok;
+  ok = step(close(fd) == 0) && ok;
+  if (ok && step(std::rename(temp.c_str(), result.file.c_str()) == 0)) {
     result.saved = Saved::kReplaced;
     return result;
   }

@@ -90,6 +90,10 @@ class TextReader {
   // True when the file goes on past the bytes allowed: it was not read whole, so it is no more a
   // file to replace than an unreadable one.
   bool StoppedEarly() const { return stopped_early_; }
+  // Whether the open file is this user's own (the effective user's) and no one else's to read or
+  // write (mode 0600), as the files a program makes for itself are; taken from the open file, so a
+  // name changed since it was looked at cannot pass another's file off.
+  bool OwnPrivate() const { return own_private_; }
   // The next line. A line longer than max_length is read to its end but comes back with
   // *too_long set (when given) and its text cut at max_length, so hostile files stay bounded.
   std::string ReadLine(size_t max_length = std::string::npos, bool* too_long = nullptr);
@@ -106,6 +110,7 @@ class TextReader {
   std::string problem_;
   bool eof_ = true;
   bool stopped_early_ = false;
+  bool own_private_ = false;
   bool drained_ = false;  // no byte is left to read
   size_t bytes_left_ = 0;  // of the bytes allowed
   std::vector<char> buffer_;
@@ -202,10 +207,16 @@ struct SaveResult {
   // For kInPlace, why no new file could be made beside it (errno): EACCES, EPERM or EROFS when the
   // folder takes none, ENOSPC or EDQUOT when the disk has no room for one (no inode left).
   int in_place_because = 0;
+  // For kNot, the error of the step that failed: EBUSY for a rename over a file that is a mount
+  // point of its own (a read-only bind mount), EPERM for an immutable file, ENOSPC for a full disk.
+  int error = 0;
 };
 
 // Whether the error of a file that could not be made says the disk has no room for a new one.
 bool NoRoomForANewFile(int error);
+
+// Whether path itself (a link not followed) is a regular file of this user's own with mode 0600.
+bool IsOwnPrivateFile(const std::string& path);
 
 // Makes an empty file of this program's own beside file, "<file>.<process>-<random><ending>" (mode
 // 0600), exclusively, as the temporary files of a save are: a name that is taken (another writer's,

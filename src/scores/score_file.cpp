@@ -10,9 +10,9 @@
 #include <map>
 #include <vector>
 
-#include "engine/comments.h"
 #include "engine/debug_log.h"
 #include "engine/kept_saves.h"
+#include "engine/save_outcome.h"
 #include "engine/utilities.h"
 #include "engine/written_files.h"
 #include "platform/files.h"
@@ -86,9 +86,18 @@ struct KeptScores {
   std::vector<ScoreFileContents> contents;
 };
 
-KeptScores ReadKeptScores(const std::string& path, size_t max_line_length) {
+// Where the file is written, and where it lies in the player's own folder.
+SavedFile ScoreFile() { return {GameFilePath(kScoreFileName), PlayerGameFilePath(kScoreFileName), "scores"}; }
+
+// A save leaves out this copy's own kept saves (their games are in its list already) but removes
+// them with the others once the file holds the list.
+KeptScores ReadKeptScores(const SavedFile& file, size_t max_line_length, bool with_own) {
   KeptScores kept;
-  for (KeptSave& save : ReadKeptSaves(path, max_line_length)) {
+  for (KeptSave& save : ReadKeptSaves(file.path, file.player_path, max_line_length)) {
+    if (save.own && !with_own) {
+      kept.saves.push_back(std::move(save));
+      continue;
+    }
     const std::string token = Unscramble(save.lines[0], RegKey);
     if (token == kScrambleFailed) continue;  // not a save of ours: left alone
     ScoreFileContents contents;
@@ -122,9 +131,10 @@ void KeepRecordsSavedElsewhere(const std::vector<ScoreRef>& on_disk, ScoreList& 
   }
 }
 
-// The file and the kept saves together. A kept save holds the file as its copy last saw it and
-// that copy's own games, so each record counts as often as the one of them holding it most often;
-// the file's account stands, or a kept one where the file has none.
+// The file and the kept saves together. A kept save holds the games its copy's session added; a
+// record already held is not added again, so a kept save brought in once whose removal failed
+// (or one kept in both places a save keeps) adds nothing twice. The file's account stands, or a
+// kept one where the file has none.
 ScoreFileContents Together(ScoreFileContents file, const std::vector<ScoreFileContents>& kept) {
   RecordCounts counts = CountRecords(file.records);
   for (const ScoreFileContents& save : kept) {
@@ -166,17 +176,72 @@ std::vector<std::string> ScoreFileLines(const std::string& reg_name, const std::
   return lines;
 }
 
-// The session's games, into this copy's own kept file.
-void KeepSession(const std::string& path) {
+// What this copy's session adds to the file as this run last read or wrote it: its new games, with
+// the account, in the file's own format; nothing when it added no game and left the account as it
+// was. Games it read from other copies' kept saves stay in those, so a kept file never grows by
+// what it did not add.
+std::vector<std::string> SessionScoreLines() {
+  RecordCounts seen = g_seen.records;
+  ScoreList added;
+  for (const ScoreRef& record : Highscores) {
+    if (record == nullptr || record->GameMode < 0) continue;
+    int& left = seen[ScoreRecordText(*record)];
+    if (left > 0) {
+      --left;
+      continue;
+    }
+    added.push_back(record);
+  }
+  if (added.empty() && RegName == g_seen.reg_name && RegPass == g_seen.reg_pass) return {};
   std::vector<ScoreRef> written;
-  KeepSave(path, ScoreFileLines(RegName, RegPass, Highscores, &written));
+  return ScoreFileLines(RegName, RegPass, added, &written);
+}
+
+// What a save that lands leaves the run with: the list the file now holds, as a read gives it back,
+// and the kept saves it brought in.
+struct Landing {
+  ScoreList list;
+  std::vector<ScoreRef> written;
+  std::vector<KeptSave> folded;
+  // The lines written, held to the end of the save: freed at once, their megabytes would go back
+  // to the system only to be asked for again by what the save does next.
+  std::vector<std::string> lines;
+};
+
+// Reads the file again and puts the list in its place: what became of it, and what it landed.
+SaveOutcome PutScoresInPlace(const SavedFile& target, const plat::FileLock& lock, Landing& landing) {
+  if (lock.outcome() == plat::FileLock::Outcome::kGivenUp) return SaveOutcome::WaitedOut(lock.WaitedMs());
+  std::string reg_name = RegName;
+  std::string reg_pass = RegPass;
+  // What this save writes; the run takes it only once the file holds it, so that a save that
+  // fails leaves the records found in the file to be found new again, and added once, next time.
+  landing.list = Highscores;
+  const FileRead file = ReadContents(target.path, kMaxScoreLineLength);
+  // What could not be read whole is never replaced: it may hold games this run knows nothing of.
+  if (!MayReplace(file.found)) return SaveOutcome::LeftAlone(file.found);
+  KeptScores kept = ReadKeptScores(target, kMaxScoreLineLength, false);
+  if (file.found.kind == FileFound::kFile || !kept.contents.empty()) {
+    const ScoreFileContents now = Together(file.contents, kept.contents);
+    KeepRecordsSavedElsewhere(now.records, landing.list);
+    if (RegName == g_seen.reg_name && RegPass == g_seen.reg_pass) {
+      reg_name = now.reg_name;
+      reg_pass = now.reg_pass;
+    }
+  }
+  landing.folded = std::move(kept.saves);
+  landing.lines = ScoreFileLines(reg_name, reg_pass, landing.list, &landing.written);
+  // The first line is the account's token: the file is the owner's alone.
+  return SaveOutcome::Of(plat::SaveLines(target.path, landing.lines, {.private_file = true}));
 }
 
 }  // namespace
 
 int ReadScoreFile(const std::string& path, size_t max_line_length) {
   const FileRead file = ReadContents(path, max_line_length);
-  KeptScores kept = ReadKeptScores(path, max_line_length);
+  const SavedFile target = path == GameFilePath(kScoreFileName) ? ScoreFile() : SavedFile{path, "", "scores"};
+  KeptScores kept = ReadKeptScores(target, max_line_length, true);
+  // What this copy kept before is in the list now: a later keep makes a file of its own.
+  ForgetOwnKeptSaves(kept.saves);
   if (file.found.kind != FileFound::kFile && kept.saves.empty()) return 0;
   const ScoreFileContents contents = Together(file.contents, kept.contents);
   RegName = contents.reg_name;
@@ -197,55 +262,16 @@ int ReadScoreFile(const std::string& path, size_t max_line_length) {
 int LoadScores() { return ReadScoreFile(GameFilePath(kScoreFileName), kMaxScoreLineLength); }
 
 int SaveScores() {
-  const std::string path = GameFilePath(kScoreFileName);
+  const SavedFile target = ScoreFile();
   // The file is read again and replaced only while no other copy can do the same in between.
-  const plat::FileLock lock = LockForSave(path);
-  if (lock.outcome() == plat::FileLock::Outcome::kGivenUp) {
-    // The player will not wait for the other copy: the session's games go into a file of this
-    // copy's own, for the next save to bring in.
-    KeepSession(path);
-    return 0;
+  const plat::FileLock lock = LockForSave(target.path);
+  Landing landing;
+  const SaveOutcome outcome = PutScoresInPlace(target, lock, landing);
+  if (SettleSave(target, outcome, SessionScoreLines, landing.folded)) {
+    Highscores = std::move(landing.list);
+    g_seen = {CountRecords(landing.written), RegName, RegPass};
   }
-  std::string reg_name = RegName;
-  std::string reg_pass = RegPass;
-  // What this save writes; the run takes it only once the file holds it, so that a save that
-  // fails leaves the records found in the file to be found new again, and added once, next time.
-  ScoreList list = Highscores;
-  const FileRead file = ReadContents(path, kMaxScoreLineLength);
-  if (file.found.kind == FileFound::kUnreadable || file.found.kind == FileFound::kNotAFile) {
-    // What could not be read is never replaced: it may hold games this run knows nothing of.
-    LogLeftAlone(path, file.found);
-    AddComment("Could not save " + std::string(kScoreFileName) + ": your scores are kept beside it", 1);
-    KeepSession(path);
-    return 0;
-  }
-  const KeptScores kept = ReadKeptScores(path, kMaxScoreLineLength);
-  if (file.found.kind == FileFound::kFile || !kept.saves.empty()) {
-    const ScoreFileContents now = Together(file.contents, kept.contents);
-    KeepRecordsSavedElsewhere(now.records, list);
-    if (RegName == g_seen.reg_name && RegPass == g_seen.reg_pass) {
-      reg_name = now.reg_name;
-      reg_pass = now.reg_pass;
-    }
-  }
-
-  std::vector<ScoreRef> written;
-  const std::vector<std::string> lines = ScoreFileLines(reg_name, reg_pass, list, &written);
-  // The first line is the account's token: the file is the owner's alone.
-  const plat::SaveResult saved = plat::SaveLines(path, lines, {.private_file = true});
-  if (saved.saved == plat::Saved::kRefused) {
-    // What is there (a device, a FIFO, a folder) is not ours to replace; the games go beside it.
-    LogRefusedSave(saved, path);
-    KeepSession(path);
-  } else if (saved.saved != plat::Saved::kReplaced && saved.saved != plat::Saved::kInPlace) {
-    Debug("\tCould not save scores");
-    SortScores(Highscores);
-  } else {
-    LogWhereSaved(saved, path);
-    RemoveKeptSaves(kept.saves);
-    Highscores = std::move(list);
-    g_seen = {CountRecords(written), RegName, RegPass};
-  }
+  SortScores(Highscores);
   for (const ScoreRef& record : Highscores) {
     if (record != nullptr) High = record;
   }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Files the real program must not replace. First as an ordinary user (uid 65534): a score file of
 # four games and a settings file (Master = 40, up bound to Q) owned by root with mode 0600, as a run
-# under sudo leaves them. One game, then quit: both files are as they
-# were, the log says so, and the session is kept beside them; root's next start has it all and its
-# quit writes it into the files. Then as root, with the score file a link to a device node and the
+# under sudo leaves them. One game, then quit: both files are as they were, the log says so, and
+# the session is kept beside them in files of the user's own. Root's next start leaves those alone
+# (they are another user's); once the files are the user's again, the user's next start has it all
+# and its quit writes it into the files. Then as root, with the score file a link to a device node and the
 # settings file a FIFO: the start reaches the title, the node stays a device, the FIFO a FIFO, and
 # the game is kept.
 # Usage: files_it_cannot_read_are_left_alone.sh <kestrow_up binary> <build dir>
@@ -43,13 +44,26 @@ kept=$(kept_of "$scores")
 [ -n "$kept" ] || fail "the ordinary user's game was not kept beside the score file"
 logged "kept in $kept" || fail "the log does not say where the game went"
 
-# --- Root's next start shows the kept game, and its quit brings it in. ---
+# --- Root's next start leaves the user's kept files alone. ---
+kept_bytes=$(md5sum < "$kept")
 start
+quit_through_closing_screen Escape
+[ "$(games_in "$scores")" -eq 4 ] || fail "root's run took another user's kept game: $(games_in "$scores") games"
+[ "$(kept_of "$scores")" = "$kept" ] && [ "$(md5sum < "$kept")" = "$kept_bytes" ] ||
+  fail "root's run changed or removed another user's kept file"
+
+# --- The files are the user's again: the user's next start shows the kept game, and its quit
+# brings it in. ---
+chown 65534:65534 "$scores" "$ini"
+run_with=(setpriv --reuid=65534 --regid=65534 --clear-groups env "XAUTHORITY=$work/xauthority")
+start
+run_with=()
 quit_through_closing_screen Escape
 [ "$(games_in "$scores")" -eq 5 ] || fail "the kept game did not reach the score file: $(games_in "$scores") games"
 [ -z "$(kept_of "$scores")" ] || fail "the kept score file was not removed once brought in"
 grep -q "^Master = 40" "$ini" || fail "the settings file lost its master volume"
 grep -q "^Key=0,81" "$ini" || fail "the settings file lost up bound to Q"
+chown 0:0 "$scores" "$ini"
 
 # --- As root: the score file a link to a device node, the settings file a FIFO. ---
 mkdir "$work/devices"

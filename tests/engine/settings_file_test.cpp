@@ -208,6 +208,7 @@ TEST_F(SettingsFileTest, RoundTrip) {
 }
 
 TEST_F(SettingsFileTest, FailedWriteKeepsTheOldFileAndSaysSo) {
+  comments.clear();
   GameFolder::WriteFile(folder_.files() + kSettingsFileName, "Width=1\r\n");
   plat::ChangeDir(folder_.game());
   {
@@ -216,7 +217,10 @@ TEST_F(SettingsFileTest, FailedWriteKeepsTheOldFileAndSaysSo) {
   }
   EXPECT_EQ(GameFolder::ReadFile(folder_.files() + kSettingsFileName), "Width=1\r\n");
   EXPECT_EQ(plat::CurrentDir(), folder_.game());
-  EXPECT_EQ(Log(), std::vector<std::string>{"\tCould not write the settings file; the previous one is kept."});
+  // The log cannot be written on that disk either: the comment says it.
+  ASSERT_FALSE(comments.empty());
+  EXPECT_EQ(comments.back()->txt, "Could not save Setup.ini: your settings could not be kept anywhere");
+  comments.clear();
 }
 
 // Two copies of the game share the file: each save writes what its own run changed over what the

@@ -178,6 +178,28 @@ TEST(FilesTest, AFolderThatTakesNoNewFileGetsItsFileRewrittenInPlace) {
   EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"kept.txt"});
 }
 
+// A disk that finds out it is full only on the way to it (a network one) says so at the sync after
+// the room is had: the rewrite must stop there, before the first old byte is written over. The
+// first fsync of the file fails (strace injects it); the file is as it was, and the save says why.
+TEST(FilesTest, AnInPlaceRewriteStopsWhenTheRoomItHadIsRefusedOnTheWayToTheDisk) {
+  GameFolder folder(false);
+  const std::string dir = folder.root() + "frozen/";
+  std::filesystem::create_directory(dir);
+  const std::string file = dir + "kept.txt";
+  GameFolder::WriteFile(file, "old\r\n");
+  const ImmutableFolder frozen(dir);
+  ASSERT_TRUE(frozen.made()) << "the file system of /tmp has no immutable folders";
+  SaveResult result;
+  {
+    const test::InjectedFaults faults({"-P", file, "-e", "inject=fsync:error=EIO:when=1"});
+    ASSERT_EQ(faults.problem(), "");
+    result = SaveLines(file, {"a longer file", "than the old one"});
+  }
+  EXPECT_EQ(result.saved, Saved::kNot);
+  EXPECT_EQ(result.error, EIO);
+  EXPECT_EQ(GameFolder::ReadFile(file), "old\r\n");
+}
+
 // A link kept in a folder that takes new files, to a file in one that takes none: no temporary
 // file can go beside the target, and one beside the link would replace the link, so the target is
 // rewritten in place and the link stays a link.

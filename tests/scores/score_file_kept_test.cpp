@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "engine/debug_log.h"
 #include "engine/kept_saves.h"
 #include "engine/save_wait_screen.h"
+#include "engine/utilities.h"
 #include "engine/written_files.h"
 #include "platform/input.h"
 #include "scores/score_file.h"
@@ -115,9 +118,10 @@ TEST_F(KeptScores, AQuitDuringTheWaitKeepsTheGamesForTheNextRun) {
   EXPECT_TRUE(fs::is_fifo("nuscores.dat.78-abc.kept"));
 }
 
-// The runs of a child process as another user (uid 65534), which may not read a file of root's
-// with mode 0600, as a run under sudo leaves it: the child's save must not replace it, and keeps
-// its game beside it; root's next run reads both and saves them together.
+// A run as another user (uid 65534, in a child), which may not read a file of root's with mode
+// 0600, as a run under sudo leaves it: the child's save must not replace it, and keeps its game in
+// a file of its own beside it. Root's next run leaves that kept file alone (it is another user's);
+// once the file is the player's again, the player's next run reads both and saves them together.
 TEST_F(KeptScores, AFileThatCannotBeReadIsNeverReplaced) {
   const std::vector<std::string> old_lines = {Scramble("name|secret", RegKey),
                                               Scramble(ScoreRecordText(*Record("first", 1)), ""),
@@ -126,21 +130,28 @@ TEST_F(KeptScores, AFileThatCannotBeReadIsNeverReplaced) {
   for (const std::string& folder : {folder_.root(), folder_.files(), folder_.game()}) {
     ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
   }
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
-    if (access(kScoreFileName, R_OK) == 0) _exit(11);  // the user must really be locked out
-    OpenDebugLog(folder_.files() + "Debug.txt");
-    LoadScores();
-    Highscores.push_back(Record("player", 3));
-    SaveScores();
-    CloseDebugLog();
-    _exit(0);
-  }
-  int status = -1;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  // 0 when the run as the player went well; what else it ends with says what did not.
+  const auto as_player = [&](const std::function<int()>& run) {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+      OpenDebugLog(folder_.files() + "Debug.txt");
+      const int code = run();
+      CloseDebugLog();
+      _exit(code);
+    }
+    int status = -1;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  };
+  ASSERT_EQ(as_player([] {
+              if (access(kScoreFileName, R_OK) == 0) return 11;  // the user must really be locked out
+              LoadScores();
+              Highscores.push_back(Record("player", 3));
+              SaveScores();
+              return 0;
+            }),
+            0);
   EXPECT_EQ(test::GameFolder::ReadLines(kScoreFileName), old_lines);
   struct stat st{};
   ASSERT_EQ(stat(kScoreFileName, &st), 0);
@@ -148,12 +159,24 @@ TEST_F(KeptScores, AFileThatCannotBeReadIsNeverReplaced) {
   const std::vector<std::string> log = test::GameFolder::ReadLines(folder_.files() + "Debug.txt");
   EXPECT_TRUE(Logged(log, "Could not read " + folder_.game() + "nuscores.dat (Permission denied)")) << log.size();
   ASSERT_EQ(KeptFiles().size(), 1u);
+  const std::string kept = KeptFiles()[0];
+  const std::string kept_bytes = test::GameFolder::ReadFile(kept);
 
   NewRun();
-  EXPECT_EQ(Names(Highscores), (std::vector<std::string>{"player", "second", "first"}));
-  EXPECT_EQ(RegName, "name");
+  EXPECT_EQ(Names(Highscores), (std::vector<std::string>{"second", "first"})) << "another user's kept file was read";
   SaveScores();
-  EXPECT_EQ(ScoreFileTexts().size(), 4u);
+  EXPECT_EQ(test::GameFolder::ReadFile(kept), kept_bytes) << "another user's kept file was changed or removed";
+
+  ASSERT_EQ(chown(kScoreFileName, 65534, 65534), 0);
+  ASSERT_EQ(as_player([] {
+              NewRun();
+              if (Names(Highscores) != std::vector<std::string>{"player", "second", "first"}) return 13;
+              SaveScores();
+              return 0;
+            }),
+            0)
+      << "13: the player's own kept game was not read back";
+  EXPECT_EQ(Names(RecordsInFile()), (std::vector<std::string>{"player", "second", "first"}));
   EXPECT_EQ(ScoreFileTexts()[0], "name|secret");
   EXPECT_TRUE(KeptFiles().empty());
 }
@@ -229,6 +252,240 @@ TEST_F(KeptScores, FoldersLinkedToOneFileLockEachOther) {
   EXPECT_EQ(Names(RecordsInFile()), (std::vector<std::string>{"this folder", "other folder"}));
   EXPECT_TRUE(fs::is_symlink(kScoreFileName));
   EXPECT_TRUE(fs::exists(shared + "scores.lock"));
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> KeptIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code none;
+  for (const auto& entry : fs::directory_iterator(folder, none)) {
+    if (entry.path().string().ends_with(".kept")) names.push_back(entry.path().string());
+  }
+  return names;
+}
+
+// The records of a kept file, by name.
+std::vector<std::string> KeptNames(const std::string& kept) {
+  const std::vector<std::string> lines = test::GameFolder::ReadLines(kept);
+  std::vector<std::string> names;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (ScoreRef r = ReadScoreRecord(Unscramble(lines[i], ""))) names.push_back(r->Name);
+  }
+  return names;
+}
+
+// A save that cannot put the file in place keeps the session's game (and only it): beside the file,
+// else in the player's own folder, and the log and the comment say where, or that it could not be
+// kept anywhere. Once the fault is gone the next run has the game and its save brings it in.
+TEST_F(KeptScores, ASaveThatDoesNotLandKeepsTheSessionAndSaysWhere) {
+  const std::string player_game = folder_.player() + GameFolderName();
+  const std::string old_file = Scramble("|", RegKey) + "\r\n" + Scramble(ScoreRecordText(*Record("old", 1)), "") + "\r\n";
+  const std::string no_folder = folder_.root() + "a-file";
+  test::GameFolder::WriteFile(no_folder, "");
+  const struct {
+    const char* name;
+    bool full_disk;
+    bool immutable;
+    const char* data_home;  // instead of the test's own player folder
+    const char* failed;     // why the save failed
+    std::string kept_in;    // folder, or empty for nowhere
+    const char* said;       // the comment's end
+  } cases[] = {
+      {"an immutable file", false, true, nullptr, "Operation not permitted", folder_.game(), "are kept beside it"},
+      {"a disk that filled", true, false, nullptr, "No space left on device", player_game,
+       nullptr},
+      {"a disk that filled, and no folder of the player's own", true, false, "a-file/data", "No space left on device",
+       "", "could not be kept anywhere"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::GameFolder::WriteFile(kScoreFileName, old_file);
+    std::string said_data;
+    if (const char* data = std::getenv("XDG_DATA_HOME")) said_data = data;
+    if (c.data_home != nullptr) setenv("XDG_DATA_HOME", (folder_.root() + c.data_home).c_str(), 1);
+    {
+      std::optional<test::FullDisk> disk;
+      if (c.full_disk) {
+        disk.emplace(folder_.game());
+        ASSERT_EQ(disk->problem(), "");
+        ASSERT_TRUE(plat::ChangeDir(folder_.game()));  // into the new file system
+        test::GameFolder::WriteFile(kScoreFileName, old_file);
+      }
+      std::optional<test::ImmutableFile> frozen;
+      if (c.immutable) {
+        frozen.emplace(kScoreFileName);
+        ASSERT_TRUE(frozen->made());
+      }
+      NewRun();
+      Highscores.push_back(Record("this run", 5));
+      if (disk) disk->Fill();
+      OpenDebugLog(folder_.files() + "Debug.txt");
+      comments.clear();
+      SaveScores();
+      const std::vector<std::string> log = Log();
+      EXPECT_EQ(test::GameFolder::ReadFile(kScoreFileName), old_file);
+      EXPECT_TRUE(Logged(log, "\tCould not save nuscores.dat at " + folder_.game() + "nuscores.dat (" + c.failed +
+                                  "): it is left as it was"))
+          << (log.empty() ? "" : log[0]);
+      ASSERT_EQ(comments.size(), 1u);
+      const std::string comment = comments.front()->txt;
+      if (c.kept_in.empty()) {
+        EXPECT_EQ(comment, std::string("Could not save nuscores.dat: your scores ") + c.said);
+        EXPECT_TRUE(Logged(log, "holds could not be kept anywhere: not beside it (No space left on device), nor in " +
+                                    folder_.root() + c.data_home));
+        EXPECT_TRUE(KeptIn(folder_.game()).empty());
+      } else {
+        const std::vector<std::string> kept = KeptIn(c.kept_in);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(Logged(log, "kept in " + kept[0] + " until a save can bring it in"));
+        EXPECT_EQ(comment, "Could not save nuscores.dat: your scores " +
+                               (c.said != nullptr ? std::string(c.said) : "are kept in " + c.kept_in));
+        EXPECT_EQ(KeptNames(kept[0]), std::vector<std::string>{"this run"}) << "a kept file holds the session only";
+      }
+      if (disk) ASSERT_TRUE(plat::ChangeDir(folder_.root()));
+    }
+    ASSERT_TRUE(plat::ChangeDir(folder_.game()));
+    NewRun();
+    SaveScores();
+    if (!c.kept_in.empty()) {
+      EXPECT_EQ(Names(RecordsInFile()), (std::vector<std::string>{"this run", "old"}));
+      EXPECT_TRUE(KeptIn(c.kept_in).empty()) << "a kept file brought in stays";
+    }
+    setenv("XDG_DATA_HOME", said_data.c_str(), 1);
+    fs::remove(kScoreFileName);
+  }
+}
+
+// Every session that cannot save (the score file is a link to a device node, as a link to
+// /dev/null is) keeps its own game, and only it: the kept files do not grow with the sessions,
+// and a new run still has every game.
+TEST_F(KeptScores, AKeptFileHoldsOnlyItsOwnSessionsGames) {
+  const std::string devices = folder_.root() + "devices/";
+  fs::create_directory(devices);
+  ASSERT_EQ(mknod((devices + "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "tests run as root";
+  fs::create_symlink(devices + "null", kScoreFileName);
+  const std::vector<std::string> games = {"first", "second", "third"};
+  for (const std::string& game : games) {
+    NewRun();
+    Highscores.push_back(Record(game, static_cast<int64_t>(Highscores.size()) + 1));
+    SaveScores();
+  }
+  const std::vector<std::string> kept = KeptFiles();
+  ASSERT_EQ(kept.size(), 3u);
+  std::vector<std::string> held;
+  for (const std::string& name : kept) {
+    const std::vector<std::string> names = KeptNames(name);
+    EXPECT_EQ(names.size(), 1u) << name << " holds more than its own session's game";
+    held.insert(held.end(), names.begin(), names.end());
+  }
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(held, (std::vector<std::string>{"first", "second", "third"}));
+  NewRun();
+  EXPECT_EQ(Names(Highscores), (std::vector<std::string>{"third", "second", "first"}));
+}
+
+// A file read only in part, since it goes on past the readers' bound or since a read failed
+// part-way (EIO, injected by strace on the file's second read), is left exactly as it is, and the
+// session is kept beside it, as for a file that cannot be read at all.
+TEST_F(KeptScores, AFileReadOnlyInPartIsLeftAsItIsAndTheSessionKept) {
+  const std::string head = Scramble("|", RegKey) + "\r\n" + Scramble(ScoreRecordText(*Record("old", 1)), "") + "\r\n";
+  const std::string tail = Scramble(ScoreRecordText(*Record("late", 2)), "") + "\r\n";
+  const struct {
+    const char* name;
+    size_t filler;
+    bool failing_read;
+    std::string logged;
+  } cases[] = {
+      {"larger than the readers' bound", plat::TextReader::kDefaultMaxBytes, false,
+       "\tCould not read " + folder_.game() + "nuscores.dat whole (it is larger than 64 MiB): it is left as it is"},
+      {"a read failing part-way", 100000, true,
+       "\tCould not read " + folder_.game() + "nuscores.dat (Input/output error): it is left as it is"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : KeptFiles()) fs::remove(name);
+    const std::string bytes = head + std::string(c.filler, 'A') + "\r\n" + tail;
+    test::GameFolder::WriteFile(kScoreFileName, bytes);
+    NewRun();
+    Highscores.push_back(Record("this run", 5));
+    OpenDebugLog(folder_.files() + "Debug.txt");
+    comments.clear();
+    {
+      std::optional<test::InjectedFaults> faults;
+      if (c.failing_read) {
+        faults.emplace(std::vector<std::string>{"-P", folder_.game() + kScoreFileName, "-e",
+                                                "inject=read:error=EIO:when=2"});
+        ASSERT_EQ(faults->problem(), "");
+      }
+      SaveScores();
+    }
+    const std::vector<std::string> log = Log();
+    EXPECT_TRUE(test::GameFolder::ReadFile(kScoreFileName) == bytes) << "the file was replaced";
+    EXPECT_TRUE(Logged(log, c.logged)) << (log.empty() ? "" : log[0]);
+    ASSERT_EQ(KeptFiles().size(), 1u);
+    EXPECT_EQ(KeptNames(KeptFiles()[0]), std::vector<std::string>{"this run"});
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_EQ(comments.front()->txt, "Could not save nuscores.dat: your scores are kept beside it");
+  }
+}
+
+// Kept files that are not the player's own private files are never read, folded in or removed:
+// another user's, and the player's own that others may read.
+TEST_F(KeptScores, OnlyThePlayersOwnPrivateKeptFilesAreTrusted) {
+  ASSERT_TRUE(plat::WritePrivateLinesAtomically(kScoreFileName, {Scramble("|", RegKey)}));
+  const std::string lines = Scramble("|", RegKey) + "\r\n" + Scramble(ScoreRecordText(*Record("planted", 9)), "") + "\r\n";
+  const struct {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+  } cases[] = {{"another user's", 65534, 0600}, {"readable by others", 0, 0644}, {"readable by the group", 0, 0640}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string kept = "nuscores.dat.1-deadbeef.kept";
+    test::GameFolder::WriteFile(kept, lines);
+    ASSERT_EQ(chmod(kept.c_str(), c.mode), 0);
+    ASSERT_EQ(chown(kept.c_str(), c.owner == 0 ? geteuid() : c.owner, 0), 0);
+    NewRun();
+    EXPECT_TRUE(Highscores.empty()) << "it was read";
+    Highscores.push_back(Record("mine", 3));
+    SaveScores();
+    EXPECT_EQ(Names(RecordsInFile()), std::vector<std::string>{"mine"});
+    EXPECT_EQ(test::GameFolder::ReadFile(kept), lines) << "it was changed or removed";
+    fs::remove(kept);
+    ASSERT_TRUE(plat::WritePrivateLinesAtomically(kScoreFileName, {Scramble("|", RegKey)}));
+  }
+}
+
+// A second keep that fails (the disk is full by then) leaves the copy's first kept file as it was:
+// the games it holds are still kept.
+TEST_F(KeptScores, AFailedSecondKeepLeavesTheFirstKeptFile) {
+  const std::string devices = folder_.root() + "devices/";
+  fs::create_directory(devices);
+  ASSERT_EQ(mknod((devices + "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "tests run as root";
+  fs::create_symlink(devices + "null", kScoreFileName);
+  NewRun();
+  Highscores.push_back(Record("first", 1));
+  SaveScores();
+  ASSERT_EQ(KeptFiles().size(), 1u);
+  const std::string kept = KeptFiles()[0];
+  const std::string first_bytes = test::GameFolder::ReadFile(kept);
+  Highscores.push_back(Record(std::string(400, 'n'), 2));
+  comments.clear();
+  {
+    const test::WritesFailPast full(first_bytes.size() + 16);
+    SaveScores();
+  }
+  ASSERT_EQ(comments.size(), 1u);
+  EXPECT_EQ(comments.front()->txt, "Could not save nuscores.dat: your scores could not be kept anywhere");
+  EXPECT_EQ(KeptFiles(), std::vector<std::string>{kept});
+  EXPECT_EQ(test::GameFolder::ReadFile(kept), first_bytes);
 }
 
 }  // namespace

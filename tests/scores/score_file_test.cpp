@@ -1,14 +1,16 @@
 // The local score file: what a save writes, what a load restores, and how a load copes with
 // damaged, hostile and huge files. Each test works in a fresh game folder of its own.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/comments.h"
 #include "engine/debug_log.h"
+#include "engine/utilities.h"
 #include "platform/files.h"
 #include "scores/score_file.h"
 #include "scores/score_file_fixture.h"
@@ -159,20 +161,27 @@ TEST_F(ScoreFile, NameWithSeparatorSurvivesASave) {
   EXPECT_EQ(Highscores.front()->Level, 4);
 }
 
+// A disk that is full everywhere (the log cannot be written either): the old file stays, and the
+// comment says plainly that the games could not be kept anywhere, never that they were.
 TEST_F(ScoreFile, FailedSaveKeepsTheOldFileAndSaysSo) {
   WriteLines({Scramble("|", RegKey), RecordLine(*Record("before", 1))});
   const std::string old_bytes = test::GameFolder::ReadFile(kScoreFileName);
-  OpenDebugLog("Debug.txt");
+  comments.clear();
   Highscores = {Record("after", 2)};
   {
     const test::WritesFailPast full(64);  // a full disk makes the write fail, for root too
     SaveScores();
   }
-  CloseDebugLog();
   EXPECT_EQ(test::GameFolder::ReadFile(kScoreFileName), old_bytes);
-  const std::vector<std::string> log = test::GameFolder::ReadLines("Debug.txt");
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0], "\tCould not save scores");
+  ASSERT_EQ(comments.size(), 1u);
+  EXPECT_EQ(comments.front()->txt, "Could not save nuscores.dat: your scores could not be kept anywhere");
+  comments.clear();
+  for (const std::string& folder : {folder_.game(), folder_.player() + GameFolderName()}) {
+    std::error_code none;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, none)) {
+      EXPECT_FALSE(entry.path().string().ends_with(".kept")) << "an empty kept file was left: " << entry.path();
+    }
+  }
 }
 
 TEST_F(ScoreFile, SavedFileIsReadableByItsOwnerOnly) {

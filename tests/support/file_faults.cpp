@@ -4,13 +4,17 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "engine/comments.h"
 #include "engine/save_wait_screen.h"
@@ -39,7 +43,7 @@ WritesFailPast::~WritesFailPast() {
 namespace {
 
 bool SetImmutable(const std::string& path, bool on) {
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   int flags = 0;
   bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
@@ -55,6 +59,87 @@ ImmutableFolder::ImmutableFolder(const std::string& path) : path_(path) { made_ 
 
 ImmutableFolder::~ImmutableFolder() {
   if (made_) SetImmutable(path_, false);
+}
+
+ImmutableFile::ImmutableFile(const std::string& path) : path_(path) { made_ = SetImmutable(path, true); }
+
+ImmutableFile::~ImmutableFile() {
+  if (made_) SetImmutable(path_, false);
+}
+
+FullDisk::FullDisk(const std::string& folder) : folder_(folder) {
+  // Where it can, the process takes a mount table of its own first, so a test that dies leaves no
+  // mount behind; a process with threads cannot, and unmounts at the end instead.
+  static const bool own_mounts =
+      unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  (void)own_mounts;
+  if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
+    problem_ = "no small file system could be mounted over " + folder + ": " + std::strerror(errno);
+    folder_.clear();
+  }
+}
+
+FullDisk::~FullDisk() {
+  if (!folder_.empty()) umount2(folder_.c_str(), MNT_DETACH);
+}
+
+void FullDisk::Fill() {
+  const int fd = open((folder_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const std::string block(4096, 'x');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  while (write(fd, block.data(), 1) > 0) {
+  }
+  close(fd);
+}
+
+InjectedFaults::InjectedFaults(const std::vector<std::string>& strace_arguments) {
+  // strace traces the marker too, and answers a look at it with an error of its own once it
+  // traces: the sign that every later call is seen.
+  char pattern[] = "/tmp/kestrow-strace-XXXXXX";
+  const int marker_fd = mkstemp(pattern);
+  if (marker_fd < 0) {
+    problem_ = "no marker file";
+    return;
+  }
+  close(marker_fd);
+  marker_ = pattern;
+  std::vector<std::string> words = {"strace", "-qq", "-o", "/dev/null", "-p", std::to_string(getpid()),
+                                    "-P", marker_, "-e", "inject=faccessat,faccessat2,access:error=ENOTNAM"};
+  words.insert(words.end(), strace_arguments.begin(), strace_arguments.end());
+  pid_ = fork();
+  if (pid_ == 0) {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp("strace", argv.data());
+    _exit(127);
+  }
+  if (pid_ < 0) {
+    problem_ = "no fork";
+    return;
+  }
+  for (int tries = 0; tries < 60000; ++tries) {
+    if (access(marker_.c_str(), F_OK) != 0 && errno == ENOTNAM) return;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      problem_ = "strace ended before it traced (is it installed? may it trace this process?)";
+      return;
+    }
+    usleep(1000);
+  }
+  problem_ = "strace did not begin to trace";
+}
+
+InjectedFaults::~InjectedFaults() {
+  if (pid_ > 0) {
+    // strace lets the process go on untraced when it is asked to end.
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (!marker_.empty()) unlink(marker_.c_str());
 }
 
 CopyHoldingLock::CopyHoldingLock(const std::string& lock_path, std::function<void()> work) {

@@ -42,6 +42,58 @@ class ImmutableFolder {
   bool made_ = false;
 };
 
+// The file itself is immutable while the object lives: it can be read, but neither written,
+// renamed over nor removed (a rename over it fails with EPERM, for root too).
+class ImmutableFile {
+ public:
+  explicit ImmutableFile(const std::string& path);
+  ~ImmutableFile();
+  ImmutableFile(const ImmutableFile&) = delete;
+  ImmutableFile& operator=(const ImmutableFile&) = delete;
+
+  bool made() const { return made_; }
+
+ private:
+  std::string path_;
+  bool made_ = false;
+};
+
+// A disk that fills during the session: a small file system mounted over the folder (what was in
+// it hidden while it lives), which Fill() fills up once the test has written its files into it.
+// problem() is empty once it is mounted.
+class FullDisk {
+ public:
+  explicit FullDisk(const std::string& folder);
+  ~FullDisk();
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+  const std::string& problem() const { return problem_; }
+  void Fill();
+
+ private:
+  std::string folder_;
+  std::string problem_;
+};
+
+// strace attached to this very process while the object lives, injecting the faults its arguments
+// name (say {"-P", file, "-e", "inject=read:error=EIO:when=2"}: the second read of that file fails).
+// The constructor returns once strace is tracing; problem() is empty then, else says what failed.
+class InjectedFaults {
+ public:
+  explicit InjectedFaults(const std::vector<std::string>& strace_arguments);
+  ~InjectedFaults();
+  InjectedFaults(const InjectedFaults&) = delete;
+  InjectedFaults& operator=(const InjectedFaults&) = delete;
+
+  const std::string& problem() const { return problem_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string marker_;
+  std::string problem_;
+};
+
 // A child process that takes the lock at lock_path as a save of another copy does, and then, once
 // Go() lets it, runs work while it still holds the lock; the lock is given back when work is done
 // and the child ends. The constructor returns once the child holds the lock.

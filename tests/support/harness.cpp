@@ -12,6 +12,7 @@
 #include "engine/utilities.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "engine/game_identity.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/system.h"
@@ -41,9 +42,16 @@ GameFolder::GameFolder(bool with_assets) {
   }
   plat::SetProgramDirForTesting(root_);
   plat::ChangeDir(root_);
+  if (const char* data = std::getenv("XDG_DATA_HOME")) {
+    had_data_home_ = true;
+    old_data_home_ = data;
+  }
+  setenv("XDG_DATA_HOME", (root_ + "player-data").c_str(), 1);
 }
 
 GameFolder::~GameFolder() {
+  if (had_data_home_) setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
   plat::ChangeDir(old_dir_);
   plat::SetProgramDirForTesting("");
   std::error_code ignored;
@@ -51,6 +59,10 @@ GameFolder::~GameFolder() {
 }
 
 std::string GameFolder::game() const { return files() + GameFolderName(); }
+
+std::string GameFolder::player() const {
+  return root_ + "player-data/" + MakerName + "/" + GameName1 + " " + GameName2 + "/";
+}
 
 void GameFolder::WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);

@@ -16,7 +16,9 @@ struct ProcessEnded {
 };
 
 // A fresh program folder laid out like the installed game (Files/, Files/Common/, the game folder),
-// with the built assets copied in; removed again at the end of the test.
+// with the built assets copied in; removed again at the end of the test. While it lives the
+// player's own folder lies inside it too (XDG_DATA_HOME), not made: no test reads or writes the
+// real one of the user running the tests.
 class GameFolder {
  public:
   explicit GameFolder(bool with_assets = true);
@@ -28,6 +30,8 @@ class GameFolder {
   std::string files() const { return root_ + "Files/"; }
   std::string common() const { return files() + "Common/"; }
   std::string game() const;
+  // The player's own folder, with a trailing "/".
+  std::string player() const;
 
   // Writes bytes as they are (no line-end translation).
   static void WriteFile(const std::string& path, const std::string& bytes);
@@ -38,6 +42,8 @@ class GameFolder {
  private:
   std::string root_;
   std::string old_dir_;
+  bool had_data_home_ = false;
+  std::string old_data_home_;
 };
 
 // Installs the manual clock, the unwinding process end and the present hook; undoes them after.

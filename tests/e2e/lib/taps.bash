@@ -28,6 +28,9 @@ if [ -z "${program_dir:-}" ]; then
   cp "$binary" "$work/kestrow_up"
   cp -r "$build/Files" "$work/Files"
   rm -f "$work/Files/Debug.txt" "$work/Files/Setup.ini" "$work"/Files/*.png "$work"/Files/*/nuscores.dat
+  # The player's own folder of the copy, where a save that cannot keep what it could not write
+  # beside the file keeps it: never the folder of whoever runs the tests.
+  export XDG_DATA_HOME="$work/data"
 fi
 program="$program_dir/kestrow_up"
 files_dir=${written_dir:-$program_dir/Files}
