@@ -245,36 +245,32 @@ StoreResult ScoreStore::AddAccount(const std::string& name, const std::string& p
 }
 
 StoreResult ScoreStore::KeepBest(int64_t account, int table, const BestRecord& record) {
-  if (!Exec(db_, "BEGIN IMMEDIATE")) return StoreResult::Failed;
-  const auto fail = [this] {
-    Exec(db_, "ROLLBACK");
-    return StoreResult::Failed;
-  };
-  // The account is looked for first, so that a record for one that is gone is told apart from
-  // one that scores no higher than the stored best.
-  Statement used(db_, "UPDATE accounts SET passes = MAX(passes, ?2) WHERE id = ?1");
-  if (used.Bind(1, account).Bind(2, kUsedPasses).Step() != SQLITE_DONE) return fail();
-  if (sqlite3_changes(db_) == 0) {
-    Exec(db_, "ROLLBACK");
-    return StoreResult::NoAccount;
-  }
-  // One statement does the test and the write: the upsert replaces a stored best only when the
-  // new score is higher.
+  // One statement does the test and the write, so no second writer can slip in between: the
+  // upsert replaces a stored best only when the new score is higher.
   Statement keep(db_,
                  "INSERT INTO best_records"
                  "  (account_id, table_id, score, record_line, values_line, arrival)"
-                 " VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
+                 " SELECT id, ?2, ?3, ?4, ?5, ?6 FROM accounts WHERE id = ?1"
                  " ON CONFLICT(account_id, table_id) DO UPDATE SET"
                  "  score = excluded.score, record_line = excluded.record_line,"
                  "  values_line = excluded.values_line, arrival = excluded.arrival"
                  " WHERE excluded.score > best_records.score");
   keep.Bind(1, account).Bind(2, static_cast<int64_t>(table)).Bind(3, record.score);
   keep.Bind(4, record.record_line).Bind(5, record.values_line).Bind(6, last_arrival_ + 1);
-  if (keep.Step() != SQLITE_DONE) return fail();
-  const bool stored = sqlite3_changes(db_) != 0;
-  if (!Exec(db_, "COMMIT")) return fail();
-  if (!stored) return StoreResult::Unchanged;
+  if (keep.Step() != SQLITE_DONE) return StoreResult::Failed;
+  if (sqlite3_changes(db_) == 0) {
+    // A best that stays higher, told apart from an account that is gone.
+    Statement there(db_, "SELECT 1 FROM accounts WHERE id = ?1");
+    const int rc = there.Bind(1, account).Step();
+    if (rc == SQLITE_ROW) return StoreResult::Unchanged;
+    return rc == SQLITE_DONE ? StoreResult::NoAccount : StoreResult::Failed;
+  }
   ++last_arrival_;
+  // A record keeps its account for good; most are marked used by their check already.
+  Statement used(db_, "UPDATE accounts SET passes = ?2 WHERE id = ?1 AND passes < ?2");
+  if (used.Bind(1, account).Bind(2, kUsedPasses).Step() != SQLITE_DONE) {
+    WriteLogLine("database: " + LastError());
+  }
   return StoreResult::Done;
 }
 
