@@ -1828,6 +1828,178 @@ long RaiseFileLimit(const std::set<std::string>& cases) {
   return limit;
 }
 
+// --- signups24, signups48: registration floods over many networks ---------------------------
+
+// The flood registers fresh names from 256 /24s (127.12.N.H) or, behind the proxy, 4,096 /48s
+// (2001:db8:1000::/48 on), the next network for each attempt, for kSignupWarmUp; then 10 new
+// players register from networks of their own, one every 0.5 s, while it goes on.
+constexpr double kSignupWarmUp = 45;
+constexpr int kSignupPlayers = 10;
+constexpr int kSignup24s = 256;
+constexpr int kSignup48s = 4096;
+
+struct SignupFigures {
+  Arrivals players;
+  Tally flood;
+  int64_t accounts = -1, unused = -1, bytes = -1;  // the store once the server stopped
+  double cpu_s = 0, wall_s = 0;
+};
+
+std::string SignupFrom(bool v6, uint64_t n) {
+  if (v6) {
+    return Ipv6({0x2001, 0xdb8, static_cast<uint16_t>(0x1000 + n % kSignup48s),
+                 static_cast<uint16_t>(n / kSignup48s), 0, 0, 0, 1});
+  }
+  return "127.12." + std::to_string(n % kSignup24s) + "." +
+         std::to_string(n / kSignup24s % 250 + 1);
+}
+std::string SignupPlayerFrom(bool v6, int i) {
+  if (v6) return Ipv6({0x2001, 0xdb8, static_cast<uint16_t>(0x500 + i), 1, 0, 0, 0, 0x30});
+  return "127." + std::to_string(kNewcomerGroup) + "." + std::to_string(i) + ".30";
+}
+
+SignupFigures MeasureSignups(const Side& side, bool v6, const std::string& db) {
+  RemoveDatabase(db);
+  SignupFigures f;
+  {
+    Server server(side, db, kTrustingProxy);
+    if (server.port() == 0) return f;
+    const double cpu_start = server.CpuSeconds();
+    const auto start = Clock::now();
+    const auto next = std::make_shared<std::atomic<uint64_t>>(0);
+    const auto names = std::make_shared<std::atomic<uint64_t>>(0);
+    // Every attempt asks for the next network and a name of its own.
+    Crowd flood(
+        server.port(), kFloodAddresses, [v6, next](int) { return SignupFrom(v6, (*next)++); },
+        [names](int) { return t::LoginPath("Signup" + std::to_string((*names)++), "secret"); },
+        true);
+    SleepSeconds(kSignupWarmUp);
+    std::vector<t::Timed> joined(kSignupPlayers);
+    std::vector<std::thread> players;
+    for (int i = 0; i < kSignupPlayers; ++i) {
+      players.emplace_back([&, i] {
+        SleepSeconds(0.5 * i);
+        joined[static_cast<size_t>(i)] =
+            Ask(server.port(), t::LoginPath(NewbieName(i), "secret"), SignupPlayerFrom(v6, i));
+      });
+    }
+    for (std::thread& th : players) th.join();
+    f.flood = flood.Stop();
+    for (const t::Timed& e : joined) f.players.Add(e, "Welcome!|");
+    f.wall_s = Seconds(Clock::now() - start);
+    f.cpu_s = server.CpuSeconds() - cpu_start;
+    server.Stop();
+  }
+  sqlite3* handle = nullptr;
+  if (sqlite3_open(db.c_str(), &handle) == SQLITE_OK) {
+    const std::vector<std::string> count = Row(handle, "SELECT COUNT(*) FROM accounts");
+    const std::vector<std::string> unused =
+        Row(handle, "SELECT COUNT(*) FROM accounts WHERE passes < 2 AND created IS NOT NULL");
+    if (count.size() == 1) f.accounts = std::stoll(count[0]);
+    if (unused.size() == 1) f.unused = std::stoll(unused[0]);
+  }
+  sqlite3_close(handle);
+  f.bytes = static_cast<int64_t>(std::filesystem::file_size(db));
+  return f;
+}
+
+void PrintSignups(const SignupFigures& f) {
+  std::printf(
+      "new players %s | flood %.0f/s [%s] | store %lld accounts (%lld unused), %.1f MB |"
+      " cpu %.1f s over %.1f s\n",
+      f.players.Line().c_str(), f.flood.ms.size() / std::max(f.wall_s, 1e-9),
+      f.flood.Statuses().c_str(), static_cast<long long>(f.accounts),
+      static_cast<long long>(f.unused), static_cast<double>(f.bytes) / 1e6, f.cpu_s, f.wall_s);
+}
+
+void SummariseSignups(const std::vector<SignupFigures>& list) {
+  int in = 0, all = 0;
+  std::vector<double> ms, made, bytes, cpu;
+  for (const SignupFigures& f : list) {
+    in += f.players.in;
+    all += static_cast<int>(f.players.ms.size());
+    ms.insert(ms.end(), f.players.ms.begin(), f.players.ms.end());
+    made.push_back(static_cast<double>(f.flood.Count(200)));
+    bytes.push_back(static_cast<double>(f.bytes) / 1e6);
+    cpu.push_back(f.cpu_s);
+  }
+  std::printf(
+      "new players in %d of %d (median %.0f ms, worst %.0f ms); flood accounts made %.0f a"
+      " round; store %.1f MB; cpu %.1f s a round\n",
+      in, all, Median(ms), Percentile(ms, 100), Median(made), Median(bytes), Median(cpu));
+}
+
+// --- cost9: logins at about 0.6 s a hash under a wrong-password flood -------------------------
+
+// Wrong passwords for the players' names from 256 clients, each from a /24 of its own
+// (127.13.N.1), at --hash-cost 9; after 3 s, 10 new players register from /24s of their own, one
+// every 0.3 s: in within the game's 5 s, refused at once, or never answered in time.
+const std::vector<std::string> kCost9 = {"--hash-cost", "9"};
+
+struct Cost9Figures {
+  Arrivals players;
+  int unanswered = 0;  // nothing within the game's 5 s
+  Tally flood;
+  double cpu_s = 0, wall_s = 0;
+};
+
+Cost9Figures MeasureCost9(const Side& side, const std::string& seed, const std::string& db) {
+  CopyDatabase(seed, db);
+  Cost9Figures f;
+  Server server(side, db, kCost9);
+  if (server.port() == 0) return f;
+  const double cpu_start = server.CpuSeconds();
+  const auto start = Clock::now();
+  Crowd flood(
+      server.port(), kFloodAddresses,
+      [](int i) { return "127.13." + std::to_string(i) + ".1"; },
+      [](int i) { return t::LoginPath(PlayerName(i % kPlayers), "guess" + std::to_string(i)); },
+      true);
+  SleepSeconds(3);
+  std::vector<t::Timed> joined(kPlayers);
+  std::vector<std::thread> players;
+  for (int i = 0; i < kPlayers; ++i) {
+    players.emplace_back([&, i] {
+      SleepSeconds(0.3 * i);
+      joined[static_cast<size_t>(i)] =
+          Ask(server.port(), t::LoginPath(NewbieName(i), "secret"),
+              "127." + std::to_string(kNewcomerGroup) + "." + std::to_string(i) + ".40");
+    });
+  }
+  for (std::thread& th : players) th.join();
+  f.flood = flood.Stop();
+  for (const t::Timed& e : joined) {
+    f.players.Add(e, "Welcome!|");
+    if (StatusOf(e) == 0 || e.ms > static_cast<double>(t::kGameExchangeLimit.count())) {
+      ++f.unanswered;
+    }
+  }
+  f.wall_s = Seconds(Clock::now() - start);
+  f.cpu_s = server.CpuSeconds() - cpu_start;
+  return f;
+}
+
+void PrintCost9(const Cost9Figures& f) {
+  std::printf("new players %s, unanswered in 5 s: %d | flood %.0f/s [%s] | cpu %.1f s over %.1f s\n",
+              f.players.Line().c_str(), f.unanswered,
+              f.flood.ms.size() / std::max(f.wall_s, 1e-9), f.flood.Statuses().c_str(), f.cpu_s,
+              f.wall_s);
+}
+
+void SummariseCost9(const std::vector<Cost9Figures>& list) {
+  int in = 0, all = 0, unanswered = 0;
+  std::vector<double> cpu, wall;
+  for (const Cost9Figures& f : list) {
+    in += f.players.in;
+    all += static_cast<int>(f.players.ms.size());
+    unanswered += f.unanswered;
+    cpu.push_back(f.cpu_s);
+    wall.push_back(f.wall_s);
+  }
+  std::printf("new players in %d of %d, unanswered within 5 s %d; cpu %.1f s over %.1f s a round\n",
+              in, all, unanswered, Median(cpu), Median(wall));
+}
+
 std::set<std::string> ReadCases(const std::string& list) {
   std::set<std::string> cases;
   std::istringstream in(list);
@@ -1841,7 +2013,7 @@ int main(int argc, char** argv) {
   std::string before, after = KU_SCORE_SERVER_PROGRAM;
   std::string cases_text =
       "tables,hash,workers,flood,rotating,paced,remembered,returning,ipv6,own48,own24,name48,"
-      "name24,held,slow,uploads";
+      "name24,held,slow,uploads,signups24,signups48,cost9";
   int rounds = 3, records = 2000000;
   double seconds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -1860,7 +2032,8 @@ int main(int argc, char** argv) {
         " [--seconds S] [--records N]\n"
         "                         [--cases tables,hash,workers,flood,rotating,paced,"
         "remembered,returning,ipv6,\n"
-        "                                  own48,own24,name48,name24,held,slow,uploads]\n");
+        "                                  own48,own24,name48,name24,held,slow,uploads,\n"
+        "                                  signups24,signups48,cost9]\n");
     return 2;
   }
   const std::set<std::string> cases = ReadCases(cases_text);
@@ -2039,6 +2212,37 @@ int main(int argc, char** argv) {
         title, sides, rounds,
         [&](const Side& s) { return MeasureKnownFlood(s, flood, seeds[s.name], folder / "known"); },
         PrintKnownFlood, SummariseKnownFlood);
+  }
+  for (const bool v6 : {false, true}) {
+    if (!cases.count(v6 ? "signups48" : "signups24")) continue;
+    std::vector<Side> with_bound = sides;
+    with_bound.push_back({"after, bound 2000", after, {"--unused-accounts", "2000"}});
+    char title[512];
+    std::snprintf(title, sizeof title,
+                  "%s: registrations of fresh names from 256 clients over %s, the next network"
+                  " each time, for %.0f s; then 10 new players register from networks of their"
+                  " own, one every 0.5 s",
+                  v6 ? "signups48" : "signups24",
+                  v6 ? "4,096 IPv6 /48s behind the proxy" : "256 IPv4 /24s", kSignupWarmUp);
+    Rounds<SignupFigures>(
+        title, with_bound, rounds, [&](const Side& s) { return MeasureSignups(s, v6, db); },
+        PrintSignups, SummariseSignups);
+  }
+  if (cases.count("cost9")) {
+    std::map<std::string, std::string> seeds;
+    for (const Side& side : sides) {
+      seeds[side.name] = (folder / (side.name + "_cost9.db")).string();
+      if (!SeedPlayers(side, seeds[side.name], kSeededPlayers, {}, kCost9)) {
+        std::fprintf(stderr, "score_server_load: the players could not be registered on %s\n",
+                     side.name.c_str());
+      }
+    }
+    Rounds<Cost9Figures>(
+        "cost9: at --hash-cost 9, wrong-password logins for the players' names from 256 clients,"
+        " each from a /24 of its own; 10 new players register from /24s of their own, one every"
+        " 0.3 s",
+        sides, rounds, [&](const Side& s) { return MeasureCost9(s, seeds[s.name], db); },
+        PrintCost9, SummariseCost9);
   }
   if (cases.count("held")) {
     char title[512];
