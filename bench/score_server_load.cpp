@@ -61,6 +61,16 @@
 //            table: p99, worst, failures and time-outs at the game's 5 s.
 //   uploads: a database of 2 M best records (--records N); table fetches a second and their p99
 //            alone and while 4 clients upload new bests as fast as they are answered.
+//   signups24, signups48: registrations of fresh names from 256 clients, each from the next of
+//            256 IPv4 /24s or (behind the proxy's route) 4,096 IPv6 /48s, for 45 s; then 10 new
+//            players register from networks of their own, one every 0.5 s: how many are in, the
+//            flood's answers, and the store's accounts and bytes once the server stopped. The
+//            after side runs again with --unused-accounts 2000.
+//   cost9:   at --hash-cost 9 (about 0.6 s a hash), a flood of wrong passwords from 256 /24s, and
+//            one of registrations over 4,096 /24s, while 10 new players register: how many are
+//            in within 5 s, and how many heard nothing in that time.
+//   spread:  as own24, but the attacker's accounts are 4,200 over 210 /24s, each logged in to
+//            once, and the flood is right-password logins for them from their own networks.
 // Clients wait for each reply as the game does (at most 5 s), from addresses of their own in
 // 127/8 (IPv6 ones through the proxy's route: IPv6 loopback has no address but ::1). Flood clients
 // run at the lowest CPU priority: they would be on other machines, and here their own CPU must not
@@ -285,7 +295,9 @@ class Crowd {
             if (stop_) break;
             next = Clock::now() + pace;
           }
-          tallies_[static_cast<size_t>(i)].Add(Ask(port, path(i), from(i)));
+          // The address first: a client whose path follows its address may count on it.
+          const std::string where = from(i);
+          tallies_[static_cast<size_t>(i)].Add(Ask(port, path(i), where));
         }
       });
     }
@@ -1006,6 +1018,9 @@ struct KnownFlood {
   std::function<std::string(int)> own_home;
   // The address and the name of the flood's n-th wrong-password login.
   std::function<std::string(uint64_t)> from, guessed;
+  // Instead: right passwords for the attacker's own accounts, each from its own network, client
+  // i's k-th login for account (i + 256 k) mod own_accounts.
+  bool own_logins = false;
 };
 
 const KnownFlood kKnownFloods[] = {
@@ -1039,6 +1054,15 @@ const KnownFlood kKnownFloods[] = {
      {},
      NeighbourOfPlayer0,
      [](uint64_t) { return PlayerName(0); }},
+    {"spread",
+     "spread: 4,200 accounts of the attacker's own made from 210 /24s (127.14.0.0 to"
+     " 127.14.209.0, 20 each) and logged in to once each, then right-password logins for them,"
+     " each from its own /24 (more accounts than the server remembers, so each login hashes)",
+     &kHomesV4, 4200,
+     [](int k) {
+       return "127.14." + std::to_string(k / 20) + "." + std::to_string(k % 20 + 1);
+     },
+     {}, {}, true},
 };
 
 // How the players of one kind fared: each one's time, status, and whether it was in (accepted
@@ -1092,8 +1116,14 @@ std::pair<int, int> RegisterAndLogIn(int port, const std::function<std::string(i
   if (sequential) {
     for (int i = 0; i < count; ++i) one(i);
   } else {
+    // At most 64 at once: a few thousand accounts are made by a crowd, not a thread each.
+    std::atomic<int> next{0};
     std::vector<std::thread> threads;
-    for (int i = 0; i < count; ++i) threads.emplace_back(one, i);
+    for (int t = 0; t < std::min(count, 64); ++t) {
+      threads.emplace_back([&] {
+        for (int i; (i = next++) < count;) one(i);
+      });
+    }
     for (std::thread& th : threads) th.join();
   }
   return {made.load(), in.load()};
@@ -1111,8 +1141,8 @@ bool SeedKnownFlood(const Side& side, const KnownFlood& flood, const std::filesy
   std::printf("  %s: %d of %d players registered, %d logged in", side.name.c_str(), players.first,
               kPlayers, players.second);
   if (flood.own_accounts > 0) {
-    const auto own =
-        RegisterAndLogIn(server.port(), IntruderName, flood.own_home, flood.own_accounts, true);
+    const auto own = RegisterAndLogIn(server.port(), IntruderName, flood.own_home,
+                                      flood.own_accounts, !flood.own_logins);
     std::printf("; the attacker's accounts: %d of %d made", own.first, flood.own_accounts);
   }
   std::printf("\n");
@@ -1137,10 +1167,24 @@ KnownFigures MeasureKnownFlood(const Side& side, const KnownFlood& case_flood,
   const auto start = Clock::now();
   const auto next_from = std::make_shared<std::atomic<uint64_t>>(0);
   const auto next_name = std::make_shared<std::atomic<uint64_t>>(0);
+  // Each client's own count of logins, for own_logins: its address is asked for first.
+  const auto logins = std::make_shared<std::vector<int64_t>>(kFloodAddresses);
+  const auto account = [logins, &case_flood](int i) {
+    return static_cast<int>((i + 256 * (*logins)[static_cast<size_t>(i)]) %
+                            case_flood.own_accounts);
+  };
   Crowd flood(
       server.port(), kFloodAddresses,
-      [next_from, &case_flood](int) { return case_flood.from((*next_from)++); },
-      [next_name, &case_flood](int i) {
+      [next_from, &case_flood, account](int i) {
+        if (case_flood.own_logins) return case_flood.own_home(account(i));
+        return case_flood.from((*next_from)++);
+      },
+      [next_name, &case_flood, account, logins](int i) {
+        if (case_flood.own_logins) {
+          const int k = account(i);
+          ++(*logins)[static_cast<size_t>(i)];
+          return t::LoginPath(IntruderName(k), "secret");
+        }
         return t::LoginPath(case_flood.guessed((*next_name)++), "guess" + std::to_string(i));
       },
       true);
@@ -1931,9 +1975,11 @@ void SummariseSignups(const std::vector<SignupFigures>& list) {
 
 // --- cost9: logins at about 0.6 s a hash under a wrong-password flood -------------------------
 
-// Wrong passwords for the players' names from 256 clients, each from a /24 of its own
-// (127.13.N.1), at --hash-cost 9; after 3 s, 10 new players register from /24s of their own, one
-// every 0.3 s: in within the game's 5 s, refused at once, or never answered in time.
+// At --hash-cost 9, a flood from 256 clients: wrong passwords for the players' names, each client
+// from a /24 of its own (127.13.N.1), or registrations of fresh names, each from the next of
+// 4,096 /24s (127.48.0.1 to 127.63.255.1), which stand as well as any new player's; after 3 s,
+// 10 new players register from /24s of their own, one every 0.3 s: in within the game's 5 s,
+// refused at once, or never answered in time.
 const std::vector<std::string> kCost9 = {"--hash-cost", "9"};
 
 struct Cost9Figures {
@@ -1943,17 +1989,26 @@ struct Cost9Figures {
   double cpu_s = 0, wall_s = 0;
 };
 
-Cost9Figures MeasureCost9(const Side& side, const std::string& seed, const std::string& db) {
+Cost9Figures MeasureCost9(const Side& side, bool signups, const std::string& seed,
+                          const std::string& db) {
   CopyDatabase(seed, db);
   Cost9Figures f;
   Server server(side, db, kCost9);
   if (server.port() == 0) return f;
   const double cpu_start = server.CpuSeconds();
   const auto start = Clock::now();
+  const auto next = std::make_shared<std::atomic<uint64_t>>(0);
   Crowd flood(
       server.port(), kFloodAddresses,
-      [](int i) { return "127.13." + std::to_string(i) + ".1"; },
-      [](int i) { return t::LoginPath(PlayerName(i % kPlayers), "guess" + std::to_string(i)); },
+      [signups, next](int i) {
+        if (!signups) return "127.13." + std::to_string(i) + ".1";
+        const uint64_t n = (*next)++;
+        return "127." + std::to_string(48 + n / 256 % 16) + "." + std::to_string(n % 256) + ".1";
+      },
+      [signups, next](int i) {
+        if (signups) return t::LoginPath("Crowd" + std::to_string((*next)++), "secret");
+        return t::LoginPath(PlayerName(i % kPlayers), "guess" + std::to_string(i));
+      },
       true);
   SleepSeconds(3);
   std::vector<t::Timed> joined(kPlayers);
@@ -2013,7 +2068,7 @@ int main(int argc, char** argv) {
   std::string before, after = KU_SCORE_SERVER_PROGRAM;
   std::string cases_text =
       "tables,hash,workers,flood,rotating,paced,remembered,returning,ipv6,own48,own24,name48,"
-      "name24,held,slow,uploads,signups24,signups48,cost9";
+      "name24,held,slow,uploads,signups24,signups48,cost9,spread";
   int rounds = 3, records = 2000000;
   double seconds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -2033,7 +2088,7 @@ int main(int argc, char** argv) {
         "                         [--cases tables,hash,workers,flood,rotating,paced,"
         "remembered,returning,ipv6,\n"
         "                                  own48,own24,name48,name24,held,slow,uploads,\n"
-        "                                  signups24,signups48,cost9]\n");
+        "                                  signups24,signups48,cost9,spread]\n");
     return 2;
   }
   const std::set<std::string> cases = ReadCases(cases_text);
@@ -2237,12 +2292,18 @@ int main(int argc, char** argv) {
                      side.name.c_str());
       }
     }
-    Rounds<Cost9Figures>(
-        "cost9: at --hash-cost 9, wrong-password logins for the players' names from 256 clients,"
-        " each from a /24 of its own; 10 new players register from /24s of their own, one every"
-        " 0.3 s",
-        sides, rounds, [&](const Side& s) { return MeasureCost9(s, seeds[s.name], db); },
-        PrintCost9, SummariseCost9);
+    for (const bool signups : {false, true}) {
+      Rounds<Cost9Figures>(
+          signups ? "cost9: at --hash-cost 9, registrations of fresh names from 256 clients, each"
+                    " from the next of 4,096 /24s; 10 new players register from /24s of their"
+                    " own, one every 0.3 s"
+                  : "cost9: at --hash-cost 9, wrong-password logins for the players' names from"
+                    " 256 clients, each from a /24 of its own; 10 new players register from /24s"
+                    " of their own, one every 0.3 s",
+          sides, rounds,
+          [&](const Side& s) { return MeasureCost9(s, signups, seeds[s.name], db); },
+          PrintCost9, SummariseCost9);
+    }
   }
   if (cases.count("held")) {
     char title[512];
