@@ -107,9 +107,10 @@ Routed ScoreServer::Login(const std::string& input, const std::string& peer) {
     check.failure.Passed();
     return {Reply(200, "Password Correct|" + motd_), {}};
   }
-  if (!check.remembered && !names_.MayHave(c.name)) {
+  if (!check.remembered && !names_.MayHave(c.name) && !HasMarkupOrSeparator(c.name)) {
     // A registration: over its limits it is refused here, after the refusal's pause, and costs
-    // neither a worker nor the database.
+    // neither a worker nor the database. (A name that may not be used is told so by its job, at
+    // once, as before.)
     const std::string refused = TakeRegistration(peer, &check);
     if (!refused.empty()) return {refused, {}, true};
   }
