@@ -337,15 +337,15 @@ TEST_F(ServeLoopTest, AConnectionJustAcceptedIsNeverClosedToMakeRoom) {
   const int first = Sent(port(), Head("/first"));
   const int second = Sent(port(), Head("/second"));
   loop_gate_.Open();
-  EXPECT_EQ(BodyOf(ReadToClose(stalled).reply), "stalled");
+  // The stalled one is read last: its close would free a slot.
   const test::Exchanged a = ReadToClose(first);
   const test::Exchanged b = ReadToClose(second);
+  EXPECT_EQ(BodyOf(ReadToClose(stalled).reply), "stalled");
   EXPECT_EQ(BodyOf(a.reply), "/first for 127.0.0.1");
   EXPECT_EQ(StatusOf(b.reply), 503) << b.reply;
   EXPECT_EQ(BodyOf(b.reply), "The server is busy; try again in a moment");
   EXPECT_TRUE(a.clean_close);
   EXPECT_EQ(Logged("newcomers refused with 503").size(), 1u);
-  close(stalled);
   gate_.Open();
   EXPECT_EQ(BodyOf(ReadToClose(held).reply), "held");
 }
