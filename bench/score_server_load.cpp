@@ -61,6 +61,16 @@
 //            table: p99, worst, failures and time-outs at the game's 5 s.
 //   uploads: a database of 2 M best records (--records N); table fetches a second and their p99
 //            alone and while 4 clients upload new bests as fast as they are answered.
+//   signups24, signups48: registrations of fresh names from 256 clients, each from the next of
+//            256 IPv4 /24s or (behind the proxy's route) 4,096 IPv6 /48s, for 45 s; then 10 new
+//            players register from networks of their own, one every 0.5 s: how many are in, the
+//            flood's answers, and the store's accounts and bytes once the server stopped. The
+//            after side runs again with --unused-accounts 2000.
+//   cost9:   at --hash-cost 9 (about 0.6 s a hash), a flood of wrong passwords from 256 /24s, and
+//            one of registrations over 4,096 /24s, while 10 new players register: how many are
+//            in within 5 s, and how many heard nothing in that time.
+//   spread:  as own24, but the attacker's accounts are 4,200 over 210 /24s, each logged in to
+//            once, and the flood is right-password logins for them from their own networks.
 // Clients wait for each reply as the game does (at most 5 s), from addresses of their own in
 // 127/8 (IPv6 ones through the proxy's route: IPv6 loopback has no address but ::1). Flood clients
 // run at the lowest CPU priority: they would be on other machines, and here their own CPU must not
@@ -285,7 +295,9 @@ class Crowd {
             if (stop_) break;
             next = Clock::now() + pace;
           }
-          tallies_[static_cast<size_t>(i)].Add(Ask(port, path(i), from(i)));
+          // The address first: a client whose path follows its address may count on it.
+          const std::string where = from(i);
+          tallies_[static_cast<size_t>(i)].Add(Ask(port, path(i), where));
         }
       });
     }
@@ -1006,6 +1018,9 @@ struct KnownFlood {
   std::function<std::string(int)> own_home;
   // The address and the name of the flood's n-th wrong-password login.
   std::function<std::string(uint64_t)> from, guessed;
+  // Instead: right passwords for the attacker's own accounts, each from its own network, client
+  // i's k-th login for account (i + 256 k) mod own_accounts.
+  bool own_logins = false;
 };
 
 const KnownFlood kKnownFloods[] = {
@@ -1039,6 +1054,15 @@ const KnownFlood kKnownFloods[] = {
      {},
      NeighbourOfPlayer0,
      [](uint64_t) { return PlayerName(0); }},
+    {"spread",
+     "spread: 4,200 accounts of the attacker's own made from 210 /24s (127.14.0.0 to"
+     " 127.14.209.0, 20 each) and logged in to once each, then right-password logins for them,"
+     " each from its own /24 (more accounts than the server remembers, so each login hashes)",
+     &kHomesV4, 4200,
+     [](int k) {
+       return "127.14." + std::to_string(k / 20) + "." + std::to_string(k % 20 + 1);
+     },
+     {}, {}, true},
 };
 
 // How the players of one kind fared: each one's time, status, and whether it was in (accepted
@@ -1092,8 +1116,14 @@ std::pair<int, int> RegisterAndLogIn(int port, const std::function<std::string(i
   if (sequential) {
     for (int i = 0; i < count; ++i) one(i);
   } else {
+    // At most 64 at once: a few thousand accounts are made by a crowd, not a thread each.
+    std::atomic<int> next{0};
     std::vector<std::thread> threads;
-    for (int i = 0; i < count; ++i) threads.emplace_back(one, i);
+    for (int t = 0; t < std::min(count, 64); ++t) {
+      threads.emplace_back([&] {
+        for (int i; (i = next++) < count;) one(i);
+      });
+    }
     for (std::thread& th : threads) th.join();
   }
   return {made.load(), in.load()};
@@ -1111,8 +1141,8 @@ bool SeedKnownFlood(const Side& side, const KnownFlood& flood, const std::filesy
   std::printf("  %s: %d of %d players registered, %d logged in", side.name.c_str(), players.first,
               kPlayers, players.second);
   if (flood.own_accounts > 0) {
-    const auto own =
-        RegisterAndLogIn(server.port(), IntruderName, flood.own_home, flood.own_accounts, true);
+    const auto own = RegisterAndLogIn(server.port(), IntruderName, flood.own_home,
+                                      flood.own_accounts, !flood.own_logins);
     std::printf("; the attacker's accounts: %d of %d made", own.first, flood.own_accounts);
   }
   std::printf("\n");
@@ -1137,10 +1167,24 @@ KnownFigures MeasureKnownFlood(const Side& side, const KnownFlood& case_flood,
   const auto start = Clock::now();
   const auto next_from = std::make_shared<std::atomic<uint64_t>>(0);
   const auto next_name = std::make_shared<std::atomic<uint64_t>>(0);
+  // Each client's own count of logins, for own_logins: its address is asked for first.
+  const auto logins = std::make_shared<std::vector<int64_t>>(kFloodAddresses);
+  const auto account = [logins, &case_flood](int i) {
+    return static_cast<int>((i + 256 * (*logins)[static_cast<size_t>(i)]) %
+                            case_flood.own_accounts);
+  };
   Crowd flood(
       server.port(), kFloodAddresses,
-      [next_from, &case_flood](int) { return case_flood.from((*next_from)++); },
-      [next_name, &case_flood](int i) {
+      [next_from, &case_flood, account](int i) {
+        if (case_flood.own_logins) return case_flood.own_home(account(i));
+        return case_flood.from((*next_from)++);
+      },
+      [next_name, &case_flood, account, logins](int i) {
+        if (case_flood.own_logins) {
+          const int k = account(i);
+          ++(*logins)[static_cast<size_t>(i)];
+          return t::LoginPath(IntruderName(k), "secret");
+        }
         return t::LoginPath(case_flood.guessed((*next_name)++), "guess" + std::to_string(i));
       },
       true);
@@ -1828,6 +1872,189 @@ long RaiseFileLimit(const std::set<std::string>& cases) {
   return limit;
 }
 
+// --- signups24, signups48: registration floods over many networks ---------------------------
+
+// The flood registers fresh names from 256 /24s (127.12.N.H) or, behind the proxy, 4,096 /48s
+// (2001:db8:1000::/48 on), the next network for each attempt, for kSignupWarmUp; then 10 new
+// players register from networks of their own, one every 0.5 s, while it goes on.
+constexpr double kSignupWarmUp = 45;
+constexpr int kSignupPlayers = 10;
+constexpr int kSignup24s = 256;
+constexpr int kSignup48s = 4096;
+
+struct SignupFigures {
+  Arrivals players;
+  Tally flood;
+  int64_t accounts = -1, unused = -1, bytes = -1;  // the store once the server stopped
+  double cpu_s = 0, wall_s = 0;
+};
+
+std::string SignupFrom(bool v6, uint64_t n) {
+  if (v6) {
+    return Ipv6({0x2001, 0xdb8, static_cast<uint16_t>(0x1000 + n % kSignup48s),
+                 static_cast<uint16_t>(n / kSignup48s), 0, 0, 0, 1});
+  }
+  return "127.12." + std::to_string(n % kSignup24s) + "." +
+         std::to_string(n / kSignup24s % 250 + 1);
+}
+std::string SignupPlayerFrom(bool v6, int i) {
+  if (v6) return Ipv6({0x2001, 0xdb8, static_cast<uint16_t>(0x500 + i), 1, 0, 0, 0, 0x30});
+  return "127." + std::to_string(kNewcomerGroup) + "." + std::to_string(i) + ".30";
+}
+
+SignupFigures MeasureSignups(const Side& side, bool v6, const std::string& db) {
+  RemoveDatabase(db);
+  SignupFigures f;
+  {
+    Server server(side, db, kTrustingProxy);
+    if (server.port() == 0) return f;
+    const double cpu_start = server.CpuSeconds();
+    const auto start = Clock::now();
+    const auto next = std::make_shared<std::atomic<uint64_t>>(0);
+    const auto names = std::make_shared<std::atomic<uint64_t>>(0);
+    // Every attempt asks for the next network and a name of its own.
+    Crowd flood(
+        server.port(), kFloodAddresses, [v6, next](int) { return SignupFrom(v6, (*next)++); },
+        [names](int) { return t::LoginPath("Signup" + std::to_string((*names)++), "secret"); },
+        true);
+    SleepSeconds(kSignupWarmUp);
+    std::vector<t::Timed> joined(kSignupPlayers);
+    std::vector<std::thread> players;
+    for (int i = 0; i < kSignupPlayers; ++i) {
+      players.emplace_back([&, i] {
+        SleepSeconds(0.5 * i);
+        joined[static_cast<size_t>(i)] =
+            Ask(server.port(), t::LoginPath(NewbieName(i), "secret"), SignupPlayerFrom(v6, i));
+      });
+    }
+    for (std::thread& th : players) th.join();
+    f.flood = flood.Stop();
+    for (const t::Timed& e : joined) f.players.Add(e, "Welcome!|");
+    f.wall_s = Seconds(Clock::now() - start);
+    f.cpu_s = server.CpuSeconds() - cpu_start;
+    server.Stop();
+  }
+  sqlite3* handle = nullptr;
+  if (sqlite3_open(db.c_str(), &handle) == SQLITE_OK) {
+    const std::vector<std::string> count = Row(handle, "SELECT COUNT(*) FROM accounts");
+    const std::vector<std::string> unused =
+        Row(handle, "SELECT COUNT(*) FROM accounts WHERE passes < 2 AND created IS NOT NULL");
+    if (count.size() == 1) f.accounts = std::stoll(count[0]);
+    if (unused.size() == 1) f.unused = std::stoll(unused[0]);
+  }
+  sqlite3_close(handle);
+  f.bytes = static_cast<int64_t>(std::filesystem::file_size(db));
+  return f;
+}
+
+void PrintSignups(const SignupFigures& f) {
+  std::printf(
+      "new players %s | flood %.0f/s [%s] | store %lld accounts (%lld unused), %.1f MB |"
+      " cpu %.1f s over %.1f s\n",
+      f.players.Line().c_str(), f.flood.ms.size() / std::max(f.wall_s, 1e-9),
+      f.flood.Statuses().c_str(), static_cast<long long>(f.accounts),
+      static_cast<long long>(f.unused), static_cast<double>(f.bytes) / 1e6, f.cpu_s, f.wall_s);
+}
+
+void SummariseSignups(const std::vector<SignupFigures>& list) {
+  int in = 0, all = 0;
+  std::vector<double> ms, made, bytes, cpu;
+  for (const SignupFigures& f : list) {
+    in += f.players.in;
+    all += static_cast<int>(f.players.ms.size());
+    ms.insert(ms.end(), f.players.ms.begin(), f.players.ms.end());
+    made.push_back(static_cast<double>(f.flood.Count(200)));
+    bytes.push_back(static_cast<double>(f.bytes) / 1e6);
+    cpu.push_back(f.cpu_s);
+  }
+  std::printf(
+      "new players in %d of %d (median %.0f ms, worst %.0f ms); flood accounts made %.0f a"
+      " round; store %.1f MB; cpu %.1f s a round\n",
+      in, all, Median(ms), Percentile(ms, 100), Median(made), Median(bytes), Median(cpu));
+}
+
+// --- cost9: logins at about 0.6 s a hash under a wrong-password flood -------------------------
+
+// At --hash-cost 9, a flood from 256 clients: wrong passwords for the players' names, each client
+// from a /24 of its own (127.13.N.1), or registrations of fresh names, each from the next of
+// 4,096 /24s (127.48.0.1 to 127.63.255.1), which stand as well as any new player's; after 3 s,
+// 10 new players register from /24s of their own, one every 0.3 s: in within the game's 5 s,
+// refused at once, or never answered in time.
+const std::vector<std::string> kCost9 = {"--hash-cost", "9"};
+
+struct Cost9Figures {
+  Arrivals players;
+  int unanswered = 0;  // nothing within the game's 5 s
+  Tally flood;
+  double cpu_s = 0, wall_s = 0;
+};
+
+Cost9Figures MeasureCost9(const Side& side, bool signups, const std::string& seed,
+                          const std::string& db) {
+  CopyDatabase(seed, db);
+  Cost9Figures f;
+  Server server(side, db, kCost9);
+  if (server.port() == 0) return f;
+  const double cpu_start = server.CpuSeconds();
+  const auto start = Clock::now();
+  const auto next = std::make_shared<std::atomic<uint64_t>>(0);
+  Crowd flood(
+      server.port(), kFloodAddresses,
+      [signups, next](int i) {
+        if (!signups) return "127.13." + std::to_string(i) + ".1";
+        const uint64_t n = (*next)++;
+        return "127." + std::to_string(48 + n / 256 % 16) + "." + std::to_string(n % 256) + ".1";
+      },
+      [signups, next](int i) {
+        if (signups) return t::LoginPath("Crowd" + std::to_string((*next)++), "secret");
+        return t::LoginPath(PlayerName(i % kPlayers), "guess" + std::to_string(i));
+      },
+      true);
+  SleepSeconds(3);
+  std::vector<t::Timed> joined(kPlayers);
+  std::vector<std::thread> players;
+  for (int i = 0; i < kPlayers; ++i) {
+    players.emplace_back([&, i] {
+      SleepSeconds(0.3 * i);
+      joined[static_cast<size_t>(i)] =
+          Ask(server.port(), t::LoginPath(NewbieName(i), "secret"),
+              "127." + std::to_string(kNewcomerGroup) + "." + std::to_string(i) + ".40");
+    });
+  }
+  for (std::thread& th : players) th.join();
+  f.flood = flood.Stop();
+  for (const t::Timed& e : joined) {
+    f.players.Add(e, "Welcome!|");
+    if (StatusOf(e) == 0 || e.ms > static_cast<double>(t::kGameExchangeLimit.count())) {
+      ++f.unanswered;
+    }
+  }
+  f.wall_s = Seconds(Clock::now() - start);
+  f.cpu_s = server.CpuSeconds() - cpu_start;
+  return f;
+}
+
+void PrintCost9(const Cost9Figures& f) {
+  std::printf("new players %s, unanswered in 5 s: %d | flood %.0f/s [%s] | cpu %.1f s over %.1f s\n",
+              f.players.Line().c_str(), f.unanswered,
+              f.flood.ms.size() / std::max(f.wall_s, 1e-9), f.flood.Statuses().c_str(), f.cpu_s,
+              f.wall_s);
+}
+
+void SummariseCost9(const std::vector<Cost9Figures>& list) {
+  int in = 0, all = 0, unanswered = 0;
+  std::vector<double> cpu, wall;
+  for (const Cost9Figures& f : list) {
+    in += f.players.in;
+    all += static_cast<int>(f.players.ms.size());
+    unanswered += f.unanswered;
+    cpu.push_back(f.cpu_s);
+    wall.push_back(f.wall_s);
+  }
+  std::printf("new players in %d of %d, unanswered within 5 s %d; cpu %.1f s over %.1f s a round\n",
+              in, all, unanswered, Median(cpu), Median(wall));
+}
+
 std::set<std::string> ReadCases(const std::string& list) {
   std::set<std::string> cases;
   std::istringstream in(list);
@@ -1841,7 +2068,7 @@ int main(int argc, char** argv) {
   std::string before, after = KU_SCORE_SERVER_PROGRAM;
   std::string cases_text =
       "tables,hash,workers,flood,rotating,paced,remembered,returning,ipv6,own48,own24,name48,"
-      "name24,held,slow,uploads";
+      "name24,held,slow,uploads,signups24,signups48,cost9,spread";
   int rounds = 3, records = 2000000;
   double seconds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -1860,7 +2087,8 @@ int main(int argc, char** argv) {
         " [--seconds S] [--records N]\n"
         "                         [--cases tables,hash,workers,flood,rotating,paced,"
         "remembered,returning,ipv6,\n"
-        "                                  own48,own24,name48,name24,held,slow,uploads]\n");
+        "                                  own48,own24,name48,name24,held,slow,uploads,\n"
+        "                                  signups24,signups48,cost9,spread]\n");
     return 2;
   }
   const std::set<std::string> cases = ReadCases(cases_text);
@@ -2039,6 +2267,43 @@ int main(int argc, char** argv) {
         title, sides, rounds,
         [&](const Side& s) { return MeasureKnownFlood(s, flood, seeds[s.name], folder / "known"); },
         PrintKnownFlood, SummariseKnownFlood);
+  }
+  for (const bool v6 : {false, true}) {
+    if (!cases.count(v6 ? "signups48" : "signups24")) continue;
+    std::vector<Side> with_bound = sides;
+    with_bound.push_back({"after, bound 2000", after, {"--unused-accounts", "2000"}});
+    char title[512];
+    std::snprintf(title, sizeof title,
+                  "%s: registrations of fresh names from 256 clients over %s, the next network"
+                  " each time, for %.0f s; then 10 new players register from networks of their"
+                  " own, one every 0.5 s",
+                  v6 ? "signups48" : "signups24",
+                  v6 ? "4,096 IPv6 /48s behind the proxy" : "256 IPv4 /24s", kSignupWarmUp);
+    Rounds<SignupFigures>(
+        title, with_bound, rounds, [&](const Side& s) { return MeasureSignups(s, v6, db); },
+        PrintSignups, SummariseSignups);
+  }
+  if (cases.count("cost9")) {
+    std::map<std::string, std::string> seeds;
+    for (const Side& side : sides) {
+      seeds[side.name] = (folder / (side.name + "_cost9.db")).string();
+      if (!SeedPlayers(side, seeds[side.name], kSeededPlayers, {}, kCost9)) {
+        std::fprintf(stderr, "score_server_load: the players could not be registered on %s\n",
+                     side.name.c_str());
+      }
+    }
+    for (const bool signups : {false, true}) {
+      Rounds<Cost9Figures>(
+          signups ? "cost9: at --hash-cost 9, registrations of fresh names from 256 clients, each"
+                    " from the next of 4,096 /24s; 10 new players register from /24s of their"
+                    " own, one every 0.3 s"
+                  : "cost9: at --hash-cost 9, wrong-password logins for the players' names from"
+                    " 256 clients, each from a /24 of its own; 10 new players register from /24s"
+                    " of their own, one every 0.3 s",
+          sides, rounds,
+          [&](const Side& s) { return MeasureCost9(s, signups, seeds[s.name], db); },
+          PrintCost9, SummariseCost9);
+    }
   }
   if (cases.count("held")) {
     char title[512];

@@ -44,23 +44,39 @@ TEST(CredentialCacheDeathTest, TheLibrarysOwnStopIsExplainedFirst) {
 
 TEST(CredentialCacheTest, BoundedLeastRecentlyUsedFirstAndOnlyWholePairs) {
   CredentialCache cache(2);
-  EXPECT_FALSE(cache.Knows("Kestrel", "secret"));
-  cache.Remember("Kestrel", "secret");
-  cache.Remember("Merlin", "hunter22");
-  EXPECT_TRUE(cache.Knows("Kestrel", "secret"));  // now the most recently used
-  EXPECT_FALSE(cache.Knows("Kestrel", "Secret"));
-  EXPECT_FALSE(cache.Knows("Merlin", "secret"));
+  EXPECT_EQ(cache.Knows("Kestrel", "secret"), 0);
+  cache.Remember("Kestrel", "secret", 1);
+  cache.Remember("Merlin", "hunter22", 2);
+  EXPECT_EQ(cache.Knows("Kestrel", "secret"), 1);  // now the most recently used
+  EXPECT_EQ(cache.Knows("Kestrel", "Secret"), 0);
+  EXPECT_EQ(cache.Knows("Merlin", "secret"), 0);
   // The pair cannot be told apart from another split of the same bytes.
-  EXPECT_FALSE(cache.Knows("Kestrels", "ecret"));
-  cache.Remember("Hobby", "abcd");
+  EXPECT_EQ(cache.Knows("Kestrels", "ecret"), 0);
+  cache.Remember("Hobby", "abcd", 3);
   EXPECT_EQ(cache.size(), 2u);
-  EXPECT_TRUE(cache.Knows("Kestrel", "secret"));
-  EXPECT_TRUE(cache.Knows("Hobby", "abcd"));
-  EXPECT_FALSE(cache.Knows("Merlin", "hunter22"));
+  EXPECT_EQ(cache.Knows("Kestrel", "secret"), 1);
+  EXPECT_EQ(cache.Knows("Hobby", "abcd"), 3);
+  EXPECT_EQ(cache.Knows("Merlin", "hunter22"), 0);
   // Two caches have keys of their own, yet each knows what it was told.
   CredentialCache other(2);
-  other.Remember("Kestrel", "secret");
-  EXPECT_TRUE(other.Knows("Kestrel", "secret"));
+  other.Remember("Kestrel", "secret", 1);
+  EXPECT_EQ(other.Knows("Kestrel", "secret"), 1);
+}
+
+// What is remembered answers for its account alone: a forgotten account's entry goes with it,
+// and the same name and password remembered for an account made anew answer for that one.
+TEST(CredentialCacheTest, AForgottenAccountIsForgottenWhole) {
+  CredentialCache cache(8);
+  cache.Remember("Kestrel", "secret", 1);
+  cache.Remember("Merlin", "hunter22", 2);
+  cache.Forget({1, 99});
+  EXPECT_EQ(cache.Knows("Kestrel", "secret"), 0);
+  EXPECT_EQ(cache.Knows("Merlin", "hunter22"), 2);
+  cache.Remember("Kestrel", "secret", 5);
+  EXPECT_EQ(cache.Knows("Kestrel", "secret"), 5);
+  cache.Forget({1});
+  EXPECT_EQ(cache.Knows("Kestrel", "secret"), 5);
+  EXPECT_EQ(cache.size(), 2u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The networks' key file beside the database: what is at its path and is no regular file (a
-// FIFO, a folder) is refused at the start without waiting on it, and a key others could read is
+// FIFO, a folder, a symbolic link) is refused at the start without waiting on it, and a key others could read is
 // made its owner's alone with a line saying so.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -41,6 +41,12 @@ TEST(NetworkKeyTest, WhatIsNoRegularFileIsRefusedWithoutWaitingOnIt) {
   } cases[] = {
       {"a FIFO", [](const char* path) { return mkfifo(path, 0600); }},
       {"a folder", [](const char* path) { return mkdir(path, 0700); }},
+      // Even one to a good key: the server's user may be able to read files it must not use.
+      {"a symbolic link", [](const char* path) {
+         const std::string target = std::string(path) + ".target";
+         std::ofstream(target) << std::string(KnownNetworks::kKeyBytes, 'k');
+         return symlink(target.c_str(), path);
+       }},
   };
   for (const auto& c : cases) {
     const std::string db = folder.path() + "/" + c.what[2] + ".db";
@@ -64,22 +70,25 @@ TEST(NetworkKeyTest, WhatIsNoRegularFileIsRefusedWithoutWaitingOnIt) {
   }
 }
 
+// Whoever besides the owner could read or write it, the group or everyone.
 TEST(NetworkKeyTest, AKeyOthersCouldReadIsMadeTheOwnersAloneAndTheLogSaysSo) {
   const test::TempFolder folder;
-  const std::string db = folder.path() + "/k.db";
-  const std::string key = db + ".networks-key";
-  std::ofstream(key) << std::string(KnownNetworks::kKeyBytes, 'k');
-  ASSERT_EQ(chmod(key.c_str(), 0644), 0);
-  std::vector<std::string> lines;
-  ScoreServer server;
-  server.SetLog([&lines](const std::string& line) { lines.push_back(line); });
-  std::string error;
-  ASSERT_TRUE(server.Open(db, &error)) << error;
-  struct stat s {};
-  ASSERT_EQ(stat(key.c_str(), &s), 0);
-  EXPECT_EQ(s.st_mode & 0777, 0600u);
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       key + " was open to others (mode 0644): made readable by its owner only"}));
+  for (const char* mode : {"0644", "0640", "0660", "0604", "0602"}) {
+    const std::string db = folder.path() + "/k" + mode + ".db";
+    const std::string key = db + ".networks-key";
+    std::ofstream(key) << std::string(KnownNetworks::kKeyBytes, 'k');
+    ASSERT_EQ(chmod(key.c_str(), static_cast<mode_t>(std::stoi(mode, nullptr, 8))), 0);
+    std::vector<std::string> lines;
+    ScoreServer server;
+    server.SetLog([&lines](const std::string& line) { lines.push_back(line); });
+    std::string error;
+    ASSERT_TRUE(server.Open(db, &error)) << error;
+    struct stat s {};
+    ASSERT_EQ(stat(key.c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 0777, 0600u) << mode;
+    EXPECT_EQ(lines, (std::vector<std::string>{key + " was open to others (mode " + mode +
+                                               "): made readable by its owner only"}));
+  }
 }
 
 }  // namespace

@@ -372,54 +372,94 @@ TEST_F(QueueStandingTest, TheSlash64sOfOneSiteStandAsOne) {
 
 // The workers kept from failing jobs count a job as failing by what its groups are marked
 // since it was queued, not by its ticket alone: a network marked after its jobs queued still
-// leaves the fourth of four workers to a player.
+// leaves the fourth of four workers to a player, whether those jobs stood as newcomers' or as
+// returning players'.
 TEST(QueueKeptWorkerTest, JobsMarkedFailingAfterTheyQueuedStayOffTheKeptWorker) {
-  WorkerPool pool(4, 16);
-  ASSERT_TRUE(pool.ok());
-  std::promise<void> release_busy, release_flood;
-  std::shared_future<void> busy_released = release_busy.get_future().share();
-  std::shared_future<void> flood_released = release_flood.get_future().share();
-  std::atomic<int> busy{0}, flood{0};
-  for (uint64_t i = 1; i <= 4; ++i) {
-    ASSERT_TRUE(pool.TrySubmit(i, {"10.9." + std::to_string(i) + ".1"}, [&busy, busy_released] {
-      ++busy;
-      busy_released.wait();
-      return std::string("busy");
-    }));
-  }
-  const auto await = [](const std::atomic<int>& count, int want) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (count < want && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (const bool returning : {false, true}) {
+    SCOPED_TRACE(returning ? "returning" : "newcomers");
+    WorkerPool pool(4, 16);
+    ASSERT_TRUE(pool.ok());
+    std::promise<void> release_busy, release_flood;
+    std::shared_future<void> busy_released = release_busy.get_future().share();
+    std::shared_future<void> flood_released = release_flood.get_future().share();
+    std::atomic<int> busy{0}, flood{0};
+    for (uint64_t i = 1; i <= 4; ++i) {
+      ASSERT_TRUE(pool.TrySubmit(i, {"10.9." + std::to_string(i) + ".1"}, [&busy, busy_released] {
+        ++busy;
+        busy_released.wait();
+        return std::string("busy");
+      }));
     }
-    return count >= want;
-  };
-  ASSERT_TRUE(await(busy, 4));
-  // Queued as players, then their network is known to fail.
-  for (uint64_t i = 5; i <= 8; ++i) {
-    ASSERT_TRUE(pool.TrySubmit(i, {"10.1.0." + std::to_string(i)}, [&flood, flood_released] {
-      ++flood;
-      flood_released.wait();
-      return std::string("flood");
-    }));
+    const auto await = [](const std::atomic<int>& count, int want) {
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (count < want && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      return count >= want;
+    };
+    ASSERT_TRUE(await(busy, 4));
+    // Queued as players, then their network is known to fail.
+    for (uint64_t i = 5; i <= 8; ++i) {
+      const WorkerPool::Ticket ticket{.address = "10.1.0." + std::to_string(i),
+                                      .returning = returning};
+      ASSERT_TRUE(pool.TrySubmit(i, ticket, [&flood, flood_released] {
+        ++flood;
+        flood_released.wait();
+        return std::string("flood");
+      }));
+    }
+    ASSERT_TRUE(
+        pool.TrySubmit(9, {"10.1.0.9", false, true}, [] { return std::string("marking"); }));
+    release_busy.set_value();
+    ASSERT_TRUE(await(flood, 3));
+    // Time for a fourth worker to take a flood job, were it allowed to.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(flood, 3) << "every worker runs the flood";
+    ASSERT_TRUE(pool.TrySubmit(10, {"10.2.0.1"}, [] { return std::string("player"); }));
+    std::vector<WorkerPool::Done> done;
+    while (done.empty() || done.back().reply != "player") {
+      const std::vector<WorkerPool::Done> more = Collect(pool, 1);
+      if (more.empty()) break;
+      done.insert(done.end(), more.begin(), more.end());
+    }
+    ASSERT_FALSE(done.empty());
+    EXPECT_EQ(done.back().reply, "player") << "the player's job did not run beside the flood";
+    release_flood.set_value();
+    Collect(pool, 5);
   }
-  ASSERT_TRUE(pool.TrySubmit(9, {"10.1.0.9", false, true}, [] { return std::string("marking"); }));
-  release_busy.set_value();
-  ASSERT_TRUE(await(flood, 3));
-  // Time for a fourth worker to take a flood job, were it allowed to.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(flood, 3) << "every worker runs the flood";
-  ASSERT_TRUE(pool.TrySubmit(10, {"10.2.0.1"}, [] { return std::string("player"); }));
-  std::vector<WorkerPool::Done> done;
-  while (done.empty() || done.back().reply != "player") {
-    const std::vector<WorkerPool::Done> more = Collect(pool, 1);
-    if (more.empty()) break;
-    done.insert(done.end(), more.begin(), more.end());
+}
+
+// The returning players' share of the room counts the jobs waiting now, not those of the
+// server's life: after more of them than the share have passed one at a time, a returning job
+// queued behind a newcomer's still runs first.
+TEST(QueueReturningRoomTest, TheShareCountsOnlyTheJobsWaitingNow) {
+  WorkerPool pool(1, 8);
+  ASSERT_TRUE(pool.ok());
+  for (uint64_t i = 1; i <= 12; ++i) {
+    ASSERT_TRUE(pool.TrySubmit(i, {.address = "10.1.0.1", .returning = true},
+                               [] { return std::string("passed"); }));
+    ASSERT_EQ(Collect(pool, 1).size(), 1u);
   }
-  ASSERT_FALSE(done.empty());
-  EXPECT_EQ(done.back().reply, "player") << "the player's job did not run beside the flood";
-  release_flood.set_value();
-  Collect(pool, 5);
+  // One more through a cancel, the other way a job leaves the queue unrun.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> running;
+  ASSERT_TRUE(pool.TrySubmit(20, {"10.9.0.1"}, [released, &running] {
+    running.set_value();
+    released.wait();
+    return std::string("blocker");
+  }));
+  running.get_future().wait();
+  ASSERT_TRUE(pool.TrySubmit(21, {.address = "10.1.0.1", .returning = true},
+                             [] { return std::string("cancelled"); }));
+  ASSERT_TRUE(pool.Cancel(21));
+  ASSERT_TRUE(pool.TrySubmit(22, {"10.2.0.1"}, [] { return std::string("newcomer"); }));
+  ASSERT_TRUE(pool.TrySubmit(23, {.address = "10.3.0.1", .returning = true},
+                             [] { return std::string("returning"); }));
+  release.set_value();
+  std::vector<std::string> replies;
+  for (const WorkerPool::Done& d : Collect(pool, 3)) replies.push_back(d.reply);
+  EXPECT_EQ(replies, (std::vector<std::string>{"blocker", "returning", "newcomer"}));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// The registration of new accounts: the room of its limits goes back whenever no account is
-// made, a server-wide limit bounds what fresh networks can make together, and accounts nobody
-// used are forgotten after a day while every account that was used, and every older one, stays.
+// The registration of new accounts: its limits refuse before any job and charge no other limit,
+// their room goes back whenever no account is made, no limit of the whole server refuses anyone,
+// and accounts nobody used are forgotten (past a bound, the oldest in a batch; after a day in
+// any case) whole, while every account that was used, and every older one, stays.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -64,11 +66,11 @@ class RegistrationTest : public ::testing::Test {
 };
 
 // A registration that makes no account keeps none of the room: with one account an hour per
-// address, per network and for the server, a write refused while another connection holds the database's write
+// address and per network, a write refused while another connection holds the database's write
 // lock leaves the room for the next try.
 TEST_F(RegistrationTest, ARegistrationThatMakesNoAccountGivesItsRoomBack) {
   ClientLimits limits = NoClientLimits();
-  limits.registrations = limits.network_registrations = limits.server_registrations = 1;
+  limits.registrations = limits.network_registrations = 1;
   server_.SetLimits(limits);
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(db_.c_str(), &other), SQLITE_OK);
@@ -81,20 +83,111 @@ TEST_F(RegistrationTest, ARegistrationThatMakesNoAccountGivesItsRoomBack) {
   EXPECT_FALSE(Welcomed(Login("Wren", "10.0.0.1")));
 }
 
-// Fresh networks are never refused by a per-network limit; the server's limit refuses them all
-// together once its room is used, with a wait the client can read, and each refusal costs no
-// hash and leaves the other limits' room alone.
-TEST_F(RegistrationTest, RegistrationsFromFreshNetworksShareTheServersRoom) {
+// A registration over its address's or its network's limit is refused as the request is routed,
+// to be sent after the refusal's pause, with no job for a worker or the database; it takes
+// nothing from the other limit, and a login of an account that exists, from the same network,
+// still gets its check. Fresh networks are never refused, however many come: there is no limit
+// of the whole server.
+TEST_F(RegistrationTest, RegistrationsOverTheirLimitsAreRefusedBeforeAnyJob) {
   ClientLimits limits = NoClientLimits();
-  limits.registrations = limits.network_registrations = 1;
-  limits.server_registrations = 2;
+  limits.registrations = 1;
+  limits.network_registrations = 2;
   server_.SetLimits(limits);
-  EXPECT_TRUE(Welcomed(Login("Kestrel", "2001:db8:1::1")));
-  EXPECT_TRUE(Welcomed(Login("Wren", "2001:db8:2::1")));
-  const std::string refused = Login("Heron", "2001:db8:3::1");
-  EXPECT_EQ(StatusOf(refused), 503) << refused;
-  EXPECT_NE(refused.find("Retry-After: "), std::string::npos) << refused;
-  EXPECT_EQ(Accounts(db_), (std::vector<std::string>{"Kestrel", "Wren"}));
+  const struct {
+    const char* name;
+    const char* peer;
+    int status;  // 0: a job, to run
+  } steps[] = {
+      {"Kestrel", "10.0.0.1", 0},
+      {"Wren", "10.0.0.1", 429},   // the address's one account is made
+      {"Heron", "10.0.0.2", 0},    // its network still had room for one more
+      {"Robin", "10.0.0.3", 429},  // now the network has none
+      {"Kestrel", "10.0.0.3", 0},  // a login, from the same network
+      {"Finch", "10.0.1.1", 0},
+  };
+  for (const auto& step : steps) {
+    Routed routed = server_.Route(GameRequest(LoginPath(step.name, "secret")), step.peer);
+    if (step.status == 0) {
+      ASSERT_TRUE(routed.job) << step.name << " from " << step.peer << ": " << routed.reply;
+      EXPECT_EQ(BodyOf(routed.job()).rfind(step.name[0] == 'K' && step.peer[7] == '3'
+                                               ? "Password Correct|" : "Welcome!|", 0),
+                0u) << step.name;
+      continue;
+    }
+    EXPECT_FALSE(routed.job) << step.name;
+    EXPECT_TRUE(routed.refusal) << step.name;
+    EXPECT_EQ(StatusOf(routed.reply), step.status) << step.name;
+    EXPECT_NE(routed.reply.find("Retry-After: "), std::string::npos) << routed.reply;
+  }
+  for (int site = 1; site <= 40; ++site) {
+    const std::string peer = "2001:db8:" + std::to_string(site) + "::1";
+    ASSERT_TRUE(Welcomed(Login("Site" + std::to_string(site), peer))) << peer;
+  }
+}
+
+// Past the bound of unused accounts, making one forgets the oldest unused ones, a tenth of the
+// bound at once, so the next registrations forget none; the accounts that were used (one logged
+// in again, one stored a record), though older, stay.
+TEST_F(RegistrationTest, PastTheBoundTheOldestUnusedAccountsGoInABatch) {
+  ClientLimits limits = NoClientLimits();
+  limits.unused_accounts = 20;
+  server_.SetLimits(limits);
+  ASSERT_TRUE(Welcomed(Login("Again", "10.0.0.1")));
+  ASSERT_TRUE(Welcomed(Login("Scorer", "10.0.0.1")));
+  ASSERT_EQ(BodyOf(Login("Again", "10.0.0.1")).rfind("Password Correct|", 0), 0u);
+  ASSERT_EQ(BodyOf(server_.Answer(
+                GameRequest(UploadPath("Scorer", "secret", test::LocalRecord(70, "Sco"))),
+                "10.0.0.1")),
+            "Score received");
+  std::vector<std::string> expected = {"Again", "Scorer"};
+  for (int i = 10; i < 30; ++i) {
+    const std::string name = "Unused" + std::to_string(i);
+    ASSERT_TRUE(Welcomed(Login(name, "10.0.1.1")));
+    expected.push_back(name);
+  }
+  EXPECT_EQ(Accounts(db_).size(), 22u);
+  ASSERT_TRUE(Welcomed(Login("Next1", "10.0.2.1")));
+  expected.erase(expected.begin() + 2, expected.begin() + 4);
+  expected.push_back("Next1");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Accounts(db_), expected);
+  ASSERT_TRUE(Welcomed(Login("Next2", "10.0.2.1")));
+  expected.push_back("Next2");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Accounts(db_), expected);
+}
+
+// A forgotten account answers for nothing: its remembered password neither logs in nor stores
+// an upload anywhere. While its name is free, the next login makes it anew; once someone else
+// has made it, the old password is refused and stores nothing in the new owner's account.
+TEST_F(RegistrationTest, AForgottenAccountNoLongerAnswersForItself) {
+  ClientLimits limits = NoClientLimits();
+  limits.unused_accounts = 2;
+  server_.SetLimits(limits);
+  const auto push_out = [this](const std::string& tag) {
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(Welcomed(Login(tag + std::to_string(i), "10.0.9.1", "other")));
+    }
+    const std::vector<std::string> left = Accounts(db_);
+    ASSERT_EQ(std::count(left.begin(), left.end(), "Alice"), 0);
+  };
+  const auto upload = [this](const std::string& password) {
+    return server_.Answer(
+        GameRequest(UploadPath("Alice", password, test::LocalRecord(123456, "Alice"))),
+        "10.0.0.1");
+  };
+  ASSERT_TRUE(Welcomed(Login("Alice", "10.0.0.1")));
+  push_out("Flood");
+  EXPECT_EQ(StatusOf(upload("secret")), 403);
+  EXPECT_TRUE(Welcomed(Login("Alice", "10.0.0.1")));
+  push_out("More");
+  ASSERT_TRUE(Welcomed(Login("Alice", "10.0.5.1", "mallory")));
+  EXPECT_EQ(StatusOf(Login("Alice", "10.0.0.1")), 403);
+  EXPECT_EQ(StatusOf(upload("secret")), 403);
+  EXPECT_EQ(BodyOf(server_.Answer(GameRequest(test::TablePath("0")), "10.0.0.1"))
+                .find("123456"),
+            std::string::npos);
+  EXPECT_EQ(BodyOf(Login("Alice", "10.0.5.1", "mallory")).rfind("Password Correct|", 0), 0u);
 }
 
 // An account made a day ago that nobody used since is forgotten at a later registration, with

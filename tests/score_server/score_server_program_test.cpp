@@ -355,12 +355,19 @@ TEST(ScoreServerProgramTest, CommandLine) {
   {
     // Proxies of either family, in any way of writing them, are named as the server compares
     // them with its clients.
+    // The limit of the whole server that earlier builds had is read, ignored and told of, so
+    // that a start script naming it still starts the server.
     ServerProcess server({"--port", "0", "--db", db, "--trusted-proxy", "0:0::1",
-                          "--trusted-proxy", "127.0.0.1", "--trusted-proxy", "::FFFF:10.0.0.1"});
+                          "--trusted-proxy", "127.0.0.1", "--trusted-proxy", "::FFFF:10.0.0.1",
+                          "--server-registrations", "1000", "--unused-accounts", "500"});
     ASSERT_NE(server.ListeningPort(), 0);
     EXPECT_EQ(server.Stop(SIGTERM), 0);
     const std::string log = server.ReadErrors();
-    EXPECT_NE(log.find("; X-Forwarded-For trusted from ::1, 127.0.0.1, 10.0.0.1\n"),
+    EXPECT_NE(log.find("; unused accounts kept: 500; X-Forwarded-For trusted from ::1, 127.0.0.1,"
+                       " 10.0.0.1\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("--server-registrations is no longer used and is ignored"),
               std::string::npos)
         << log;
   }
@@ -380,6 +387,8 @@ TEST(ScoreServerProgramTest, CommandLine) {
       {{"--workers", "0"}, 2},
       {{"--connections", "0"}, 2},
       {{"--logins", "x"}, 2},
+      {{"--unused-accounts", "12345678"}, 2},
+      {{"--server-registrations", "x"}, 2},
       {{"--trusted-proxy", "localhost"}, 2},
       {{"--trusted-proxy", "[::1]"}, 2},
       {{"--address", "[::1]", "--port", "0", "--db", db}, 1},

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,33 +28,40 @@ std::vector<std::string> Tags(const std::vector<BestRecord>& records) {
   return tags;
 }
 
+// The id each account was made with.
+int64_t Made(ScoreStore& store, const std::string& name, int64_t created = 0) {
+  int64_t id = 0;
+  EXPECT_EQ(store.AddAccount(name, "$y$hash", created, &id), StoreResult::Done) << name;
+  return id;
+}
+
 TEST(ScoreStoreTest, KeepsOneBestPerPlayerAndTable) {
   ScoreStore store;
   std::string error;
   ASSERT_TRUE(store.Open(":memory:", &error)) << error;
-  for (const char* name : {"Kestrel", "Merlin", "Hobby"}) {
-    ASSERT_EQ(store.AddAccount(name, "$y$hash"), StoreResult::Done);
-  }
+  const int64_t kestrel = Made(store, "Kestrel"), merlin = Made(store, "Merlin"),
+                hobby = Made(store, "Hobby");
   EXPECT_EQ(store.AddAccount("Kestrel", "$y$other"), StoreResult::Unchanged);
 
-  EXPECT_EQ(store.KeepBest("Kestrel", 0, Record(500, "k500")), StoreResult::Done);
-  EXPECT_EQ(store.KeepBest("Kestrel", 0, Record(400, "k400")), StoreResult::Unchanged);
-  EXPECT_EQ(store.KeepBest("Kestrel", 0, Record(500, "k500b")), StoreResult::Unchanged);
-  EXPECT_EQ(store.KeepBest("Merlin", 0, Record(700, "m700")), StoreResult::Done);
-  EXPECT_EQ(store.KeepBest("Hobby", 0, Record(500, "h500")), StoreResult::Done);
-  EXPECT_EQ(store.KeepBest("Kestrel", 1100, Record(90, "k90")), StoreResult::Done);
-  EXPECT_EQ(store.KeepBest("Nobody", 0, Record(999, "x")), StoreResult::Unchanged);
+  EXPECT_EQ(store.KeepBest(kestrel, 0, Record(500, "k500")), StoreResult::Done);
+  EXPECT_EQ(store.KeepBest(kestrel, 0, Record(400, "k400")), StoreResult::Unchanged);
+  EXPECT_EQ(store.KeepBest(kestrel, 0, Record(500, "k500b")), StoreResult::Unchanged);
+  EXPECT_EQ(store.KeepBest(merlin, 0, Record(700, "m700")), StoreResult::Done);
+  EXPECT_EQ(store.KeepBest(hobby, 0, Record(500, "h500")), StoreResult::Done);
+  EXPECT_EQ(store.KeepBest(kestrel, 1100, Record(90, "k90")), StoreResult::Done);
+  // No account, no record: told apart from a best that stays higher.
+  EXPECT_EQ(store.KeepBest(hobby + 1, 0, Record(999, "x")), StoreResult::NoAccount);
   // Highest first; of two equal scores the one that arrived first stands higher.
   EXPECT_EQ(Tags(store.Table(0, 30)), (std::vector<std::string>{"m700", "k500", "h500"}));
   EXPECT_EQ(Tags(store.Table(1100, 30)), (std::vector<std::string>{"k90"}));
   EXPECT_TRUE(store.Table(5, 30).empty());
-  EXPECT_EQ(store.KeepBest("Merlin", -98, Record(3, "m3")), StoreResult::Done);
+  EXPECT_EQ(store.KeepBest(merlin, -98, Record(3, "m3")), StoreResult::Done);
   bool failed = true;
   EXPECT_EQ(store.TableIds(&failed), (std::vector<int>{-98, 0, 1100}));
   EXPECT_FALSE(failed);
 
   // A better score replaces the player's record and takes its place by score.
-  EXPECT_EQ(store.KeepBest("Hobby", 0, Record(800, "h800")), StoreResult::Done);
+  EXPECT_EQ(store.KeepBest(hobby, 0, Record(800, "h800")), StoreResult::Done);
   EXPECT_EQ(Tags(store.Table(0, 30)), (std::vector<std::string>{"h800", "m700", "k500"}));
   EXPECT_EQ(Tags(store.Table(0, 2)), (std::vector<std::string>{"h800", "m700"}));
 }
@@ -65,21 +73,33 @@ TEST(ScoreStoreTest, ForgetsOnlyAccountsNobodyUsed) {
   ScoreStore store;
   std::string error;
   ASSERT_TRUE(store.Open(":memory:", &error)) << error;
+  std::map<std::string, int64_t> ids;
   for (const char* name : {"Older", "Unused", "Scored", "Passed"}) {
-    ASSERT_EQ(store.AddAccount(name, "$y$hash", name[0] == 'O' ? 5 : 10), StoreResult::Done);
-    ASSERT_EQ(store.KeepNetwork(name, std::string("net-") + name, 8, nullptr), StoreResult::Done);
+    ids[name] = Made(store, name, name[0] == 'O' ? 5 : 10);
+    // The network it was made from: no use yet.
+    ASSERT_EQ(store.KeepNetwork(ids[name], std::string("net-") + name, 8, nullptr, false),
+              StoreResult::Done);
   }
-  ASSERT_EQ(store.AddAccount("Young", "$y$hash", 200), StoreResult::Done);
-  ASSERT_EQ(store.AddAccount("Seeded", "$y$hash"), StoreResult::Done);
-  ASSERT_EQ(store.KeepBest("Scored", 0, Record(70, "s70")), StoreResult::Done);
-  ASSERT_EQ(store.KeepNetwork("Passed", "net-Passed-2", 8, nullptr), StoreResult::Done);
+  const int64_t young = Made(store, "Young", 200);
+  Made(store, "Seeded");
+  EXPECT_EQ(store.CountUnused(), 5);
+  ASSERT_EQ(store.KeepBest(ids["Scored"], 0, Record(70, "s70")), StoreResult::Done);
+  ASSERT_EQ(store.KeepNetwork(ids["Passed"], "net-Passed-2", 8, nullptr), StoreResult::Done);
+  EXPECT_EQ(store.CountUnused(), 3);
 
-  std::vector<std::string> networks;
-  EXPECT_EQ(store.ForgetUnused(100, 1, &networks), 1);
-  EXPECT_EQ(networks, (std::vector<std::string>{"net-Older"}));
-  EXPECT_EQ(store.ForgetUnused(100, 8, &networks), 1);
-  EXPECT_EQ(networks, (std::vector<std::string>{"net-Unused"}));
-  EXPECT_EQ(store.ForgetUnused(100, 8, &networks), 0);
+  // The chosen ones are named before they go; what went is told whole.
+  std::vector<int64_t> told;
+  const auto tell = [&told](const std::vector<int64_t>& accounts) { told = accounts; };
+  Forgotten gone;
+  EXPECT_EQ(store.ForgetUnused(100, 1, tell, &gone), 1);
+  EXPECT_EQ(told, (std::vector<int64_t>{ids["Older"]}));
+  EXPECT_EQ(gone.accounts, told);
+  EXPECT_EQ(gone.names, (std::vector<std::string>{"Older"}));
+  EXPECT_EQ(gone.networks, (std::vector<std::string>{"net-Older"}));
+  gone = Forgotten();
+  EXPECT_EQ(store.ForgetUnused(100, 8, tell, &gone), 1);
+  EXPECT_EQ(gone.networks, (std::vector<std::string>{"net-Unused"}));
+  EXPECT_EQ(store.ForgetUnused(100, 8, tell, &gone), 0);
   std::string hash;
   for (const char* kept : {"Scored", "Passed", "Young", "Seeded"}) {
     EXPECT_TRUE(store.FindAccount(kept, &hash)) << kept;
@@ -87,6 +107,11 @@ TEST(ScoreStoreTest, ForgetsOnlyAccountsNobodyUsed) {
   EXPECT_FALSE(store.FindAccount("Unused", &hash));
   bool failed = true;
   EXPECT_EQ(store.KnownNetworks(&failed).size(), 3u);
+  // A forgotten account's id is never given again: a cache holding it cannot answer for the
+  // next account, even when the latest one went.
+  EXPECT_EQ(store.ForgetUnused(1000, 8, nullptr, nullptr), 1);
+  EXPECT_FALSE(store.FindAccount("Young", &hash));
+  EXPECT_GT(Made(store, "Young", 300), young);
 }
 
 // A player's networks: kept once each, the least recently passed dropped beyond the bound and
@@ -95,20 +120,19 @@ TEST(ScoreStoreTest, KeepsEachPlayersLatestNetworks) {
   ScoreStore store;
   std::string error;
   ASSERT_TRUE(store.Open(":memory:", &error)) << error;
-  ASSERT_EQ(store.AddAccount("Kestrel", "$y$hash"), StoreResult::Done);
-  ASSERT_EQ(store.AddAccount("Merlin", "$y$hash"), StoreResult::Done);
+  const int64_t kestrel = Made(store, "Kestrel"), merlin = Made(store, "Merlin");
   std::vector<std::string> dropped;
   // Bytes of every value, a zero among them: keyed hashes are binary.
   const std::string a("a\0\xff", 3), b = "b", c = "c";
-  EXPECT_EQ(store.KeepNetwork("Kestrel", a, 2, &dropped), StoreResult::Done);
-  EXPECT_EQ(store.KeepNetwork("Kestrel", b, 2, &dropped), StoreResult::Done);
-  EXPECT_EQ(store.KeepNetwork("Merlin", c, 2, &dropped), StoreResult::Done);
+  EXPECT_EQ(store.KeepNetwork(kestrel, a, 2, &dropped), StoreResult::Done);
+  EXPECT_EQ(store.KeepNetwork(kestrel, b, 2, &dropped), StoreResult::Done);
+  EXPECT_EQ(store.KeepNetwork(merlin, c, 2, &dropped), StoreResult::Done);
   EXPECT_TRUE(dropped.empty());
   // Passing from a again makes b the least recent.
-  EXPECT_EQ(store.KeepNetwork("Kestrel", a, 2, &dropped), StoreResult::Done);
-  EXPECT_EQ(store.KeepNetwork("Kestrel", c, 2, &dropped), StoreResult::Done);
+  EXPECT_EQ(store.KeepNetwork(kestrel, a, 2, &dropped), StoreResult::Done);
+  EXPECT_EQ(store.KeepNetwork(kestrel, c, 2, &dropped), StoreResult::Done);
   EXPECT_EQ(dropped, (std::vector<std::string>{b}));
-  EXPECT_EQ(store.KeepNetwork("Nobody", a, 2, &dropped), StoreResult::Unchanged);
+  EXPECT_EQ(store.KeepNetwork(merlin + 1, a, 2, &dropped), StoreResult::NoAccount);
   bool failed = true;
   std::vector<std::string> known = store.KnownNetworks(&failed);
   EXPECT_FALSE(failed);
@@ -124,23 +148,22 @@ TEST(ScoreStoreTest, AReopenedFileKeepsAccountsAndBestsAndQuotesStayData) {
     ScoreStore store;
     std::string error;
     ASSERT_TRUE(store.Open(path, &error)) << error;
-    ASSERT_EQ(store.AddAccount(odd, "$y$hash1"), StoreResult::Done);
-    ASSERT_EQ(store.KeepBest(odd, 7, Record(321, "it's \"quoted\"")), StoreResult::Done);
+    ASSERT_EQ(store.KeepBest(Made(store, odd), 7, Record(321, "it's \"quoted\"")),
+              StoreResult::Done);
   }
   ScoreStore store;
   std::string error;
   ASSERT_TRUE(store.Open(path, &error)) << error;
   std::string hash;
   ASSERT_TRUE(store.FindAccount(odd, &hash));
-  EXPECT_EQ(hash, "$y$hash1");
+  EXPECT_EQ(hash, "$y$hash");
   EXPECT_FALSE(store.FindAccount("Rob", &hash));
   ASSERT_EQ(store.Table(7, 30).size(), 1u);
   EXPECT_EQ(store.Table(7, 30)[0].values_line, "it's \"quoted\"");
   EXPECT_EQ(store.Table(7, 30)[0].score, 321);
   // The arrival order goes on from the records already in the file: an equal score arriving now
   // stands below the one stored before the reopen.
-  ASSERT_EQ(store.AddAccount("Later", "$y$hash2"), StoreResult::Done);
-  ASSERT_EQ(store.KeepBest("Later", 7, Record(321, "later")), StoreResult::Done);
+  ASSERT_EQ(store.KeepBest(Made(store, "Later"), 7, Record(321, "later")), StoreResult::Done);
   EXPECT_EQ(Tags(store.Table(7, 30)), (std::vector<std::string>{"it's \"quoted\"", "later"}));
 }
 

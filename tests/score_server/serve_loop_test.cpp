@@ -301,12 +301,16 @@ TEST_F(ServeLoopTest, AClientGoneWhileItsHashIsQueuedEndsAtOnceAndItsJobNeverRun
 }
 
 TEST_F(ServeLoopTest, WhenSlotsRunShortTheOldestUnfinishedHeadsAreClosedFirst) {
-  limits_.max_connections = 3;
+  limits_.max_connections = 4;
   Start();
-  // Accepted in the order they connect, however many arrive before the loop looks; each
-  // newcomer takes the slot of the oldest head still unfinished.
+  // Accepted in the order they connect; once a request behind them is routed, the loop has
+  // looked at the first two, which then had their chance to send a head.
   std::vector<int> slow;
-  for (int i = 0; i < 4; ++i) slow.push_back(Sent(port(), "GET /"));
+  for (int i = 0; i < 2; ++i) slow.push_back(Sent(port(), "GET /"));
+  const int held = Sent(port(), Head("/hold"));
+  gate_.AwaitWaiting(1);
+  // Each newcomer takes the slot of the oldest head still unfinished.
+  for (int i = 0; i < 2; ++i) slow.push_back(Sent(port(), "GET /"));
   const test::Exchanged fresh = ReadToClose(Sent(port(), Head("/table")));
   EXPECT_EQ(StatusOf(fresh.reply), 200);
   EXPECT_TRUE(fresh.clean_close);
@@ -316,6 +320,34 @@ TEST_F(ServeLoopTest, WhenSlotsRunShortTheOldestUnfinishedHeadsAreClosedFirst) {
   // Two closes, one line: a flood of them must not flood the log.
   EXPECT_EQ(Logged("closing the oldest").size(), 1u);
   for (const int fd : slow) close(fd);
+  gate_.Open();
+  EXPECT_EQ(BodyOf(ReadToClose(held).reply), "held");
+}
+
+// A connection accepted in the same turn as the newcomer that needs its slot has had no time to
+// send its request: it is not closed for the newcomer, who is told the server is busy instead.
+// The two connect while the loop is held, so that one turn accepts them both.
+TEST_F(ServeLoopTest, AConnectionJustAcceptedIsNeverClosedToMakeRoom) {
+  limits_.max_connections = 3;
+  Start();
+  const int held = Sent(port(), Head("/hold"));
+  gate_.AwaitWaiting(1);
+  const int stalled = Sent(port(), Head("/stall"));
+  loop_gate_.AwaitWaiting(1);
+  const int first = Sent(port(), Head("/first"));
+  const int second = Sent(port(), Head("/second"));
+  loop_gate_.Open();
+  // The stalled one is read last: its close would free a slot.
+  const test::Exchanged a = ReadToClose(first);
+  const test::Exchanged b = ReadToClose(second);
+  EXPECT_EQ(BodyOf(ReadToClose(stalled).reply), "stalled");
+  EXPECT_EQ(BodyOf(a.reply), "/first for 127.0.0.1");
+  EXPECT_EQ(StatusOf(b.reply), 503) << b.reply;
+  EXPECT_EQ(BodyOf(b.reply), "The server is busy; try again in a moment");
+  EXPECT_TRUE(a.clean_close);
+  EXPECT_EQ(Logged("newcomers refused with 503").size(), 1u);
+  gate_.Open();
+  EXPECT_EQ(BodyOf(ReadToClose(held).reply), "held");
 }
 
 // A client that has not sent its head in time gets its 408 and the close right after, without
@@ -412,7 +444,11 @@ TEST_F(ServeLoopTest, AJobStillQueuedAtItsClientsDeadlineIsDroppedAndAnswered503
   Start();
   const int running = Sent(port(), Head("/hold"));
   gate_.AwaitWaiting(1);
+  const auto sent = Clock::now();
   const test::Exchanged late = ReadToClose(Sent(port(), Head("/queued")));
+  // After the refusal's pause, as a full queue's 503: a client retrying at once cannot resubmit
+  // at once.
+  EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(limits_.queue_ms + kRefusalPauseMs));
   EXPECT_EQ(StatusOf(late.reply), 503);
   EXPECT_EQ(BodyOf(late.reply), "The server is busy; try again in a moment");
   EXPECT_EQ(token_.use_count(), 1) << "the dropped job is still held";

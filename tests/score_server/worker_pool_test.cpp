@@ -197,5 +197,71 @@ TEST(WorkerPoolStartTest, NoDescriptorLeftMeansNoPool) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A job is started only when the time its lane's jobs took lately lets it end before its
+// client's deadline; one that cannot is answered at once as dropped and late, unrun. A job that
+// has waited less than a quarter of its time starts whatever the run time, so that a run time
+// longer than every client's wait cannot stop the pool for good. The pool's clock is the test's:
+// each job moves it on by the time it stands for.
+TEST(WorkerPoolDeadlineTest, AJobThatCannotEndBeforeItsClientsDeadlineIsNotStarted) {
+  using std::chrono::milliseconds;
+  WorkerPool pool(1, 8);
+  ASSERT_TRUE(pool.ok());
+  std::mutex clock_mutex;
+  WorkerPool::Clock::time_point now{};
+  const auto at = [&] {
+    const std::lock_guard<std::mutex> lock(clock_mutex);
+    return now;
+  };
+  const auto pass = [&](milliseconds d) {
+    const std::lock_guard<std::mutex> lock(clock_mutex);
+    now += d;
+  };
+  pool.SetClock(at);
+  const auto ticket = [&](const std::string& address, milliseconds within) {
+    WorkerPool::Ticket t{address};
+    t.answer_by = at() + within;
+    return t;
+  };
+  std::atomic<int> runs{0};
+  const auto taking = [&](milliseconds d, const std::string& name) {
+    return [&, d, name] {
+      ++runs;
+      pass(d);
+      return name;
+    };
+  };
+  ASSERT_TRUE(pool.TrySubmit(1, {"10.1.0.1"}, taking(milliseconds(1000), "measured")));
+  ASSERT_EQ(test::Collect(pool, 1).size(), 1u);
+  EXPECT_EQ(pool.RunTime(WorkerPool::Lane::Hashing), milliseconds(1000));
+
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> running;
+  ASSERT_TRUE(pool.TrySubmit(2, {"10.2.0.1"}, [&, released] {
+    running.set_value();
+    released.wait();
+    pass(milliseconds(1000));
+    return std::string("blocker");
+  }));
+  running.get_future().wait();
+  // At its start 500 ms are left of the first one's time, 3000 of the second's.
+  ASSERT_TRUE(pool.TrySubmit(3, ticket("10.3.0.1", milliseconds(1500)),
+                             taking(milliseconds(1000), "late")));
+  ASSERT_TRUE(pool.TrySubmit(4, ticket("10.4.0.1", milliseconds(4000)),
+                             taking(milliseconds(1000), "in time")));
+  release.set_value();
+  std::vector<std::pair<std::string, bool>> done;
+  for (const WorkerPool::Done& d : test::Collect(pool, 3)) done.emplace_back(d.reply, d.late);
+  EXPECT_EQ(done, (std::vector<std::pair<std::string, bool>>{
+                      {"blocker", false}, {"", true}, {"in time", false}}));
+  EXPECT_EQ(runs, 2);
+  // Fresh, with 800 ms for a job of 1000: it may be quicker, and nothing else would measure.
+  ASSERT_TRUE(pool.TrySubmit(5, ticket("10.5.0.1", milliseconds(800)),
+                             taking(milliseconds(100), "fresh")));
+  const std::vector<WorkerPool::Done> fresh = test::Collect(pool, 1);
+  ASSERT_EQ(fresh.size(), 1u);
+  EXPECT_EQ(fresh[0].reply, "fresh");
+}
+
 }  // namespace
 }  // namespace ku_score_server

@@ -19,8 +19,8 @@ void ScoreServer::SetLimits(const ClientLimits& limits) {
   limits_ = limits;
   checks_.Configure(limits.checks, RefillEvery(limits.checks_window, limits.checks));
   failures_.Configure(limits.failures, limits.failure_every);
-  registration_limits_.Configure({limits.registrations, limits.network_registrations,
-                                  limits.server_registrations, limits.registrations_window});
+  registration_limits_.Configure(
+      {limits.registrations, limits.network_registrations, limits.registrations_window});
 }
 
 void ScoreServer::LogOverLimit(const std::string& what, const std::string& peer, size_t count,
@@ -44,7 +44,8 @@ std::string ScoreServer::TakePace(const std::string& peer, const Credentials& c,
   check->c = c;
   // The name cannot hold a "|" (it ends at the first), so the key names one pair.
   const std::string pair = peer + "|" + c.name;
-  check->remembered = credentials_.Knows(c.name, c.password);
+  check->account = credentials_.Knows(c.name, c.password);
+  check->remembered = check->account != 0;
   check->network_key = known_.KeyOf(c.name, peer);
   check->returning = known_.Knows(check->network_key) &&
                      precedence_.Claim(check->network_key, &check->precedence, now_());

@@ -97,7 +97,15 @@ bool ReadOrMakeNetworkKey(const std::string& path, std::string* key, std::string
     unlink(temporary.c_str());
     fd = OpenKey(path);
   }
-  if (fd < 0) return fail(std::strerror(errno));
+  if (fd < 0) {
+    // A link at the path is not followed (it could name any file of the server's user): it is
+    // no regular file, as a FIFO or a folder is not.
+    struct stat link {};
+    if (errno == ELOOP && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      return fail("it is not a regular file");
+    }
+    return fail(std::strerror(errno));
+  }
   struct stat s {};
   const bool looked = fstat(fd, &s) == 0;
   if (!looked || !S_ISREG(s.st_mode)) {

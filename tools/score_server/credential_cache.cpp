@@ -77,30 +77,51 @@ Digest CredentialCache::KeyOf(const std::string& name, const std::string& passwo
   return HmacSha256(key_, name + '\0' + password);
 }
 
-bool CredentialCache::Knows(const std::string& name, const std::string& password) {
+int64_t CredentialCache::Knows(const std::string& name, const std::string& password) {
   const Digest key = KeyOf(name, password);
   const std::lock_guard<std::mutex> lock(mutex_);
   const auto it = entries_.find(key);
-  if (it == entries_.end()) return false;
-  order_.splice(order_.begin(), order_, it->second);
-  return true;
+  if (it == entries_.end()) return 0;
+  order_.splice(order_.begin(), order_, it->second.at);
+  return it->second.account;
 }
 
-void CredentialCache::Remember(const std::string& name, const std::string& password) {
-  if (capacity_ == 0) return;
+void CredentialCache::Remember(const std::string& name, const std::string& password,
+                               int64_t account) {
+  if (capacity_ == 0 || account == 0) return;
   const Digest key = KeyOf(name, password);
   const std::lock_guard<std::mutex> lock(mutex_);
   const auto it = entries_.find(key);
   if (it != entries_.end()) {
-    order_.splice(order_.begin(), order_, it->second);
-    return;
+    if (it->second.account == account) {
+      order_.splice(order_.begin(), order_, it->second.at);
+      return;
+    }
+    Erase(it);
   }
+  // An account's earlier entry goes: one account, one password.
+  const auto earlier = by_account_.find(account);
+  if (earlier != by_account_.end()) Erase(entries_.find(earlier->second));
   order_.push_front(key);
-  entries_.emplace(key, order_.begin());
-  if (entries_.size() > capacity_) {
-    entries_.erase(order_.back());
-    order_.pop_back();
+  entries_.emplace(key, Entry{order_.begin(), account});
+  by_account_[account] = key;
+  if (entries_.size() > capacity_) Erase(entries_.find(order_.back()));
+}
+
+void CredentialCache::Forget(const std::vector<int64_t>& accounts) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  for (const int64_t account : accounts) {
+    const auto found = by_account_.find(account);
+    if (found != by_account_.end()) Erase(entries_.find(found->second));
   }
+}
+
+void CredentialCache::Erase(std::unordered_map<Digest, Entry, DigestHash>::iterator it) {
+  if (it == entries_.end()) return;
+  const auto mine = by_account_.find(it->second.account);
+  if (mine != by_account_.end() && mine->second == it->first) by_account_.erase(mine);
+  order_.erase(it->second.at);
+  entries_.erase(it);
 }
 
 size_t CredentialCache::size() {

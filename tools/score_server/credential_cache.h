@@ -2,7 +2,9 @@
 // logged in once logs in and uploads again without another password hash (each costs tens of
 // milliseconds of CPU and megabytes of memory by design). Only a keyed hash of the name and
 // password is kept, under a key made at random when the cache is made: neither a password nor a
-// token is held, and what is held is worth nothing outside this process.
+// token is held, and what is held is worth nothing outside this process. Each is remembered for
+// the account it was verified against, so that what is remembered answers for that account
+// alone: forgetting an account forgets its entry, and a name made anew is another account.
 #pragma once
 
 #include <array>
@@ -12,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace ku_score_server {
 
@@ -32,9 +35,13 @@ class CredentialCache {
   // Holds at most capacity credentials; the least recently used goes first.
   explicit CredentialCache(size_t capacity = 4096);
 
-  // Whether name and password were remembered as verified; a hit counts as a use.
-  bool Knows(const std::string& name, const std::string& password);
-  void Remember(const std::string& name, const std::string& password);
+  // The account (its store id, never 0) for which name and password were remembered as
+  // verified, or 0 when they were not; a hit counts as a use.
+  int64_t Knows(const std::string& name, const std::string& password);
+  void Remember(const std::string& name, const std::string& password, int64_t account);
+  // Forgets what was remembered for these accounts: a password remembered for an account that
+  // is gone would answer for it, or for whoever takes its name next.
+  void Forget(const std::vector<int64_t>& accounts);
   size_t size();
 
  private:
@@ -46,9 +53,17 @@ class CredentialCache {
   const size_t capacity_;
   std::string key_;
   std::mutex mutex_;
+  struct Entry {
+    std::list<Digest>::iterator at;
+    int64_t account = 0;
+  };
+  void Erase(std::unordered_map<Digest, Entry, DigestHash>::iterator it);
+
   // Most recently used first.
   std::list<Digest> order_;
-  std::unordered_map<Digest, std::list<Digest>::iterator, DigestHash> entries_;
+  std::unordered_map<Digest, Entry, DigestHash> entries_;
+  // Each account's entry: an account has one password, so at most one.
+  std::unordered_map<int64_t, Digest> by_account_;
 };
 
 }  // namespace ku_score_server

@@ -111,6 +111,11 @@ bool RecentFailures::Failing(const std::string& key, Clock::time_point now) {
   return it != keys_.end() && FailingNow(it->second, now);
 }
 
+void RecentFailures::Forget(const std::string& key) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  keys_.erase(key);
+}
+
 size_t RecentFailures::keys() {
   const std::lock_guard<std::mutex> lock(mutex_);
   return keys_.size();

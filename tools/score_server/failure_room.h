@@ -112,6 +112,7 @@ class RecentFailures {
 
   void Note(const std::string& key, const std::string& source, Clock::time_point now = Clock::now());
   bool Failing(const std::string& key, Clock::time_point now = Clock::now());
+  void Forget(const std::string& key);
   // The keys held now, for tests of the bound.
   size_t keys();
 

@@ -61,6 +61,11 @@ void RequestStop(int) {
   }
 }
 
+// The limit of new accounts for the whole server that earlier builds had: a flood over many
+// networks spent it for everyone. Still read, so that a start script naming it keeps working,
+// and told in the log.
+constexpr char kRetiredServerLimit[] = "--server-registrations";
+
 struct Options {
   std::string address = kDefaultAddress;
   int port = kDefaultPort;
@@ -71,6 +76,7 @@ struct Options {
   ku_score_server::ServeLimits serve;
   ku_score_server::ClientLimits clients;
   ku_score_server::GameTables tables = ku_score_server::kGameTables;
+  bool retired_server_limit = false;
 };
 
 void PrintUsage(FILE* to) {
@@ -83,7 +89,7 @@ void PrintUsage(FILE* to) {
       "                    [--ipv4-network-connections N] [--ipv6-network-connections N]\n"
       "                    [--ipv6-site-connections N] [--logins N] [--name-failures N]\n"
       "                    [--registrations N] [--network-registrations N]\n"
-      "                    [--server-registrations N] [--tables LIST]\n"
+      "                    [--unused-accounts N] [--tables LIST]\n"
       "  --address ADDR           IPv4 or IPv6 address to listen on (default %s); :: listens on\n"
       "                           every address of both families, IPv4 clients included\n"
       "  --port PORT              TCP port, 0 for a free one (default %d)\n"
@@ -105,15 +111,16 @@ void PrintUsage(FILE* to) {
       "  --registrations N        new accounts per address per hour, 0 for no limit (default %zu)\n"
       "  --network-registrations N  new accounts per network (IPv4 /24, IPv6 /48) per hour, 0 for\n"
       "                           no limit (default %zu)\n"
-      "  --server-registrations N  new accounts for the whole server per hour, 0 for no limit\n"
-      "                           (default %zu); accounts nobody used are forgotten after a day\n"
+      "  --unused-accounts N      accounts nobody used kept at most; past it the oldest are\n"
+      "                           forgotten, 0 for no bound (default %zu); they are forgotten\n"
+      "                           after a day in any case\n"
       "  --tables LIST            the table ids the game asks for, such as 0,100-104, at most %zu\n"
       "                           (default 0, the one table of this game)\n",
       kDefaultAddress, kDefaultPort, kDefaultDb, ku_score_server::kMaxMotdLines,
       ku_score_server::kMaxHashCost,
       d.workers, d.serve.max_connections, d.serve.max_per_address, d.serve.max_per_v4_network,
       d.serve.max_per_v6_network, d.serve.max_per_v6_site, d.clients.checks, d.clients.failures,
-      d.clients.registrations, d.clients.network_registrations, d.clients.server_registrations,
+      d.clients.registrations, d.clients.network_registrations, d.clients.unused_accounts,
       ku_score_server::kMaxGameTables);
 }
 
@@ -138,7 +145,6 @@ size_t* CountOption(const std::string& option, Options* o) {
       {"--name-failures", &o->clients.failures},
       {"--registrations", &o->clients.registrations},
       {"--network-registrations", &o->clients.network_registrations},
-      {"--server-registrations", &o->clients.server_registrations},
   };
   for (const auto& [name, figure] : counts) {
     if (option == name) return figure;
@@ -185,6 +191,22 @@ int ReadOptions(int argc, char** argv, Options* o) {
         return 2;
       }
       *limit = static_cast<size_t>(count);
+    } else if (option == "--unused-accounts") {
+      int count = 0;
+      if (value.size() > 7 || value.find_first_not_of("0123456789") != std::string::npos ||
+          value.empty()) {
+        std::fprintf(stderr, "score_server: --unused-accounts takes a count, 0 to 9999999\n");
+        return 2;
+      }
+      count = std::stoi(value);
+      o->clients.unused_accounts = static_cast<size_t>(count);
+    } else if (option == kRetiredServerLimit) {
+      int count = 0;
+      if (!ReadNumber(value, 0, 99999, &count)) {
+        std::fprintf(stderr, "score_server: %s takes a count, 0 to 99999\n", option.c_str());
+        return 2;
+      }
+      o->retired_server_limit = true;
     } else if (option == "--trusted-proxy") {
       // In the form the serve loop writes a peer's address, which it is compared with.
       const std::string canonical = ku_score_server::CanonicalAddress(value);
@@ -386,8 +408,13 @@ int main(int argc, char** argv) {
         " 10 s: " + Limit(c.checks) + "; failed logins per name and address before one per 30 s: " +
         Limit(c.failures) + "; new accounts per address per hour: " + Limit(c.registrations) +
         ", per network: " + Limit(c.network_registrations) +
-        ", for the server: " + Limit(c.server_registrations) +
-        proxies);
+        "; unused accounts kept: " + Limit(c.unused_accounts) + proxies);
+    if (options.retired_server_limit) {
+      ku_score_server::WriteLogLine(
+          std::string(kRetiredServerLimit) +
+          " is no longer used and is ignored: no limit of the whole server refuses a new"
+          " account; the store keeps at most --unused-accounts unused accounts instead");
+    }
     hash_timer.Start();
     const ku_score_server::Router route = [&server](const std::string& head,
                                                     const std::string& peer) {

@@ -20,6 +20,7 @@ Routed ScoreServer::CheckJob(Check check, std::function<std::string(Check&)> wor
     std::string reply = work(*held);
     // Before the reply goes: its client may try again the moment it reads it.
     held->failure.GiveBack();
+    held->registration.GiveBack();
     return reply;
   };
   return {std::string(), std::move(job), false, std::move(ticket)};
@@ -57,12 +58,18 @@ void ScoreServer::NoteFailedCheck(const std::string& peer, const std::string& na
   if (!name.empty()) failed_names_.Note(name, peer, now);
 }
 
-bool ScoreServer::Verified(Check& check, const std::string& stored_hash) {
+bool ScoreServer::Verified(Check& check, const std::string& stored_hash, bool* gone) {
+  *gone = false;
   if (PasswordMatches(check.c.password, stored_hash)) {
     check.failure.Passed();
-    credentials_.Remember(check.c.name, check.c.password);
+    // Under the store's lock, so that the account cannot be forgotten between the two: kept
+    // here it is used, and never forgotten from then on.
     const std::lock_guard<std::mutex> lock(store_mutex_);
-    KeepNetwork(check.c.name, check.peer);
+    if (KeepNetwork(check.account, check.c.name, check.peer) == StoreResult::NoAccount) {
+      *gone = true;
+      return false;
+    }
+    credentials_.Remember(check.c.name, check.c.password, check.account);
     return true;
   }
   NoteFailedCheck(check.peer, check.c.name);

@@ -38,17 +38,20 @@ bool ScoreServer::LoadKnownNetworks(const std::string& path, std::string* error)
   return true;
 }
 
-void ScoreServer::KeepNetwork(const std::string& name, const std::string& peer) {
+StoreResult ScoreServer::KeepNetwork(int64_t account, const std::string& name,
+                                     const std::string& peer) {
   const std::string network = known_.KeyOf(name, peer);
   std::vector<std::string> dropped;
-  const StoreResult kept = store_.KeepNetwork(name, network, KnownNetworks::kPerPlayer, &dropped);
+  const StoreResult kept =
+      store_.KeepNetwork(account, network, KnownNetworks::kPerPlayer, &dropped);
   if (kept == StoreResult::Failed) {
     // The check passed all the same: only the next start forgets this network.
     LogStorageError(peer, "keeping a network");
   }
-  if (kept != StoreResult::Done) return;
+  if (kept != StoreResult::Done) return kept;
   known_.Forget(dropped);
   known_.Add(network);
+  return kept;
 }
 
 }  // namespace ku_score_server

@@ -1,10 +1,13 @@
-// The registration of new accounts: their limits (registration_limits.h), whose room goes back
-// whenever no account is made, and the forgetting of accounts nobody used, which bounds what a
-// registration flood over fresh networks can leave in the store.
+// The registration of new accounts: their limits (registration_limits.h), taken before the job
+// when the name surely has no account and given back whenever no account is made, and the
+// forgetting of accounts nobody used, which bounds what a registration flood over fresh networks
+// can leave in the store without refusing anyone.
 #include "score_server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "http_message.h"
@@ -14,25 +17,37 @@ namespace ku_score_server {
 
 namespace {
 
-// Accounts looked at for forgetting at each registration: more than the one it makes, so that
-// those left over from a flood go too, and few enough for one short transaction.
-constexpr int64_t kForgottenPerRegistration = 8;
+// Accounts unused for longer than limits_.unused_accounts_kept forgotten at each registration:
+// more than the one it makes, so that those left over from a quiet day go too, and few enough
+// for one short transaction.
+constexpr int64_t kForgottenByAgePerRegistration = 8;
+
+int64_t Seconds(std::chrono::system_clock::time_point at) {
+  return std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
+}
 
 }  // namespace
 
-// The reply to a registration, or the empty text when another worker registered the name a
-// moment ago (then *stored_hash is that account's).
-std::string ScoreServer::Register(const std::string& peer, const Credentials& c,
-                                  std::string* stored_hash) {
-  if (HasMarkupOrSeparator(c.name)) {
+std::string ScoreServer::TakeRegistration(const std::string& peer, Check* check) {
+  if (HasMarkupOrSeparator(check->c.name)) {
     LogRepeated("refused registration", peer,
                 "refused registration from " + peer + ": the name holds '<'");
     return Reply(400, "Name must not hold '<', '|' or a line break");
   }
-  RegistrationLimits::Room room;
-  const RegistrationLimits::Full full = registration_limits_.Take(peer, &room);
-  if (full != RegistrationLimits::Full::kNo) return RegistrationRefusal(peer, full);
-  const std::string hash = HashPassword(c.password, hash_cost_);
+  const RegistrationLimits::Full full = registration_limits_.Take(peer, &check->registration);
+  return full == RegistrationLimits::Full::kNo ? std::string() : RegistrationRefusal(peer, full);
+}
+
+// Reached only when the name's account was looked for and not found. The room is most often
+// taken before the job already; a name the serve loop took for one with an account (another
+// worker made it and it was forgotten since, or two names share a keyed hash) takes it here.
+std::string ScoreServer::Register(Check& check, std::string* stored_hash) {
+  const std::string& peer = check.peer;
+  if (!check.registration.held()) {
+    const std::string refusal = TakeRegistration(peer, &check);
+    if (!refusal.empty()) return refusal;
+  }
+  const std::string hash = HashPassword(check.c.password, hash_cost_);
   if (hash.empty()) {
     LogRepeated("refused registration", peer,
                 "refused registration from " + peer + ": no password hash could be made");
@@ -40,16 +55,18 @@ std::string ScoreServer::Register(const std::string& peer, const Credentials& c,
   }
   const std::lock_guard<std::mutex> lock(store_mutex_);
   ForgetUnusedAccounts();
-  const int64_t now =
-      std::chrono::duration_cast<std::chrono::seconds>(wall_clock_().time_since_epoch()).count();
-  const StoreResult added = store_.AddAccount(c.name, hash, now);
+  int64_t account = 0;
+  const StoreResult added = store_.AddAccount(check.c.name, hash, Seconds(wall_clock_()), &account);
   if (added == StoreResult::Done) {
-    room.Kept();
-    credentials_.Remember(c.name, c.password);
-    KeepRegisteringNetwork(c.name, peer);
+    check.registration.Kept();
+    check.account = account;
+    names_.Add(check.c.name);
+    credentials_.Remember(check.c.name, check.c.password, account);
+    KeepRegisteringNetwork(account, check.c.name, peer);
     return Reply(200, "Welcome!|" + motd_);
   }
-  if (added == StoreResult::Failed || !store_.FindAccount(c.name, stored_hash)) {
+  if (added == StoreResult::Failed ||
+      !store_.FindAccount(check.c.name, stored_hash, nullptr, &check.account)) {
     return StorageFailed(peer, "storing a new account");
   }
   return std::string();
@@ -58,9 +75,11 @@ std::string ScoreServer::Register(const std::string& peer, const Credentials& c,
 // The network is stored, so it is known after a restart, but not yet known here: the account's
 // next check from it, even with a remembered password, then reaches the store and counts there
 // as the account's use, which keeps it from being forgotten.
-void ScoreServer::KeepRegisteringNetwork(const std::string& name, const std::string& peer) {
+void ScoreServer::KeepRegisteringNetwork(int64_t account, const std::string& name,
+                                         const std::string& peer) {
   const StoreResult kept =
-      store_.KeepNetwork(name, known_.KeyOf(name, peer), KnownNetworks::kPerPlayer, nullptr);
+      store_.KeepNetwork(account, known_.KeyOf(name, peer), KnownNetworks::kPerPlayer, nullptr,
+                         /*used=*/false);
   if (kept == StoreResult::Failed) LogStorageError(peer, "keeping a network");
 }
 
@@ -68,14 +87,6 @@ std::string ScoreServer::RegistrationRefusal(const std::string& peer,
                                              RegistrationLimits::Full full) {
   const RegistrationLimits::Figures& figures = registration_limits_.figures();
   const std::chrono::seconds wait = WholeSecondsUntil(registration_limits_.UntilRoom(full, peer));
-  if (full == RegistrationLimits::Full::kServer) {
-    // Not the client's doing: the server is busy with new accounts.
-    LogRepeated("registrations", "the server",
-                "registrations over the server's limit of " +
-                    std::to_string(figures.per_server) + " per " +
-                    std::to_string(figures.window.count() / 1000) + " s: refused with 503");
-    return Reply(503, "Too many new accounts are being made; try again later", wait);
-  }
   const bool network = full == RegistrationLimits::Full::kNetwork;
   LogOverLimit("registrations", RegistrationLimits::GroupOf(full, peer),
                network ? figures.per_network : figures.per_address, figures.window);
@@ -86,19 +97,46 @@ std::string ScoreServer::RegistrationRefusal(const std::string& peer,
 }
 
 void ScoreServer::ForgetUnusedAccounts() {
-  const auto before = wall_clock_() - limits_.unused_accounts_kept;
-  const int64_t made_before =
-      std::chrono::duration_cast<std::chrono::seconds>(before.time_since_epoch()).count();
-  std::vector<std::string> networks;
-  const int64_t forgotten = store_.ForgetUnused(made_before, kForgottenPerRegistration, &networks);
-  if (forgotten < 0) return LogStorageError("the server", "forgetting unused accounts");
-  known_.Forget(networks);
-  if (forgotten > 0) {
+  const int64_t kept_hours = limits_.unused_accounts_kept.count() / 3600;
+  const int64_t old = Forget(Seconds(wall_clock_() - limits_.unused_accounts_kept),
+                             kForgottenByAgePerRegistration);
+  if (old > 0) {
     LogRepeated("forgotten accounts", "the server",
-                std::to_string(forgotten) + " accounts unused for " +
-                    std::to_string(limits_.unused_accounts_kept.count() / 3600) +
+                std::to_string(old) + " accounts unused for " + std::to_string(kept_hours) +
                     " h forgotten");
   }
+  const auto bound = static_cast<int64_t>(limits_.unused_accounts);
+  if (bound == 0) return;
+  const int64_t unused = store_.CountUnused();
+  if (unused < 0) return LogStorageError("the server", "counting unused accounts");
+  // The account about to be made is one more: at the bound, a tenth of it goes at once, so
+  // the next registrations forget none.
+  if (unused < bound) return;
+  const int64_t batch = std::max<int64_t>(1, bound / 10);
+  const int64_t many = Forget(std::numeric_limits<int64_t>::max(), unused - bound + batch);
+  if (many > 0) {
+    LogRepeated("forgotten accounts over the bound", "the server",
+                std::to_string(many) + " unused accounts forgotten, the oldest: the store keeps " +
+                    std::to_string(bound) + " at most");
+  }
+}
+
+int64_t ScoreServer::Forget(int64_t made_before, int64_t most) {
+  Forgotten gone;
+  // The remembered passwords go before the accounts do: a login answered from them meanwhile
+  // would answer for an account about to be gone. Were the removal to fail, they only cost a
+  // hash at the next login.
+  const int64_t forgotten = store_.ForgetUnused(
+      made_before, most,
+      [this](const std::vector<int64_t>& accounts) { credentials_.Forget(accounts); }, &gone);
+  if (forgotten < 0) {
+    LogStorageError("the server", "forgetting unused accounts");
+    return forgotten;
+  }
+  known_.Forget(gone.networks);
+  precedence_.Forget(gone.networks);
+  for (const std::string& name : gone.names) names_.Remove(name);
+  return forgotten;
 }
 
 }  // namespace ku_score_server

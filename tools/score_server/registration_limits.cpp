@@ -1,4 +1,4 @@
-// Three token buckets taken in one order and given back in the other.
+// Two token buckets taken in one order and given back in the other.
 #include "registration_limits.h"
 
 #include <utility>
@@ -6,13 +6,6 @@
 #include "ip_address.h"
 
 namespace ku_score_server {
-
-namespace {
-
-// The one key of the server-wide bucket.
-const char kServer[] = "";
-
-}  // namespace
 
 RegistrationLimits::Room& RegistrationLimits::Room::operator=(Room&& other) noexcept {
   if (this != &other) {
@@ -32,20 +25,14 @@ void RegistrationLimits::Configure(const Figures& figures) {
   figures_ = figures;
   per_address_.Configure(figures.per_address, RefillEvery(figures.window, figures.per_address));
   per_network_.Configure(figures.per_network, RefillEvery(figures.window, figures.per_network));
-  per_server_.Configure(figures.per_server, RefillEvery(figures.window, figures.per_server));
 }
 
 RegistrationLimits::Full RegistrationLimits::Take(const std::string& address, Room* room) {
   room->GiveBack();
   const std::string network = SiteOf(address);
-  if (!per_server_.Take(kServer).ok) return Full::kServer;
-  if (!per_network_.Take(network).ok) {
-    per_server_.GiveBack(kServer);
-    return Full::kNetwork;
-  }
+  if (!per_network_.Take(network).ok) return Full::kNetwork;
   if (!per_address_.Take(address).ok) {
     per_network_.GiveBack(network);
-    per_server_.GiveBack(kServer);
     return Full::kAddress;
   }
   room->limits_ = this;
@@ -57,13 +44,11 @@ RegistrationLimits::Full RegistrationLimits::Take(const std::string& address, Ro
 void RegistrationLimits::Give(const std::string& address, const std::string& network) {
   per_address_.GiveBack(address);
   per_network_.GiveBack(network);
-  per_server_.GiveBack(kServer);
 }
 
 RegistrationLimits::Clock::duration RegistrationLimits::UntilRoom(Full full,
                                                                   const std::string& address) {
   switch (full) {
-    case Full::kServer: return per_server_.UntilRoom(kServer);
     case Full::kNetwork: return per_network_.UntilRoom(SiteOf(address));
     case Full::kAddress: return per_address_.UntilRoom(address);
     case Full::kNo: break;
@@ -73,7 +58,6 @@ RegistrationLimits::Clock::duration RegistrationLimits::UntilRoom(Full full,
 
 std::string RegistrationLimits::GroupOf(Full full, const std::string& address) {
   switch (full) {
-    case Full::kServer: return "the server";
     case Full::kNetwork: return SiteOf(address);
     case Full::kAddress:
     case Full::kNo: break;

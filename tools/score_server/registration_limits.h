@@ -1,7 +1,9 @@
-// The room new accounts take: per address, per network (an IPv4 /24, an IPv6 /48; see SiteOf in
-// ip_address.h) and for the whole server, each a number per window. The room is taken before the
-// password is hashed, so that registrations sent at once cannot all pass a limit meant for them
-// one by one, and it is given back on every path where no account is made.
+// The room new accounts take: per address and per network (an IPv4 /24, an IPv6 /48; see SiteOf
+// in ip_address.h), each a number per window. There is no limit for the whole server: one that
+// refuses everyone once a flood over many networks has spent it is a lockout any attacker can
+// turn on; the store bounds the accounts nobody used instead (see ClientLimits). The room is
+// taken before the password is hashed, so that registrations sent at once cannot all pass a
+// limit meant for them one by one, and it is given back on every path where no account is made.
 #pragma once
 
 #include <chrono>
@@ -19,11 +21,10 @@ class RegistrationLimits {
   struct Figures {
     size_t per_address = 0;
     size_t per_network = 0;
-    size_t per_server = 0;
     std::chrono::milliseconds window{3'600'000};
   };
   // Which limit had no room.
-  enum class Full { kNo, kServer, kNetwork, kAddress };
+  enum class Full { kNo, kNetwork, kAddress };
 
   // The room one registration took, given back when it is destroyed unless Kept: whatever ends
   // a registration without an account (a hash or a write that failed, the name taken meanwhile,
@@ -39,6 +40,8 @@ class RegistrationLimits {
     // The account was made: the room stays used.
     void Kept() { limits_ = nullptr; }
     void GiveBack();
+    // Room is held, neither kept nor given back yet.
+    bool held() const { return limits_ != nullptr; }
 
    private:
     friend class RegistrationLimits;
@@ -49,13 +52,12 @@ class RegistrationLimits {
   void Configure(const Figures& figures);
   const Figures& figures() const { return figures_; }
   // Takes room for one account from address into *room; the limit without room, taking
-  // nothing, when one has none. The server's room is looked at first and the address's last,
-  // each given back when a later one has none, so that one address over its own limit never
-  // uses up its neighbours' or everyone's room.
+  // nothing, when one has none. The network's room is looked at first and given back when the
+  // address has none, so that one address over its own limit never uses up its neighbours'.
   Full Take(const std::string& address, Room* room);
   // How long until the limit that was full has room for address again.
   Clock::duration UntilRoom(Full full, const std::string& address);
-  // The group that limit counts address under: "the server", its network, or itself.
+  // The group that limit counts address under: its network, or itself.
   static std::string GroupOf(Full full, const std::string& address);
 
  private:
@@ -64,7 +66,6 @@ class RegistrationLimits {
   Figures figures_;
   RateLimit per_address_{0, {}};
   RateLimit per_network_{0, {}};
-  RateLimit per_server_{0, {}};
 };
 
 }  // namespace ku_score_server

@@ -33,4 +33,8 @@ void ReturningPrecedence::End(const std::string& key, Clock::time_point now) {
   ended_.Note(key, key, now);
 }
 
+void ReturningPrecedence::Forget(const std::vector<std::string>& keys) {
+  for (const std::string& key : keys) ended_.Forget(key);
+}
+
 }  // namespace ku_score_server

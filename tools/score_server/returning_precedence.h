@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "failure_room.h"
 
@@ -47,6 +48,9 @@ class ReturningPrecedence {
   bool Claim(const std::string& key, Hold* out, Clock::time_point now);
   // A wrong password for key's name from key's network: its precedence ends for the window.
   void End(const std::string& key, Clock::time_point now);
+  // The keys of accounts that are gone: what ended their precedence is forgotten with them, so
+  // that a name made anew from the same network starts clean.
+  void Forget(const std::vector<std::string>& keys);
 
  private:
   std::mutex mutex_;

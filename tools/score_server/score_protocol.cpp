@@ -101,33 +101,56 @@ Routed ScoreServer::Login(const std::string& input, const std::string& peer) {
   const std::string refusal = TakePace(peer, c, &check);
   if (!refusal.empty()) return {refusal, {}, true};
   if (check.remembered && check.returning) {
-    // Verified lately and accounts are never removed: no hash and no database needed.
+    // Verified lately for an account that has passed a check from this network since it was
+    // made, so one that is used and never forgotten (forgetting an account forgets what is
+    // remembered for it first): no hash and no database needed.
     check.failure.Passed();
     return {Reply(200, "Password Correct|" + motd_), {}};
+  }
+  if (!check.remembered && !names_.MayHave(c.name) && !HasMarkupOrSeparator(c.name)) {
+    // A registration: over its limits it is refused here, after the refusal's pause, and costs
+    // neither a worker nor the database. (A name that may not be used is told so by its job, at
+    // once, as before.)
+    const std::string refused = TakeRegistration(peer, &check);
+    if (!refused.empty()) return {refused, {}, true};
   }
   // A remembered password from a network new to the name still needs the database, to keep
   // the network: its ticket sends it to the database lane.
   return CheckJob(std::move(check), [this](Check& held) { return LoginJob(held); });
 }
 
+namespace {
+
+// A password that matched an account forgotten while it was checked: the name may be free
+// again, which the next try finds out.
+std::string AccountGone() { return Reply(503, "The account is being changed; try again in a moment"); }
+
+}  // namespace
+
 std::string ScoreServer::LoginJob(Check& check) {
   if (check.remembered) {
-    check.failure.Passed();
     const std::lock_guard<std::mutex> lock(store_mutex_);
-    KeepNetwork(check.c.name, check.peer);
+    if (KeepNetwork(check.account, check.c.name, check.peer) == StoreResult::NoAccount) {
+      return AccountGone();
+    }
+    check.failure.Passed();
     return Reply(200, "Password Correct|" + motd_);
   }
   std::string stored_hash;
   bool known = false;
   // An account that cannot be read now must not be taken for a new name.
-  const std::string failed = LookUp(check.peer, check.c.name, &stored_hash, &known);
+  const std::string failed =
+      LookUp(check.peer, check.c.name, &stored_hash, &known, &check.account);
   if (!failed.empty()) return failed;
   if (!known) {
     // A new name cannot fail its password, unless another worker registered it a moment ago.
-    const std::string registered = Register(check.peer, check.c, &stored_hash);
+    const std::string registered = Register(check, &stored_hash);
     if (!registered.empty()) return registered;
   }
-  if (!Verified(check, stored_hash)) return Reply(403, "Password Incorrect");
+  bool gone = false;
+  if (!Verified(check, stored_hash, &gone)) {
+    return gone ? AccountGone() : Reply(403, "Password Incorrect");
+  }
   return Reply(200, "Password Correct|" + motd_);
 }
 
@@ -156,24 +179,30 @@ Routed ScoreServer::Upload(const std::string& input, const std::string& peer) {
 }
 
 std::string ScoreServer::UploadJob(Check& check, const UploadedRecord& record) {
+  const auto not_logged_in = [&] {
+    LogRepeated("refused upload", check.peer,
+                "refused upload from " + check.peer + ": not logged in as " +
+                    Quoted(check.c.name));
+    return Reply(403, kNotLoggedIn);
+  };
   if (check.remembered) {
     check.failure.Passed();
   } else {
     std::string stored_hash;
     bool known = false;
-    const std::string failed = LookUp(check.peer, check.c.name, &stored_hash, &known);
+    const std::string failed =
+        LookUp(check.peer, check.c.name, &stored_hash, &known, &check.account);
     if (!failed.empty()) return failed;
-    if (!known || !Verified(check, stored_hash)) {
-      LogRepeated("refused upload", check.peer,
-                  "refused upload from " + check.peer + ": not logged in as " +
-                      Quoted(check.c.name));
-      return Reply(403, kNotLoggedIn);
-    }
+    bool gone = false;
+    if (!known || !Verified(check, stored_hash, &gone)) return not_logged_in();
   }
   const std::lock_guard<std::mutex> lock(store_mutex_);
-  const StoreResult kept = store_.KeepBest(check.c.name, record.table, record.best);
+  // Into the account the password was verified for, or none: a record is never answered as
+  // received unless it, or a better one, is stored there.
+  const StoreResult kept = store_.KeepBest(check.account, record.table, record.best);
   if (kept == StoreResult::Failed) return StorageFailed(check.peer, "storing an upload");
-  if (check.remembered) KeepNetwork(check.c.name, check.peer);
+  if (kept == StoreResult::NoAccount) return not_logged_in();
+  if (check.remembered) KeepNetwork(check.account, check.c.name, check.peer);
   if (kept == StoreResult::Done) RefreshTable(record.table);
   ++uploads_;
   return Reply(200, kept == StoreResult::Done ? "Score received"

@@ -45,6 +45,12 @@ bool ScoreServer::Open(const std::string& path, std::string* error) {
     store_.Close();
     return false;
   }
+  names_.Clear();
+  if (!store_.EachAccountName([this](const std::string& name) { names_.Add(name); })) {
+    *error = "cannot read the accounts: " + store_.LastError();
+    store_.Close();
+    return false;
+  }
   if (other_tables > 0) {
     Log("the database holds " + std::to_string(other_tables) + " tables (" +
         std::to_string(other_records) +
@@ -63,7 +69,9 @@ void ScoreServer::Close() {
 bool ScoreServer::AddAccount(const std::string& name, const std::string& password) {
   const std::string hash = HashPassword(password, hash_cost_);
   const std::lock_guard<std::mutex> lock(store_mutex_);
-  return !hash.empty() && store_.AddAccount(name, hash) == StoreResult::Done;
+  if (hash.empty() || store_.AddAccount(name, hash) != StoreResult::Done) return false;
+  names_.Add(name);
+  return true;
 }
 
 void ScoreServer::Log(const std::string& line) const {
@@ -86,10 +94,10 @@ void ScoreServer::LogStorageError(const std::string& peer, const std::string& do
 }
 
 std::string ScoreServer::LookUp(const std::string& peer, const std::string& name,
-                                std::string* hash, bool* known) {
+                                std::string* hash, bool* known, int64_t* account) {
   const std::lock_guard<std::mutex> lock(store_mutex_);
   bool failed = false;
-  *known = store_.FindAccount(name, hash, &failed);
+  *known = store_.FindAccount(name, hash, &failed, account);
   return failed ? StorageFailed(peer, "reading an account") : std::string();
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "account_names.h"
 #include "client_network.h"
 #include "credential_cache.h"
 #include "failure_room.h"
@@ -64,12 +65,13 @@ struct ClientLimits {
   // client_network.h): addresses come cheaply in whole networks, so one that rotates over them
   // stands as one address here as it does in the queues.
   size_t network_registrations = 20;
-  // New accounts for the whole server in the same window, whatever network they come from: a
-  // flood over fresh networks, which no per-network limit refuses, makes no more accounts than
-  // this, and takes no more hashes for them.
-  size_t server_registrations = 1000;
-  // How long an account that nobody used (no record stored, no check passed after the one that
-  // made it) is kept; the store then holds at most the unused accounts of this long.
+  // Accounts nobody used (no record stored, no check passed after the one that made them) that
+  // the store keeps at most: making one past it forgets the oldest unused ones, a tenth of the
+  // bound at once, whole (their remembered passwords, networks and names too). A flood of
+  // registrations over many networks then churns unused accounts and never turns a new player
+  // away; an account that was used is never forgotten. 0: no bound.
+  size_t unused_accounts = 10'000;
+  // How long an account that nobody used is kept at most, bound or not.
   std::chrono::seconds unused_accounts_kept{86'400};
 };
 
@@ -77,7 +79,6 @@ struct ClientLimits {
 inline ClientLimits NoClientLimits() {
   ClientLimits none;
   none.checks = none.failures = none.registrations = none.network_registrations = 0;
-  none.server_registrations = 0;
   return none;
 }
 
@@ -160,6 +161,11 @@ class ScoreServer {
     Credentials c;
     // The password is among those verified lately: no hash, so no failure reserved.
     bool remembered = false;
+    // The account it was remembered for (see CredentialCache), or the one the job found.
+    int64_t account = 0;
+    // The name has no account, as the serve loop could tell: the room for a new account, taken
+    // before the job (see AccountNames).
+    RegistrationLimits::Room registration;
     // The name and this client's network, as KnownNetworks writes them.
     std::string network_key;
     // The name passed a check from this client's network before (see KnownNetworks), and this
@@ -181,7 +187,10 @@ class ScoreServer {
   Routed CheckJob(Check check, std::function<std::string(Check&)> work);
   // Whether check's password is its name's, in the store; a failure slows the next attempts
   // from its address.
-  bool Verified(Check& check, const std::string& stored_hash);
+  // Whether check's password is its name's, in the store, and its account (check.account) still
+  // there; a failure slows the next attempts from its address. *gone is set when the password
+  // matched an account forgotten meanwhile.
+  bool Verified(Check& check, const std::string& stored_hash, bool* gone);
   std::string LoginJob(Check& check);
   // How check's job waits: behind others when checks from its address, from its network or of
   // its name failed lately; in the database lane when no hash is needed.
@@ -192,15 +201,26 @@ class ScoreServer {
   // Reads the networks' key kept beside the database at path, and the known networks from the
   // store (its lock held); false with *error set.
   bool LoadKnownNetworks(const std::string& path, std::string* error);
-  // Keeps peer's network as one that name passed a check from (the store's lock held).
-  void KeepNetwork(const std::string& name, const std::string& peer);
-  std::string Register(const std::string& peer, const Credentials& c, std::string* stored_hash);
+  // Keeps peer's network as one that account (of name) passed a check from (the store's lock
+  // held); NoAccount when the account is gone.
+  StoreResult KeepNetwork(int64_t account, const std::string& name, const std::string& peer);
+  // The refusal when a registration from peer cannot be made now (a name that may not be used,
+  // or no room under its limits: then check->registration holds none), else the empty text with
+  // the room in check->registration.
+  std::string TakeRegistration(const std::string& peer, Check* check);
+  // Makes check's account; the empty text when another worker registered the name a moment
+  // ago (then *stored_hash and check->account are that account's).
+  std::string Register(Check& check, std::string* stored_hash);
   std::string RegistrationRefusal(const std::string& peer, RegistrationLimits::Full full);
   // Keeps the network a new account was made from (the store's lock held).
-  void KeepRegisteringNetwork(const std::string& name, const std::string& peer);
-  // Forgets a few of the accounts nobody used within limits_.unused_accounts_kept, at least as
-  // many as a registration makes, so the unused ones never pile up (the store's lock held).
+  void KeepRegisteringNetwork(int64_t account, const std::string& name, const std::string& peer);
+  // Before a registration (the store's lock held): forgets a few of the accounts nobody used
+  // within limits_.unused_accounts_kept, and when the store holds limits_.unused_accounts of
+  // them, the oldest in one batch, whole.
   void ForgetUnusedAccounts();
+  // Forgets, up to most of them, the unused accounts made before made_before, and everything
+  // that answers for them; how many went, -1 when the store failed.
+  int64_t Forget(int64_t made_before, int64_t most);
   std::string UploadJob(Check& check, const UploadedRecord& record);
   void Log(const std::string& line) const;
   // line, when it is the first of its kind from peer this minute and its kind has written only a
@@ -216,7 +236,7 @@ class ScoreServer {
   // name's stored hash into *hash and whether it exists into *known; the refusal when the store
   // cannot be read, else the empty text.
   std::string LookUp(const std::string& peer, const std::string& name, std::string* hash,
-                     bool* known);
+                     bool* known, int64_t* account);
   // The reply to a download of table, from the store (its lock held); false when it cannot be
   // read.
   bool ReadTable(int table, std::string* reply);
@@ -233,6 +253,9 @@ class ScoreServer {
   std::mutex tables_mutex_;
   std::map<int, std::string> table_replies_;
   CredentialCache credentials_;
+  // The names that have accounts, read at the start and kept with every account made or
+  // forgotten.
+  AccountNames names_;
   LogThrottle repeats_;
   std::string motd_ = "Welcome to the Kestrow Up tables.\nGood luck!";
   int hash_cost_ = kDefaultHashCost;

@@ -210,49 +210,72 @@ void ScoreStore::Close() {
   db_ = nullptr;
 }
 
-bool ScoreStore::FindAccount(const std::string& name, std::string* hash, bool* failed) {
-  Statement find(db_, "SELECT password_hash FROM accounts WHERE name = ?1");
+bool ScoreStore::FindAccount(const std::string& name, std::string* hash, bool* failed,
+                             int64_t* id) {
+  Statement find(db_, "SELECT password_hash, id FROM accounts WHERE name = ?1");
   const int rc = find.Bind(1, name).Step();
   if (failed != nullptr) *failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
   if (rc != SQLITE_ROW) return false;
   *hash = find.Text(0);
+  if (id != nullptr) *id = find.Int(1);
   return true;
 }
 
 StoreResult ScoreStore::AddAccount(const std::string& name, const std::string& password_hash,
-                                   int64_t created) {
+                                   int64_t created, int64_t* id) {
+  // Above every id there is and every id given out since the store opened.
   Statement add(db_,
-                "INSERT INTO accounts(name, password_hash, created, passes)"
-                " VALUES(?1, ?2, NULLIF(?3, 0), ?4)");
-  const int64_t passes = created == 0 ? kUsedPasses : 0;
-  const int rc = add.Bind(1, name).Bind(2, password_hash).Bind(3, created).Bind(4, passes).Step();
-  if (rc == SQLITE_DONE) return StoreResult::Done;
+                "INSERT INTO accounts(id, name, password_hash, created, passes)"
+                " VALUES(MAX(COALESCE((SELECT MAX(id) FROM accounts), 0), ?5) + 1,"
+                "        ?1, ?2, NULLIF(?3, 0), ?4)");
+  const int64_t passes = created == 0 ? kUsedPasses : 1;
+  const int rc = add.Bind(1, name)
+                     .Bind(2, password_hash)
+                     .Bind(3, created)
+                     .Bind(4, passes)
+                     .Bind(5, last_account_)
+                     .Step();
+  if (rc == SQLITE_DONE) {
+    last_account_ = sqlite3_last_insert_rowid(db_);
+    if (id != nullptr) *id = last_account_;
+    return StoreResult::Done;
+  }
   if (rc == SQLITE_CONSTRAINT) return StoreResult::Unchanged;
   return StoreResult::Failed;
 }
 
-StoreResult ScoreStore::KeepBest(const std::string& name, int table, const BestRecord& record) {
+StoreResult ScoreStore::KeepBest(int64_t account, int table, const BestRecord& record) {
   // One statement does the test and the write, so no second writer can slip in between: the
   // upsert replaces a stored best only when the new score is higher.
   Statement keep(db_,
                  "INSERT INTO best_records"
                  "  (account_id, table_id, score, record_line, values_line, arrival)"
-                 " SELECT id, ?2, ?3, ?4, ?5, ?6"
-                 " FROM accounts WHERE name = ?1"
+                 " SELECT id, ?2, ?3, ?4, ?5, ?6 FROM accounts WHERE id = ?1"
                  " ON CONFLICT(account_id, table_id) DO UPDATE SET"
                  "  score = excluded.score, record_line = excluded.record_line,"
                  "  values_line = excluded.values_line, arrival = excluded.arrival"
                  " WHERE excluded.score > best_records.score");
-  keep.Bind(1, name).Bind(2, static_cast<int64_t>(table)).Bind(3, record.score);
+  keep.Bind(1, account).Bind(2, static_cast<int64_t>(table)).Bind(3, record.score);
   keep.Bind(4, record.record_line).Bind(5, record.values_line).Bind(6, last_arrival_ + 1);
   if (keep.Step() != SQLITE_DONE) return StoreResult::Failed;
-  if (sqlite3_changes(db_) == 0) return StoreResult::Unchanged;
+  if (sqlite3_changes(db_) == 0) {
+    // A best that stays higher, told apart from an account that is gone.
+    Statement there(db_, "SELECT 1 FROM accounts WHERE id = ?1");
+    const int rc = there.Bind(1, account).Step();
+    if (rc == SQLITE_ROW) return StoreResult::Unchanged;
+    return rc == SQLITE_DONE ? StoreResult::NoAccount : StoreResult::Failed;
+  }
   ++last_arrival_;
+  // A record keeps its account for good; most are marked used by their check already.
+  Statement used(db_, "UPDATE accounts SET passes = ?2 WHERE id = ?1 AND passes < ?2");
+  if (used.Bind(1, account).Bind(2, kUsedPasses).Step() != SQLITE_DONE) {
+    WriteLogLine("database: " + LastError());
+  }
   return StoreResult::Done;
 }
 
-StoreResult ScoreStore::KeepNetwork(const std::string& name, const std::string& network,
-                                    size_t keep, std::vector<std::string>* dropped) {
+StoreResult ScoreStore::KeepNetwork(int64_t account, const std::string& network, size_t keep,
+                                    std::vector<std::string>* dropped, bool used) {
   // One transaction, so a crash never leaves a player more networks than its bound.
   if (!Exec(db_, "BEGIN IMMEDIATE")) return StoreResult::Failed;
   const auto fail = [this] {
@@ -261,30 +284,30 @@ StoreResult ScoreStore::KeepNetwork(const std::string& name, const std::string& 
   };
   Statement add(db_,
                 "INSERT INTO known_networks(account_id, network, passed)"
-                " SELECT id, ?2, ?3 FROM accounts WHERE name = ?1"
+                " SELECT id, ?2, ?3 FROM accounts WHERE id = ?1"
                 " ON CONFLICT(account_id, network) DO UPDATE SET passed = excluded.passed");
   const std::string_view blob = network;
-  add.Bind(1, name).BindBlob(2, blob).Bind(3, last_passed_ + 1);
+  add.Bind(1, account).BindBlob(2, blob).Bind(3, last_passed_ + 1);
   if (add.Step() != SQLITE_DONE) return fail();
   if (sqlite3_changes(db_) == 0) {
     Exec(db_, "ROLLBACK");
-    return StoreResult::Unchanged;
+    return StoreResult::NoAccount;
   }
-  Statement used(db_, "UPDATE accounts SET passes = MIN(passes + 1, ?2) WHERE name = ?1");
-  if (used.Bind(1, name).Bind(2, kUsedPasses).Step() != SQLITE_DONE) return fail();
+  if (used) {
+    Statement mark(db_, "UPDATE accounts SET passes = MAX(passes, ?2) WHERE id = ?1");
+    if (mark.Bind(1, account).Bind(2, kUsedPasses).Step() != SQLITE_DONE) return fail();
+  }
   Statement old(db_,
-                "SELECT n.network FROM known_networks n JOIN accounts a ON a.id = n.account_id"
-                " WHERE a.name = ?1 ORDER BY n.passed DESC LIMIT -1 OFFSET ?2");
-  old.Bind(1, name).Bind(2, static_cast<int64_t>(keep));
+                "SELECT network FROM known_networks WHERE account_id = ?1"
+                " ORDER BY passed DESC LIMIT -1 OFFSET ?2");
+  old.Bind(1, account).Bind(2, static_cast<int64_t>(keep));
   std::vector<std::string> gone;
   int rc;
   while ((rc = old.Step()) == SQLITE_ROW) gone.push_back(old.Blob(0));
   if (rc != SQLITE_DONE) return fail();
   for (const std::string& g : gone) {
-    Statement drop(db_,
-                   "DELETE FROM known_networks WHERE network = ?2"
-                   " AND account_id = (SELECT id FROM accounts WHERE name = ?1)");
-    if (drop.Bind(1, name).BindBlob(2, g).Step() != SQLITE_DONE) return fail();
+    Statement drop(db_, "DELETE FROM known_networks WHERE account_id = ?1 AND network = ?2");
+    if (drop.Bind(1, account).BindBlob(2, g).Step() != SQLITE_DONE) return fail();
   }
   if (!Exec(db_, "COMMIT")) return fail();
   ++last_passed_;
@@ -293,7 +316,9 @@ StoreResult ScoreStore::KeepNetwork(const std::string& name, const std::string& 
 }
 
 int64_t ScoreStore::ForgetUnused(int64_t made_before, int64_t most,
-                                 std::vector<std::string>* networks) {
+                                 const std::function<void(const std::vector<int64_t>&)>& before,
+                                 Forgotten* out) {
+  if (most <= 0) return 0;
   if (!Exec(db_, "BEGIN IMMEDIATE")) return -1;
   const auto fail = [this] {
     Exec(db_, "ROLLBACK");
@@ -302,29 +327,60 @@ int64_t ScoreStore::ForgetUnused(int64_t made_before, int64_t most,
   // Along the index of unused accounts, oldest first; a stored record keeps an account whatever
   // its passes say.
   Statement unused(db_,
-                   "SELECT id FROM accounts WHERE passes < ?3 AND created < ?1"
+                   "SELECT id, name FROM accounts WHERE passes < ?3 AND created < ?1"
                    " AND NOT EXISTS (SELECT 1 FROM best_records b WHERE b.account_id = accounts.id)"
-                   " ORDER BY created LIMIT ?2");
+                   " ORDER BY created, id LIMIT ?2");
   unused.Bind(1, made_before).Bind(2, most).Bind(3, kUsedPasses);
   std::vector<int64_t> ids;
+  std::vector<std::string> names;
   int rc;
-  while ((rc = unused.Step()) == SQLITE_ROW) ids.push_back(unused.Int(0));
+  while ((rc = unused.Step()) == SQLITE_ROW) {
+    ids.push_back(unused.Int(0));
+    names.push_back(unused.Text(1));
+  }
   if (rc != SQLITE_DONE) return fail();
+  if (ids.empty()) {
+    Exec(db_, "ROLLBACK");
+    return 0;
+  }
+  if (before) before(ids);
   std::vector<std::string> gone;
+  Statement list(db_, "SELECT network FROM known_networks WHERE account_id = ?1");
+  Statement drop_networks(db_, "DELETE FROM known_networks WHERE account_id = ?1");
+  Statement drop(db_, "DELETE FROM accounts WHERE id = ?1");
   for (const int64_t id : ids) {
-    Statement list(db_, "SELECT network FROM known_networks WHERE account_id = ?1");
+    list.Reset();
     list.Bind(1, id);
     while ((rc = list.Step()) == SQLITE_ROW) gone.push_back(list.Blob(0));
     if (rc != SQLITE_DONE) return fail();
-    Statement drop_networks(db_, "DELETE FROM known_networks WHERE account_id = ?1");
-    Statement drop(db_, "DELETE FROM accounts WHERE id = ?1");
+    drop_networks.Reset();
+    drop.Reset();
     if (drop_networks.Bind(1, id).Step() != SQLITE_DONE || drop.Bind(1, id).Step() != SQLITE_DONE) {
       return fail();
     }
   }
   if (!Exec(db_, "COMMIT")) return fail();
-  if (networks != nullptr) *networks = std::move(gone);
+  if (out != nullptr) {
+    out->accounts.insert(out->accounts.end(), ids.begin(), ids.end());
+    out->names.insert(out->names.end(), names.begin(), names.end());
+    out->networks.insert(out->networks.end(), gone.begin(), gone.end());
+  }
   return static_cast<int64_t>(ids.size());
+}
+
+int64_t ScoreStore::CountUnused() {
+  // Along the partial index of unused accounts, whose entries are those with passes below it.
+  Statement count(db_,
+                  "SELECT COUNT(*) FROM accounts INDEXED BY accounts_unused"
+                  " WHERE passes < 2 AND created IS NOT NULL");
+  return count.Step() == SQLITE_ROW ? count.Int(0) : -1;
+}
+
+bool ScoreStore::EachAccountName(const std::function<void(const std::string&)>& each) {
+  Statement list(db_, "SELECT name FROM accounts");
+  int rc;
+  while ((rc = list.Step()) == SQLITE_ROW) each(list.Text(0));
+  return rc == SQLITE_DONE;
 }
 
 std::vector<std::string> ScoreStore::KnownNetworks(bool* failed) {

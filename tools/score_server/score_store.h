@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,7 +23,16 @@ struct BestRecord {
   std::string values_line;
 };
 
-enum class StoreResult { Done, Unchanged, Failed };
+// NoAccount: the account a write was meant for is no longer there (it was forgotten).
+enum class StoreResult { Done, Unchanged, Failed, NoAccount };
+
+// What a forgetting took away, for the caches that answer for those accounts: their ids, names
+// and networks (as KnownNetworks lists them).
+struct Forgotten {
+  std::vector<int64_t> accounts;
+  std::vector<std::string> names;
+  std::vector<std::string> networks;
+};
 
 class ScoreStore {
  public:
@@ -39,23 +49,36 @@ class ScoreStore {
   // SQLite's message for the last failed call, for the operator's log.
   std::string LastError() const;
 
-  // The stored password hash of name into *hash; false when no such account exists, or when
-  // the database cannot be read (then *failed is set, when given).
-  bool FindAccount(const std::string& name, std::string* hash, bool* failed = nullptr);
-  // Done when the account was created, Unchanged when the name is taken already. An account
-  // made at created (seconds of the system clock) may be forgotten by ForgetUnused; one made
-  // with created 0 (seeded by the operator, or by a test) is kept for good.
+  // The stored password hash of name into *hash and its account's id into *id (when given);
+  // false when no such account exists, or when the database cannot be read (then *failed is
+  // set, when given). An id is never given to two accounts while the store is open, so a cache
+  // that remembers one answers for that account alone, never for one made later under its name.
+  bool FindAccount(const std::string& name, std::string* hash, bool* failed = nullptr,
+                   int64_t* id = nullptr);
+  // Done when the account was created (its id into *id, when given), Unchanged when the name is
+  // taken already. An account made at created (seconds of the system clock) may be forgotten
+  // while unused; one made with created 0 (seeded by the operator, or by a test) is kept for
+  // good. The check that made an account counts as its first pass: it is used from its next.
   StoreResult AddAccount(const std::string& name, const std::string& password_hash,
-                         int64_t created = 0);
-  // Forgets at most `most` accounts made before made_before (seconds of the system clock) that
-  // never stored a record and never passed a check after the one that made them, with their
-  // networks (into *networks, when given, as KnownNetworks lists them): how many went, or -1
-  // when the database failed (then none did).
-  int64_t ForgetUnused(int64_t made_before, int64_t most, std::vector<std::string>* networks);
+                         int64_t created = 0, int64_t* id = nullptr);
+  // Forgets, oldest first, at most `most` accounts made before made_before (seconds of the
+  // system clock) that never stored a record and never passed a check after the one that made
+  // them, with their networks: how many went (what went into *out), or -1 when the database
+  // failed (then none did). before(ids) is called with the chosen ones before they are removed,
+  // so that whatever answers for them stops before they are gone.
+  int64_t ForgetUnused(int64_t made_before, int64_t most,
+                       const std::function<void(const std::vector<int64_t>&)>& before,
+                       Forgotten* out);
+  // How many accounts could be forgotten as unused (made at a time, with no check passed after
+  // the one that made them); -1 when the database cannot be read.
+  int64_t CountUnused();
+  // Calls each(name) for every account; false when the database cannot be read.
+  bool EachAccountName(const std::function<void(const std::string&)>& each);
 
-  // Keeps record as name's best of table when it scores above the stored one (or none is
-  // stored): Done when stored, Unchanged when the stored best stays.
-  StoreResult KeepBest(const std::string& name, int table, const BestRecord& record);
+  // Keeps record as account's best of table when it scores above the stored one (or none is
+  // stored): Done when stored, Unchanged when the stored best stays, NoAccount when the account
+  // is no longer there (nothing is stored then). A stored record makes the account used.
+  StoreResult KeepBest(int64_t account, int table, const BestRecord& record);
   // The table's best records, highest score first (earlier arrivals first among equals); *failed
   // (when given) is set when the database cannot be read.
   std::vector<BestRecord> Table(int table, int limit, bool* failed = nullptr);
@@ -65,11 +88,12 @@ class ScoreStore {
   // when the database cannot be read. Only their records are read, not those of kept.
   bool CountOtherTables(const std::set<int>& kept, int64_t* tables, int64_t* records);
 
-  // Keeps network (a player's network as KnownNetworks writes it) as the one name passed a
-  // check from most recently (a check passed, which counts toward the account's use), and drops the least recent beyond keep into *dropped (when
-  // given): Done when kept, Unchanged when there is no such account.
-  StoreResult KeepNetwork(const std::string& name, const std::string& network, size_t keep,
-                          std::vector<std::string>* dropped);
+  // Keeps network (a player's network as KnownNetworks writes it) as the one account passed a
+  // check from most recently, and drops the least recent beyond keep into *dropped (when
+  // given): Done when kept, NoAccount when there is no such account. A check after the one that
+  // made the account (used) makes it used: it is never forgotten from then on.
+  StoreResult KeepNetwork(int64_t account, const std::string& network, size_t keep,
+                          std::vector<std::string>* dropped, bool used = true);
   // Every player's networks.
   std::vector<std::string> KnownNetworks(bool* failed);
 
@@ -79,6 +103,9 @@ class ScoreStore {
   int64_t last_arrival_ = 0;
   // The same for the latest network that passed a check.
   int64_t last_passed_ = 0;
+  // The highest account id given out since the store opened: ids are never given twice, even
+  // when the latest account is forgotten (SQLite would give its id again).
+  int64_t last_account_ = 0;
 };
 
 }  // namespace ku_score_server

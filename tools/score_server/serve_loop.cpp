@@ -40,6 +40,9 @@ constexpr int kEventsPerRound = 512;
 // Connections refused for a connection limit at once; beyond them one is refused without
 // reading its request first. Their slots are held only for the refusal's pause.
 constexpr size_t kMaxRefusing = 256;
+// Newcomers refused beyond the connection slots at once (see Loop::RefuseNewcomer): within the
+// descriptors the server keeps beside the slots, which its database needs too.
+constexpr size_t kNewcomersRefused = 32;
 // The epoll keys of the two descriptors that are not connections (whose ids start at 1).
 constexpr uint64_t kListenerKey = 0;
 constexpr uint64_t kWakeKey = UINT64_MAX;
@@ -73,6 +76,8 @@ struct Connection {
   size_t sent = 0;
   size_t drained = 0;
   Clock::time_point deadline = Clock::time_point::max();
+  // The turn of accepting it came in (see Loop::accept_turn_).
+  uint64_t accept_turn = 0;
 };
 
 Clock::time_point After(int ms) { return Clock::now() + std::chrono::milliseconds(ms); }
@@ -238,8 +243,10 @@ class Loop {
   // Newcomers.
   void AcceptAll();
   bool RoomToAccept();
-  void MakeRoom();
+  bool MakeRoom();
+  Connection& Add(int fd, const std::string& peer);
   void Admit(int fd, const std::string& peer);
+  void RefuseNewcomer(int fd, const std::string& peer);
   void RefuseOverLimit(Connection& c, std::string refusal);
   void ArmListener(bool on);
   void PauseAccepting();
@@ -262,6 +269,9 @@ class Loop {
   // While accept is paused for want of descriptors: when the listener is watched again.
   Clock::time_point accept_resumes_ = Clock::time_point::max();
   std::unordered_map<uint64_t, Connection> connections_;
+  // Counts the calls of AcceptAll: the connections accepted in one have had no chance yet to
+  // send anything.
+  uint64_t accept_turn_ = 0;
   // Ids of the connections still reading their head (Reading or Refusing): the lowest is the
   // oldest.
   std::set<uint64_t> reading_;
@@ -445,6 +455,7 @@ void Loop::SubmitJob(Connection& c, Routed routed) {
   WorkerPool::Job job = Guarded(std::move(routed.job), log_);
   if (pool_ == nullptr) return StartReply(c, job());
   routed.ticket.address = c.peer;
+  routed.ticket.answer_by = After(limits_.answer_ms);
   if (!pool_->TrySubmit(c.id, routed.ticket, std::move(job))) {
     return RefuseBusy(c, routed.ticket.lane);
   }
@@ -598,6 +609,15 @@ void Loop::TakeWorkersReplies() {
     const auto it = connections_.find(done.id);
     if (it == connections_.end() || it->second.phase != Phase::Waiting) continue;
     Connection& c = it->second;
+    if (done.late) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+          pool_->RunTime(done.lane));
+      Throttled("late", "jobs that could not end within " + std::to_string(limits_.answer_ms) +
+                            " ms of their request (they take " + std::to_string(ms.count()) +
+                            " ms lately) answered 503 unrun");
+      PauseThenReply(c, Busy(), After(kRefusalPauseMs));
+      continue;
+    }
     if (done.dropped) {
       RefuseBusy(c, done.lane);
       continue;
@@ -609,6 +629,7 @@ void Loop::TakeWorkersReplies() {
 }
 
 void Loop::AcceptAll() {
+  ++accept_turn_;
   while (RoomToAccept()) {
     std::string peer;
     const int fd = listener_.Accept(&peer);
@@ -620,7 +641,10 @@ void Loop::AcceptAll() {
       return;
     }
     // Only once someone is really waiting for a slot is one taken from a slow head.
-    if (connections_.size() >= limits_.max_connections) MakeRoom();
+    if (connections_.size() >= limits_.max_connections && !MakeRoom()) {
+      RefuseNewcomer(fd, peer);
+      continue;
+    }
     Admit(fd, peer);
   }
 }
@@ -628,7 +652,14 @@ void Loop::AcceptAll() {
 // Whether a newcomer can have a slot, if need be one of a slow head's; when not, the listener
 // rests until a connection ends.
 bool Loop::RoomToAccept() {
-  if (connections_.size() < limits_.max_connections || !reading_.empty()) return true;
+  if (connections_.size() < limits_.max_connections) return true;
+  // A slot can be made from a slow head, or a newcomer refused beyond the slots, within the
+  // descriptors the server keeps spare.
+  if (!reading_.empty() &&
+      (connections_.at(*reading_.begin()).accept_turn != accept_turn_ ||
+       connections_.size() < limits_.max_connections + kNewcomersRefused)) {
+    return true;
+  }
   Throttled("slots taken", "all " + std::to_string(limits_.max_connections) +
                                " connection slots taken by requests being answered: new"
                                " connections wait in the listen queue");
@@ -636,31 +667,51 @@ bool Loop::RoomToAccept() {
   return false;
 }
 
-// Closes the oldest connection still sending its head, to make room for a newcomer.
-void Loop::MakeRoom() {
+// Closes the oldest connection still sending its head, to make room for a newcomer; false,
+// closing nothing, when that one was accepted in this same turn: it has had no chance to send
+// its request, and closing it would only trade one newcomer for the next.
+bool Loop::MakeRoom() {
+  Connection& oldest = connections_.at(*reading_.begin());
+  if (oldest.accept_turn == accept_turn_) return false;
   Throttled("slots short", "all " + std::to_string(limits_.max_connections) +
                                " connection slots taken: closing the oldest connections still"
                                " sending their request");
-  Connection& oldest = connections_.at(*reading_.begin());
   SetPhase(oldest, Phase::Done);
   RemoveIfDone(oldest.id);
+  return true;
 }
 
-// Gives a connection just accepted its slot and the deadline of its head, or its refusal when
-// its address has all the connections it may have.
-void Loop::Admit(int fd, const std::string& peer) {
+Connection& Loop::Add(int fd, const std::string& peer) {
   const uint64_t id = next_id_++;
   Connection& c = connections_[id];
   c.fd = fd;
   c.id = id;
   c.peer = peer;
+  c.accept_turn = accept_turn_;
   c.events = EventsOf(Phase::Reading);
   events_.Add(fd, id, c.events);
   reading_.insert(id);
+  return c;
+}
+
+// Gives a connection just accepted its slot and the deadline of its head, or its refusal when
+// its address has all the connections it may have.
+void Loop::Admit(int fd, const std::string& peer) {
+  Connection& c = Add(fd, peer);
   // A trusted proxy's connection is counted under its client once the head names it.
   std::string refusal = TrustedProxy(c.peer) ? std::string() : CountUnder(c, c.peer);
   if (refusal.empty()) return SetDeadline(c, After(limits_.head_ms));
   RefuseOverLimit(c, std::move(refusal));
+}
+
+// A newcomer with every slot taken by requests being answered and by connections accepted with
+// it: told the server is busy, as a full queue tells it, rather than closed unanswered. It holds
+// no slot of its own, only a refusal's (see kMaxRefusing).
+void Loop::RefuseNewcomer(int fd, const std::string& peer) {
+  Throttled("slots full", "all " + std::to_string(limits_.max_connections) +
+                              " connection slots taken by connections just accepted or being"
+                              " answered: newcomers refused with 503");
+  RefuseOverLimit(Add(fd, peer), Busy());
 }
 
 // Its request is read first, so that the refusal is not cut by a reset, and the refusal goes

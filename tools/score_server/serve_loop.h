@@ -30,7 +30,9 @@ struct ServeLimits {
   int drain_ms = 2000;
   size_t max_drain_bytes = 64 * 1024;
   // Connections served at once. When all are taken, the oldest of those still sending their
-  // head are closed to make room; only when none is left do newcomers wait in the listen queue.
+  // head are closed to make room (but never one accepted in the same turn as the newcomer, which
+  // had no time to send anything: the newcomer is refused with 503 instead); only when none is
+  // left do newcomers wait in the listen queue.
   size_t max_connections = 16384;
   // Connections of one address served at once; more are refused (429), so that one address
   // cannot take the slots everyone else needs. 0: no limit.
@@ -46,6 +48,11 @@ struct ServeLimits {
   // and the reply of a job begun later would come too late for its client. One that waits longer
   // is dropped unrun and its client answered 503, as by a full queue (after kRefusalPauseMs).
   int queue_ms = 4000;
+  // By when, after its request, a job's reply must be made for the game to read it (it gives
+  // up 5 s after sending, and the reply still has to reach it): a job that the time its lane's
+  // jobs took lately says cannot end by then is not started, and its client is answered 503 at
+  // once, as by a full queue.
+  int answer_ms = 4750;
   // After the stop: how long the requests already read or being read are given to be answered.
   int finish_ms = 10000;
   // Proxies (numeric IPv4 or IPv6, in any of the ways of writing one) whose connections count as

@@ -296,6 +296,8 @@ bool WorkerPool::TrySubmit(uint64_t id, const Ticket& ticket, Job job) {
   queued.groups = {SiteOf(ticket.address), NetworkOf(ticket.address), ticket.address};
   queued.failing = ticket.address_failing || ticket.network_failing || ticket.site_failing;
   queued.name_failing = ticket.name_failing;
+  queued.answer_by = ticket.answer_by;
+  queued.queued_at = now_();
   queued.job = std::move(job);
   Job dropped;
   {
@@ -333,6 +335,34 @@ bool WorkerPool::Cancel(uint64_t id) {
   return false;
 }
 
+WorkerPool::Clock::duration WorkerPool::RunTimeOf(const LaneQueue& lane) {
+  Clock::duration longest = Clock::duration::zero();
+  Clock::duration second = Clock::duration::zero();
+  for (size_t i = 0; i < lane.recent_count; ++i) {
+    const Clock::duration d = lane.recent[i];
+    if (d > longest) {
+      second = longest;
+      longest = d;
+    } else if (d > second) {
+      second = d;
+    }
+  }
+  return lane.recent_count == 1 ? longest : second;
+}
+
+WorkerPool::Clock::duration WorkerPool::RunTime(Lane lane) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return RunTimeOf(LaneOf(lane));
+}
+
+bool WorkerPool::TooLate(const LaneQueue& lane, const Queued& q, Clock::time_point now) {
+  if (q.answer_by == Clock::time_point::max() || now >= q.answer_by) {
+    return q.answer_by != Clock::time_point::max();
+  }
+  const Clock::duration run = std::min(RunTimeOf(lane), (q.answer_by - q.queued_at) * 3 / 4);
+  return run > q.answer_by - now;
+}
+
 std::vector<WorkerPool::Done> WorkerPool::TakeDone() {
   uint64_t count = 0;
   if (read(wake_fd_, &count, sizeof count) < 0) count = 0;  // nothing signalled: fine
@@ -368,6 +398,16 @@ void WorkerPool::Work(LaneQueue& lane, bool niced) {
       if (stopping_) return;
       const Queued& q = *Next(lane);
       id = q.id;
+      if (TooLate(lane, q, now_())) {
+        // Answered at once, as a full queue answers; what it reserved goes back as it is
+        // destroyed, once the lock is let go.
+        done_.push_back({id, std::string(), true, lane.lane, true});
+        job = Remove(lane, id);
+        lock.unlock();
+        job = nullptr;
+        Signal();
+        continue;
+      }
       failing = IsFailing(q.tier);
       const bool returning = IsReturning(q.tier);
       if (failing) ++lane.failing_running;
@@ -377,12 +417,17 @@ void WorkerPool::Work(LaneQueue& lane, bool niced) {
       Stamp(lane, q);
       job = Remove(lane, id);
     }
+    const Clock::time_point started = now_();
     std::string reply = job();
     job = nullptr;
+    const Clock::duration ran = now_() - started;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       done_.push_back({id, std::move(reply), false, lane.lane});
       if (failing) --lane.failing_running;
+      lane.recent[lane.recent_next] = ran;
+      lane.recent_next = (lane.recent_next + 1) % lane.recent.size();
+      lane.recent_count = std::min(lane.recent_count + 1, lane.recent.size());
     }
     // A worker held back from a failing job may take it now.
     if (failing) lane.wanted.notify_all();

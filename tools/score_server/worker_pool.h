@@ -24,6 +24,11 @@
 //   /48, stands as one client, and a player's first job comes before its backlog.
 // - Names whose checks failed lately only give way to the others in the same turn: a flood may
 //   guess a player's name, and must not push the player behind itself that way.
+// A job is started only when it can still be answered in time: each lane measures how long its
+// jobs ran lately, and a job whose client's deadline (its ticket's answer_by) would pass before
+// a job of that length ends is dropped unrun and answered as a full queue answers, at once,
+// rather than hashed for a client that has given up.
+//
 // No order helps a player the server does not remember against a flood spread over as many
 // networks as the players', standing as well as theirs: then the hashing capacity left after
 // the returning players is shared among all.
@@ -34,6 +39,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +59,7 @@ namespace ku_score_server {
 
 class WorkerPool {
  public:
+  using Clock = std::chrono::steady_clock;
   using Job = std::function<std::string()>;
   // Hashing: jobs that may hash a password. Database: jobs that only read and write the store.
   enum class Lane { Hashing, Database };
@@ -74,6 +81,8 @@ class WorkerPool {
     // Checks from several addresses of its IPv6 site (its /48) failed lately; for IPv4 the site
     // is the network.
     bool site_failing = false;
+    // By when its reply must be made for its client to read it; max() is no deadline.
+    Clock::time_point answer_by = Clock::time_point::max();
   };
   struct Done {
     uint64_t id;
@@ -83,6 +92,8 @@ class WorkerPool {
     bool dropped = false;
     // The lane it waited in.
     Lane lane = Lane::Hashing;
+    // Dropped unrun as it could no longer end before its ticket's answer_by.
+    bool late = false;
   };
 
   // workers hashing threads (at least 1) and room for queue_limit jobs waiting beside those
@@ -118,6 +129,12 @@ class WorkerPool {
   bool Cancel(uint64_t id);
   // The replies finished since the last call, in the order they finished.
   std::vector<Done> TakeDone();
+  // How long a job of lane is taken to run, from those run lately (zero before any has run):
+  // the second longest of the last few, so that one stall does not turn every job away.
+  Clock::duration RunTime(Lane lane);
+  // The clock deadlines and run times are read from; steady_clock by default. Set before the
+  // first job.
+  void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
   // Readable while finished replies wait: the serve loop polls it beside its sockets.
   int wake_fd() const { return wake_fd_; }
   // The hashing queue's room (the database lane's is the same).
@@ -144,6 +161,8 @@ class WorkerPool {
     bool returning = false;
     // When it was queued.
     uint64_t order = 0;
+    Clock::time_point queued_at;
+    Clock::time_point answer_by = Clock::time_point::max();
     Tier tier = kPlain;
     Job job;
   };
@@ -198,6 +217,10 @@ class WorkerPool {
     size_t returning_room = 1;
     // Returning jobs picked in a row lately.
     size_t returning_picks = 0;
+    // How long the last jobs ran, the latest at recent_next - 1.
+    std::array<Clock::duration, 8> recent{};
+    size_t recent_count = 0;
+    size_t recent_next = 0;
     std::condition_variable wanted;
   };
   // Returning jobs picked in a row at most while others wait.
@@ -235,10 +258,18 @@ class WorkerPool {
   // Stamps q's groups as served now (the lock held), moving them to the back of the turns.
   static void Stamp(LaneQueue& lane, const Queued& q);
   LaneQueue& LaneOf(Lane lane) { return lane == Lane::Database ? database_ : hashing_; }
+  // The lock held.
+  static Clock::duration RunTimeOf(const LaneQueue& lane);
+  // Whether q, were it started at now, could not end before its answer_by (the lock held). A
+  // job that has waited less than a quarter of its time always starts: were the run time
+  // measured lately longer than a client's wait, nothing would run and nothing be measured
+  // again.
+  static bool TooLate(const LaneQueue& lane, const Queued& q, Clock::time_point now);
   void Signal();
   void Work(LaneQueue& lane, bool niced);
 
   std::function<bool(const std::string& network)> failing_networks_;
+  std::function<Clock::time_point()> now_ = [] { return Clock::now(); };
   std::mutex mutex_;
   LaneQueue hashing_;
   LaneQueue database_;
