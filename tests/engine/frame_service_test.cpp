@@ -456,7 +456,7 @@ TEST_F(FrameServiceTest, AQuitWhileATabSaveWaitsEndsThatFrameAndNoLaterSaveWaits
         // The frame whose save waited is presented once more; another frame means the loop went on.
         if (++presents_after_wait > 1) {
           went_on = true;
-          plat::InjectKey(kEnter, true);  // so that a prompt that went on ends
+          test::TapKey(kEnter);  // so that a prompt that went on ends
         }
         return;
       }
@@ -480,7 +480,6 @@ TEST_F(FrameServiceTest, AQuitWhileATabSaveWaitsEndsThatFrameAndNoLaterSaveWaits
     EXPECT_FALSE(went_on) << "the frame loop went on after the quit";
     EXPECT_EQ(waits, 1) << "a save after the quit waited for the lock again";
     EXPECT_EQ(recorded, at_name_prompt ? "KesQ" : "none");
-    plat::InjectKey(kEnter, false);
     SetGameLeft(GameLeft::kNone);
     ForgetQuitAskedDuringSaveWait();
   }
