@@ -79,15 +79,28 @@ bool Init() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   g_no_display.clear();
   const std::string asked = EnvironmentValue("SDL_VIDEODRIVER");
+  const std::string x11 = EnvironmentValue("DISPLAY"), wayland = EnvironmentValue("WAYLAND_DISPLAY");
   Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK;
-  if (asked.empty() && EnvironmentValue("DISPLAY").empty() && EnvironmentValue("WAYLAND_DISPLAY").empty()) {
-    // A shell over ssh, say: SDL would end up on a driver that shows nothing, and the program
-    // would sit there unseen. Nor is it worth the Wayland library's complaints to try.
-    g_no_display = "neither DISPLAY nor WAYLAND_DISPLAY is set";
-    systems &= ~static_cast<Uint32>(SDL_INIT_VIDEO);
+  if (asked.empty()) {
+    // Only the displays the session names: SDL would otherwise end up on a driver that shows
+    // nothing (a shell over ssh, a display whose server is gone), and the program would sit there
+    // unseen. X11 first, as SDL itself prefers it.
+    std::string drivers = x11.empty() ? "" : "x11";
+    if (!wayland.empty()) drivers += drivers.empty() ? "wayland" : ",wayland";
+    if (drivers.empty()) {
+      g_no_display = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+      systems &= ~static_cast<Uint32>(SDL_INIT_VIDEO);
+    } else {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
   }
   if (SDL_Init(systems) != 0) {
-    if (g_no_display.empty()) g_no_display = SDL_GetError();
+    if (!asked.empty()) {
+      g_no_display = SDL_GetError();
+    } else if (g_no_display.empty()) {
+      g_no_display = (x11.empty() ? "" : "the X display " + x11) + (x11.empty() || wayland.empty() ? "" : " nor ") +
+                     (wayland.empty() ? "" : "the Wayland display " + wayland) + " could not be reached";
+    }
     // Without video nothing can be drawn, but the layer still answers; events may still work.
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK);
   } else if (g_no_display.empty()) {
@@ -95,9 +108,7 @@ bool Init() {
     const std::string used = driver != nullptr ? driver : "";
     // These draw into memory only: they are for the tests, which name them.
     if ((used == "offscreen" || used == "dummy") && !NamesDriver(asked, used)) {
-      const std::string display = EnvironmentValue("DISPLAY");
-      g_no_display = display.empty() ? "the Wayland display " + EnvironmentValue("WAYLAND_DISPLAY") + " could not be reached"
-                                     : "the X display " + display + " could not be reached";
+      g_no_display = "SDL chose its " + used + " driver, which shows nothing";
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
   }
