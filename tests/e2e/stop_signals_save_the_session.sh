@@ -24,7 +24,8 @@ start_timed() {
   start_ms=$(($(now_ms) - began))
 }
 ends_within_a_start() {  # signals, sent one right after the other
-  local began limit signal what="SIG${*// /+SIG}"
+  local began limit signal all="$*"
+  local what="SIG${all// /+SIG}"
   began=$(now_ms)
   for signal in "$@"; do kill "-$signal" "$pid"; done
   limit=$(((start_ms + 1000) / 1000 + 1))
