@@ -8,6 +8,7 @@
 #include "engine/frame_service.h"
 #include "engine/shared_assets.h"
 #include "engine/utilities.h"
+#include "engine/way_out.h"
 #include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/input.h"
@@ -29,9 +30,11 @@ bool EndInputsHeld() {
   return plat::KeyDown(kEscape) || plat::MouseDown(1) || plat::KeyDown(kEnter);
 }
 
-// Keeps taking events (the key tests do) and sleeping, so the window stays responsive.
+// Keeps taking events (the key tests do) and sleeping, so the window stays responsive. A stop
+// signal or the display's loss ends it: no release may ever come, and the frame after it ends the
+// program, recording the game under the name as it stands.
 void WaitUntilEndInputsReleased() {
-  while (EndInputsHeld()) plat::Delay(1);
+  while (EndInputsHeld() && WayOutAsked() < WayOut::kStopSignal) plat::Delay(1);
 }
 
 std::string CursorText() {

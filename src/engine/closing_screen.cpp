@@ -1,6 +1,8 @@
-// Finish: saves the settings and the scores, shows the closing screen once, waits for whatever was
-// held as it opened to be let go or for a new press (unless a stop signal, or a quit asked while a
-// save waited, brought it here), and ends the process.
+// Finish: the one way out of the program. It records the game left behind as the way out's rule has
+// it, saves the settings and the scores, shows the closing screen once, waits for whatever was held
+// as it opened to be let go or for a new press (unless nobody is there to press one: a stop signal,
+// the display's loss, a quit asked while a save waited), and ends the process. Without a display it
+// does the file work only.
 #include "engine/closing_screen.h"
 
 #include <algorithm>
@@ -10,9 +12,9 @@
 #include "engine/debug_log.h"
 #include "engine/display_mode.h"
 #include "engine/drawing.h"
-#include "engine/save_wait_screen.h"
 #include "engine/settings_file.h"
 #include "engine/shared_assets.h"
+#include "engine/way_out.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/draw.h"
@@ -86,7 +88,7 @@ bool AnythingPressed(const Holds& holds) {
       (plat::KeyDown(kLeftAlt) || plat::KeyDown(kRightAlt))) {
     return true;
   }
-  return plat::CloseRequested() || plat::StopSignalled();
+  return plat::CloseRequested() || WayOutAsked() >= WayOut::kStopSignal;
 }
 
 // Waits, in passes of 16 ms, for what was held at the opening to be let go; gives up after 120
@@ -137,12 +139,29 @@ void DrawClosingScreen() {
   plat::Present(true);
 }
 
+// Where the way out is: the display's loss can come inside any call that talks to the display,
+// its saves' waits included, and must neither start the saves again nor cut them short.
+enum class Leaving { kNotYet, kSaving, kSaved };
+Leaving g_leaving = Leaving::kNotYet;
+
+[[noreturn]] void EndProcess() {
+  CloseDebugLog();
+  // A second run in the same process (the tests) starts with nothing asked.
+  g_leaving = Leaving::kNotYet;
+  ForgetWayOutAsked();
+  plat::EndProcess(0);
+}
+
 }  // namespace
 
 void Finish() {
+  if (g_leaving == Leaving::kSaved) EndProcess();
+  g_leaving = Leaving::kSaving;
+  RecordGameLeft(WayOutAsked());
   plat::ShowPointer();
   SaveIni();
   SaveScores();
+  g_leaving = Leaving::kSaved;
   // The screen opens as its first line reaches the log: a press after that line is a new one.
   Holds holds = HeldAtOpening();
   Debug("Closing Up");
@@ -151,20 +170,26 @@ void Finish() {
   Debug("");
   Debug("Play again, soon!!");
 
-  DrawClosingScreen();
-
-  // After a stop signal nobody may be there to press a key (a logout, a closed terminal), and a
-  // player who asked to quit while a save waited has asked twice already.
-  const bool nobody_waits = plat::StopSignalled() || QuitAskedDuringSaveWait();
-  if (!nobody_waits && !PressedWhileReleasing(holds)) {
+  // Nobody may be there to press a key after a stop signal (a logout, a closed terminal) or once
+  // the display is gone, and a player who asked to quit while a save waited has asked twice already.
+  const WayOut why = WayOutAsked();
+  if (why != WayOut::kDisplayLost) DrawClosingScreen();
+  if (why < WayOut::kQuitWhileSaving && !PressedWhileReleasing(holds)) {
     // Past the release wait whatever is down counts, what was held at the opening included.
     const Holds none;
     while (!AnythingPressed(none)) plat::Delay(1);
   }
 
   plat::CloseDisplay();
-  CloseDebugLog();
-  plat::EndProcess(0);
+  EndProcess();
+}
+
+void FinishWithoutDisplay() {
+  Debug("\tThe display went away: the settings and the scores are saved without drawing");
+  // A save under way goes on (it no longer waits for another copy), and the way out it is part of
+  // ends the program once it is done.
+  if (g_leaving == Leaving::kSaving) return;
+  Finish();
 }
 
 }  // namespace cv

@@ -2,8 +2,13 @@
 // settings ask for, sets the virtual canvas and loads every asset again.
 #include "engine/display_mode.h"
 
+#include <cstdio>
+#include <string>
+
+
 #include "engine/comments.h"
 #include "engine/debug_log.h"
+#include "engine/game_identity.h"
 #include "engine/settings_file.h"
 #include "engine/shared_assets.h"
 #include "engine/written_files.h"
@@ -78,6 +83,14 @@ int ChooseDepth() {
 // Opens the chosen mode; when the display refuses it, an 800 by 600 window stands in, and when
 // even that fails there is nothing to draw on, so the program ends cleanly.
 void OpenChosenMode(int depth) {
+  if (const std::string why = plat::NoDisplayReason(); !why.empty()) {
+    // Nothing can be seen and nothing can end it but a signal: say so where the player looks.
+    const std::string found_none = "found no display to open its window on (" + why + ")";
+    Debug("\tThe game " + found_none + ". Closing.");
+    std::fprintf(stderr, "%s %s: %s\n", GameName1.c_str(), GameName2.c_str(), found_none.c_str());
+    CloseDebugLog();
+    plat::EndProcess(1);
+  }
   if (plat::OpenDisplay(MyScrw, MyScrh, depth, 60)) return;
   Debug("\tCould not open that display mode; falling back to an 800x600 window.");
   MyScrw = 800;

@@ -9,17 +9,16 @@
 #include "engine/comments.h"
 #include "engine/drawing.h"
 #include "engine/pause_screen.h"
-#include "engine/save_wait_screen.h"
 #include "engine/settings_file.h"
 #include "engine/shared_assets.h"
 #include "engine/utilities.h"
+#include "engine/way_out.h"
 #include "options/options_overlay.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/draw.h"
 #include "platform/input.h"
 #include "platform/memory.h"
-#include "platform/system.h"
 
 namespace cv {
 
@@ -134,9 +133,10 @@ int fps(int rate, int flag, int showPointer) {
   // Still inside this frame: a chord whose Alt came in the frame before (a tapped Alt+F4 can
   // straddle a frame end) is seen whole here, and no longer after the frame has ended.
   const bool alt_f4 = plat::KeyDown(kF4) && (plat::KeyDown(kLeftAlt) || plat::KeyDown(kRightAlt));
-  // A stop signal (a logout, a closed terminal) and a quit asked while a save waited are close
-  // requests too: the way out saves what the session holds.
-  if (alt_f4 || plat::CloseRequested() || plat::StopSignalled() || QuitAskedDuringSaveWait()) Finish();
+  if (alt_f4 || plat::CloseRequested()) AskToQuit(WayOut::kQuit);
+  // Whatever asked, and wherever it was asked (a save's wait in this frame, a signal, the display),
+  // the frame it came in is the last.
+  if (WayOutAsked() != WayOut::kNone) Finish();
   plat::EndInputFrame();
   return result;
 }

@@ -7,17 +7,15 @@
 
 #include "engine/comments.h"
 #include "engine/drawing.h"
+#include "engine/way_out.h"
 #include "platform/display.h"
 #include "platform/input.h"
-#include "platform/system.h"
 
 namespace cv {
 
 namespace {
 
 constexpr int kF4 = 115, kLeftAlt = 164, kRightAlt = 165;
-
-bool g_quit_asked = false;
 
 // The wait's comment, kept fresh for as long as the wait lasts; it ages as any other afterwards.
 std::weak_ptr<ment> g_wait_comment;
@@ -51,11 +49,10 @@ bool SaveWaitScreen::Frame(int waited_ms) {
     plat::KeyHit(kF4);
   }
   // Every call takes the events in, so the window manager hears from the window however long the
-  // wait; a quit asked before this wait began ends it at once.
-  if (g_quit_asked || plat::StopSignalled() || plat::CloseRequested() || AltF4Pressed()) {
-    g_quit_asked = true;
-    return false;
-  }
+  // wait. A quit asked now is asked while the program cannot yet leave; one asked so in an earlier
+  // wait, a stop signal or the display's loss ends this wait at once.
+  if (plat::CloseRequested() || AltF4Pressed()) AskToQuit(WayOut::kQuitWhileSaving);
+  if (WayOutAsked() >= WayOut::kQuitWhileSaving) return false;
   if (waited_ms >= next_frame_ms_) {
     DrawWaitFrame();
     next_frame_ms_ = waited_ms + kFrameMs;
@@ -63,8 +60,8 @@ bool SaveWaitScreen::Frame(int waited_ms) {
   return true;
 }
 
-bool QuitAskedDuringSaveWait() { return g_quit_asked; }
+bool QuitAskedDuringSaveWait() { return WayOutAsked() >= WayOut::kQuitWhileSaving; }
 
-void ForgetQuitAskedDuringSaveWait() { g_quit_asked = false; }
+void ForgetQuitAskedDuringSaveWait() { ForgetWayOutAsked(); }
 
 }  // namespace cv

@@ -25,8 +25,8 @@ class SaveWaitScreen {
   int next_frame_ms_ = kShownAfterMs;
 };
 
-// True once a request to quit ended a wait for a save: later saves of this run do not wait, and the
-// closing screen waits for no key, since the player asked to leave while the program could not yet.
+// True once a wait for a save was ended (or would be at once) by a request to quit: later saves of
+// this run do not wait, and the closing screen waits for no key (see WayOut in way_out.h).
 bool QuitAskedDuringSaveWait();
 // Forgets it, as at start-up.
 void ForgetQuitAskedDuringSaveWait();

@@ -12,7 +12,7 @@
 #include "engine/frame_service.h"
 #include "engine/game_identity.h"
 #include "engine/kept_saves.h"
-#include "engine/save_wait_screen.h"
+#include "engine/way_out.h"
 #include "engine/settings_file.h"
 #include "engine/shared_assets.h"
 #include "audio/music_generator.h"
@@ -122,7 +122,10 @@ int32_t StartUp() {
   DetectJoysticks();
   ResetScoreState();
   comments.clear();
-  ForgetQuitAskedDuringSaveWait();
+  ForgetWayOutAsked();
+  SetGameLeft(GameLeft::kNone);
+  // From the first window on, the display's loss is a way out like any other.
+  plat::SetDisplayLostHandler(FinishWithoutDisplay);
   ForgetOwnKeptSaves();
   scoreget.clear();
 

@@ -12,6 +12,7 @@
 #include "engine/frame_service.h"
 #include "engine/shared_assets.h"
 #include "engine/startup.h"
+#include "engine/way_out.h"
 #include "frontend/front_end_state.h"
 #include "game/game_state.h"
 #include "platform/clock.h"
@@ -219,6 +220,11 @@ void RecordGame() {
 
 int PlayGame() {
   PlayState s;
+  // The way out records what this game leaves, should the program end before the game does.
+  struct Left {
+    Left() { SetGameLeft(GameLeft::kInPlay, RecordGame); }
+    ~Left() { SetGameLeft(GameLeft::kNone); }
+  } left;
   plat::SeedRnd(plat::Millisecs());
   score = 0;
   Mybadges = 0;
@@ -228,9 +234,11 @@ int PlayGame() {
 
   while (s.endTimer != kQuit) PlayFrame(s);
 
+  SetGameLeft(GameLeft::kEnded, RecordGame);
   plat::Delay(500);
   InGame = 0;
   GetPlayerName();
+  SetGameLeft(GameLeft::kNone);
   RecordGame();
   return 0;
 }

@@ -59,6 +59,7 @@ bool CreateWindow(int width, int height) {
   d.window = SDL_CreateWindow(d.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                               height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (d.window == nullptr) return false;
+  WatchForDisplayLoss(d.window);
   d.context = SDL_GL_CreateContext(d.window);
   if (d.context == nullptr || !gl::Load() || !render::Init()) {
     if (d.context != nullptr) SDL_GL_DeleteContext(d.context);
@@ -79,6 +80,15 @@ void SetSwapInterval(int interval) {
 }  // namespace
 
 void ShutdownDisplay() {
+  StopWatchingForDisplayLoss();
+  if (DisplayLost()) {
+    // The connection is gone: the window and its context went with it, and asking to free them
+    // would only talk to a display that is no longer there.
+    d.context = nullptr;
+    d.window = nullptr;
+    d.open = false;
+    return;
+  }
   render::ForgetFramesInFlight();
   render::Shutdown();
   if (d.context != nullptr) SDL_GL_DeleteContext(d.context);
@@ -114,7 +124,7 @@ void SetAppTitle(const std::string& title) {
 
 bool OpenDisplay(int width, int height, int depth, int refresh) {
   Init();
-  if (width <= 0 || height <= 0) return false;
+  if (width <= 0 || height <= 0 || DisplayLost() || !NoDisplayReason().empty()) return false;
   if (d.window == nullptr && !CreateWindow(width, height)) return false;
 
   SDL_SetWindowFullscreen(d.window, 0);
@@ -153,19 +163,19 @@ bool OpenDisplay(int width, int height, int depth, int refresh) {
 }
 
 void CloseDisplay() {
-  if (!d.open) return;
+  if (!DisplayOpen()) return;
   render::Flush();
   SDL_SetWindowFullscreen(d.window, 0);
   d.open = false;
 }
 
-bool DisplayOpen() { return d.open; }
-int DisplayWidth() { return d.open ? d.width : 0; }
-int DisplayHeight() { return d.open ? d.height : 0; }
-bool DisplayFullscreen() { return d.open && d.fullscreen; }
+bool DisplayOpen() { return d.open && !DisplayLost(); }
+int DisplayWidth() { return DisplayOpen() ? d.width : 0; }
+int DisplayHeight() { return DisplayOpen() ? d.height : 0; }
+bool DisplayFullscreen() { return DisplayOpen() && d.fullscreen; }
 
 void Present(bool wait_for_vblank) {
-  if (!d.open) return;
+  if (!DisplayOpen()) return;
   // A frame that repeats the picture on screen stays unshaded and the screen keeps its picture;
   // a hook that reads the frame's pixels has it drawn, and then it is swapped in as usual.
   const bool repeat = !wait_for_vblank && render::FrameRepeats();
@@ -182,8 +192,12 @@ void Present(bool wait_for_vblank) {
   if (d.presented_hook) d.presented_hook();
 }
 
-void ShowPointer() { SDL_ShowCursor(SDL_ENABLE); }
-void HidePointer() { SDL_ShowCursor(SDL_DISABLE); }
+void ShowPointer() {
+  if (!DisplayLost()) SDL_ShowCursor(SDL_ENABLE);
+}
+void HidePointer() {
+  if (!DisplayLost()) SDL_ShowCursor(SDL_DISABLE);
+}
 
 void SetPresentHook(std::function<void()> hook) { d.present_hook = std::move(hook); }
 void SetPresentedHook(std::function<void()> hook) { d.presented_hook = std::move(hook); }

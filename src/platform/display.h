@@ -35,6 +35,15 @@ int DisplayWidth();
 int DisplayHeight();
 bool DisplayFullscreen();
 
+// The display going away under the program (its X server ended, its Wayland compositor went): the
+// handler runs once, on the program's own thread, inside whatever call found the loss, and is meant
+// to end the program there; it may return only where the program is ending already. From then on
+// the display layer draws, presents and reads nothing: the display counts as closed.
+void SetDisplayLostHandler(std::function<void()> handler);
+bool DisplayLost();
+// What a loss does, without a display server to lose (true); false forgets it again.
+void SetDisplayLostForTesting(bool lost);
+
 // Presents the back buffer: at once, or with the default synchronisation.
 void Present(bool wait_for_vblank);
 

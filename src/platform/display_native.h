@@ -8,4 +8,14 @@ namespace cv::plat {
 // The one window of the run, or nullptr before the first display opens.
 SDL_Window* NativeWindow();
 
+// Watches the window's connection to its display (display_loss.cpp): from then on a loss of it is
+// reported to the handler of SetDisplayLostHandler.
+void WatchForDisplayLoss(SDL_Window* window);
+// For a quit event: true (and the loss reported) when it came because the display went away.
+bool QuitMeansDisplayLost();
+// Reports, on the program's own thread, a loss that another thread found.
+void LookForDisplayLoss();
+// At the end of the process: a loss found while it ends is no longer reported.
+void StopWatchingForDisplayLoss();
+
 }  // namespace cv::plat

@@ -352,7 +352,9 @@ void ApplyEvent(const SDL_Event& e) {
       }
       break;
     case SDL_QUIT:
-      s.close_requested = true;
+      // Also how SDL's Wayland driver tells of a compositor that went away: that is no close
+      // request, which would wait for a key that can no longer come.
+      if (!QuitMeansDisplayLost()) s.close_requested = true;
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) s.close_requested = true;
@@ -394,7 +396,11 @@ bool WindowSize(int& w, int& h) {
 }  // namespace
 
 void PollSystem() {
-  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+  // Once the display is gone nothing more comes from it, and asking would only fail again.
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0 || DisplayLost()) {
+    LookForDisplayLoss();
+    return;
+  }
   if (!s.text_input_started && SDL_WasInit(SDL_INIT_VIDEO) != 0) {
     SDL_StartTextInput();
     s.text_input_started = true;
@@ -463,7 +469,7 @@ int GetChar() {
 }
 
 void FlushKeys() {
-  if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
+  if (SDL_WasInit(SDL_INIT_EVENTS) != 0 && !DisplayLost()) {
     // Whatever happened before the flush is taken in first, releases included, and then cleared,
     // so a key let go just before it is not mistaken for one still held.
     SDL_PumpEvents();
@@ -530,7 +536,9 @@ void MoveVirtualMouse(float x, float y) {
       static_cast<int>(std::lround(x * static_cast<float>(w) / static_cast<float>(VirtualWidth())));
   s.mouse_y = static_cast<int>(
       std::lround(y * static_cast<float>(h) / static_cast<float>(VirtualHeight())));
-  if (SDL_Window* window = NativeWindow()) SDL_WarpMouseInWindow(window, s.mouse_x, s.mouse_y);
+  if (SDL_Window* window = NativeWindow(); window != nullptr && !DisplayLost()) {
+    SDL_WarpMouseInWindow(window, s.mouse_x, s.mouse_y);
+  }
 }
 
 bool CloseRequested() {

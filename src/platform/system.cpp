@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <string>
 
 #include "platform/audio.h"
 #include "platform/display.h"
@@ -17,16 +18,39 @@ void ShutdownDisplay();  // display.cpp
 namespace {
 std::function<void(int)> g_end_handler;
 bool g_started = false;
-// Written by the handler, read by the frame loop: the only thing a handler may safely touch.
+std::string g_no_display;
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// Whether SDL_VIDEODRIVER's list (names separated by commas) names the driver.
+bool NamesDriver(const std::string& list, const std::string& driver) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    if (SDL_strcasecmp(list.substr(start, end - start).c_str(), driver.c_str()) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+// Written by the handler, read by the frame loop: the only things a handler may safely touch.
 volatile std::sig_atomic_t g_stop_signalled = 0;
+volatile std::sig_atomic_t g_interrupts = 0;
 
 void OnStopSignal(int signal_number) {
-  if (g_stop_signalled != 0) {
-    // The player asked twice: whatever the first request is still doing, the process ends now,
-    // with the status that signal gives by default.
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-    return;
+  // Desktops send these in bursts (a logout's SIGTERM and SIGHUP at once, a closed terminal's two
+  // hang-ups): a later one only repeats the request, and the save under way goes on. The person
+  // at the terminal pressing Ctrl+C again is the one who means "now".
+  if (signal_number == SIGINT) {
+    if (g_interrupts != 0) {
+      std::signal(signal_number, SIG_DFL);
+      std::raise(signal_number);
+      return;
+    }
+    g_interrupts = 1;
   }
   g_stop_signalled = 1;
 }
@@ -53,18 +77,53 @@ bool Init() {
   if (g_started) return true;
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK) != 0) {
+  g_no_display.clear();
+  const std::string asked = EnvironmentValue("SDL_VIDEODRIVER");
+  const std::string x11 = EnvironmentValue("DISPLAY"), wayland = EnvironmentValue("WAYLAND_DISPLAY");
+  Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK;
+  if (asked.empty()) {
+    // Only the displays the session names: SDL would otherwise end up on a driver that shows
+    // nothing (a shell over ssh, a display whose server is gone), and the program would sit there
+    // unseen. X11 first, as SDL itself prefers it.
+    std::string drivers = x11.empty() ? "" : "x11";
+    if (!wayland.empty()) drivers += drivers.empty() ? "wayland" : ",wayland";
+    if (drivers.empty()) {
+      g_no_display = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+      systems &= ~static_cast<Uint32>(SDL_INIT_VIDEO);
+    } else {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+  }
+  if (SDL_Init(systems) != 0) {
+    if (!asked.empty()) {
+      g_no_display = SDL_GetError();
+    } else if (g_no_display.empty()) {
+      g_no_display = (x11.empty() ? "" : "the X display " + x11) + (x11.empty() || wayland.empty() ? "" : " nor ") +
+                     (wayland.empty() ? "" : "the Wayland display " + wayland) + " could not be reached";
+    }
     // Without video nothing can be drawn, but the layer still answers; events may still work.
-    SDL_Init(SDL_INIT_EVENTS);
+    SDL_Init(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK);
+  } else if (g_no_display.empty()) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string used = driver != nullptr ? driver : "";
+    // These draw into memory only: they are for the tests, which name them.
+    if ((used == "offscreen" || used == "dummy") && !NamesDriver(asked, used)) {
+      g_no_display = "SDL chose its " + used + " driver, which shows nothing";
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
   }
   g_started = true;
   return true;
 }
 
+std::string NoDisplayReason() { return g_no_display; }
+
 void Shutdown() {
   ShutdownAudio();
+  const bool lost = DisplayLost();
   ShutdownDisplay();
-  if (g_started) SDL_Quit();
+  // SDL's own ending would close a connection whose display is gone: the process ends without.
+  if (g_started && !lost) SDL_Quit();
   g_started = false;
 }
 

@@ -2,11 +2,16 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace cv::plat {
 
 // Starts SDL's video, event and joystick modules. Safe to call again.
 bool Init();
+// Why Init found no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY set, or SDL fell
+// back to the offscreen or dummy driver, which show nothing, without SDL_VIDEODRIVER naming it);
+// empty when there is one.
+std::string NoDisplayReason();
 // Closes the display, the audio device and SDL.
 void Shutdown();
 
@@ -16,9 +21,9 @@ void Shutdown();
 void SetEndProcessHandler(std::function<void(int)> handler);
 
 // Lets SIGTERM (logout, shutdown, kill), SIGHUP (the terminal closed) and SIGINT (Ctrl+C) ask the
-// program to quit the way its window's close button does, so that it saves on its way out; a
-// second one ends the process at once. A signal ignored when the program started (nohup) stays
-// ignored. Called once by the program itself, never by tests, whose runner's signals must still
+// program to quit, so that it saves on its way out. Only a second SIGINT (Ctrl+C pressed again)
+// ends the process at once; any other signal after the first repeats the request, so a burst never
+// cuts the save short. A signal ignored when the program started (nohup) stays ignored. Called once by the program itself, never by tests, whose runner's signals must still
 // end them.
 void InstallStopSignals();
 // True once a stop signal has come; it stays true, since the way out it asked for is under way.

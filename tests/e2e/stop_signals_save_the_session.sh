@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The signals a desktop ends programs with: SIGTERM (a logout, a shutdown, kill) and SIGHUP (the
-# terminal it was started from closed) at the title, after one game each. The program must save
-# the game on its way out and end by itself, without waiting for a key on its closing screen, in
-# about the time a start takes on this machine. A hang-up ignored by whoever started it (nohup)
-# stays ignored, and a second signal ends a program that is still busy with the first.
+# terminal it was started from closed) at the title, after one game each, alone and in the bursts
+# desktops send them in: logind's SIGTERM, SIGHUP and SIGCONT at once, a closed terminal's two
+# hang-ups. The program must save the game and the settings on its way out, never cut short by the
+# later signals of a burst, and end by itself, without waiting for a key on its closing screen, in
+# about the time a start takes on this machine. A logout during a game records the game in play,
+# as the pause screen's Quit does. A hang-up ignored by whoever started it (nohup) stays ignored.
 # Usage: stop_signals_save_the_session.sh <kestrow_up binary> <build dir>
 set -euo pipefail
 binary=$1
@@ -21,28 +23,41 @@ start_timed() {
   start
   start_ms=$(($(now_ms) - began))
 }
-ends_within_a_start() {  # signal
-  local began limit
+ends_within_a_start() {  # signals, sent one right after the other
+  local began limit signal all="$*"
+  local what="SIG${all// /+SIG}"
   began=$(now_ms)
-  kill "-$1" "$pid"
+  for signal in "$@"; do kill "-$signal" "$pid"; done
   limit=$(((start_ms + 1000) / 1000 + 1))
-  wait_for "$limit" gone || fail "the program did not end within ${limit} s of SIG$1 (a start took ${start_ms} ms)"
+  wait_for "$limit" gone || fail "the program did not end within ${limit} s of $what (a start took ${start_ms} ms)"
   local code=0
   wait "$pid" || code=$?
   pid=""
-  [ "$code" -eq 0 ] || fail "the program ended with exit code $code after SIG$1"
-  echo "SIG$1: ended in $(($(now_ms) - began)) ms (a start took ${start_ms} ms)"
-  tail -n 1 "$debug_log" | grep -q "Play again, soon!!" || fail "the log does not end with the farewell after SIG$1"
+  [ "$code" -eq 0 ] || fail "the program ended with exit code $code after $what"
+  echo "$what: ended in $(($(now_ms) - began)) ms (a start took ${start_ms} ms)"
+  tail -n 1 "$debug_log" | grep -q "Play again, soon!!" || fail "the log does not end with the farewell after $what"
 }
 
-for signal in TERM HUP; do
+for burst in "TERM" "HUP" "TERM HUP CONT" "HUP HUP"; do
   before=$(games_in "$scores")
+  rm -f "$ini"
   start_timed
   play_a_game
-  ends_within_a_start "$signal"
+  # shellcheck disable=SC2086  # the burst's signals are words of their own
+  ends_within_a_start $burst
   [ "$(games_in "$scores")" -eq $((before + 1)) ] ||
-    fail "SIG$signal lost the session's game: $(games_in "$scores") games in the file, $((before + 1)) expected"
+    fail "SIG$burst lost the session's game: $(games_in "$scores") games in the file, $((before + 1)) expected"
+  [ -f "$ini" ] || fail "SIG$burst lost the session's settings: no $ini"
 done
+
+# --- A logout while a game is played: the game is recorded with its score so far. ---
+before=$(games_in "$scores")
+start_timed
+key z
+wait_for 20 window_is dark || fail "z did not start a game"
+ends_within_a_start TERM HUP CONT
+[ "$(games_in "$scores")" -eq $((before + 1)) ] ||
+  fail "a logout during a game lost it: $(games_in "$scores") games in the file, $((before + 1)) expected"
 
 # --- Started with the hang-up ignored, as nohup does: a hang-up changes nothing. ---
 run_with=(bash -c 'trap "" HUP; exec "$0" "$@"')

@@ -2,15 +2,19 @@
 // slow-system frames, comments and pop-ups, and the way out through the closing screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "controls/controls.h"
 #include "engine/comments.h"
 #include "engine/display_mode.h"
 #include "engine/drawing.h"
 #include "engine/frame_service.h"
 #include "engine/settings_file.h"
 #include "engine/shared_assets.h"
+#include "engine/save_wait_screen.h"
 #include "engine/utilities.h"
+#include "engine/way_out.h"
 #include "game/game_state.h"
 #include "options/options_overlay.h"
 #include "platform/clock.h"
@@ -19,6 +23,9 @@
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/png_io.h"
+#include "scores/score_record.h"
+#include "scores/scores_service.h"
+#include "support/file_faults.h"
 #include "support/harness.h"
 
 namespace cv {
@@ -406,6 +413,75 @@ TEST_F(FrameServiceTest, ClosingScreenEndsOnAPressMadeAfterItOpens) {
     EXPECT_GE(slept, c.ends_at_ms);
     EXPECT_LT(slept, c.ends_at_ms + 20);
     plat::SetSleepHook(nullptr);
+  }
+}
+
+// A close request while a Tab save waits for another copy's lock ends the wait, and the frame it
+// came in is the program's last: at the title, and at the name prompt after a game, whose record
+// is made under the name typed so far. The way out's own saves then wait no more (the player has
+// asked already): the wait's screen shows once, for the Tab save alone.
+TEST_F(FrameServiceTest, AQuitWhileATabSaveWaitsEndsThatFrameAndNoLaterSaveWaits) {
+  constexpr int kEnter = 13;
+  // The wait's own frame: its comment over the background, without the pointer a screen draws.
+  const auto wait_frame = [] {
+    const auto& log = plat::FrameDrawLog();
+    const bool pointer = std::any_of(log.begin(), log.end(), [](const DrawRecord& r) {
+      return r.kind == DrawKind::Image && r.image == CommonIconsF && r.cell == 63;
+    });
+    return !pointer && test::FindText(log, kSaveWaitComment) != nullptr;
+  };
+  for (const bool at_name_prompt : {false, true}) {
+    SCOPED_TRACE(at_name_prompt ? "at the name prompt" : "at the title");
+    if (!plat::DisplayOpen()) OpenTheDisplay();
+    plat::FlushKeys();
+    comments.clear();
+    MyName = "Kes";
+    std::string recorded = "none";
+    SetGameLeft(at_name_prompt ? GameLeft::kEnded : GameLeft::kNone, [&] { recorded = MyName; });
+
+    test::CopyHoldingLock other(folder_.files() + kSettingsFileName + ".lock", [] {});
+    ASSERT_EQ(other.problem(), "");
+    int waits = 0, frame = 0, presents_after_wait = 0;
+    bool went_on = false;
+    harness_.OnFrame([&](long) {
+      if (test::FindText(plat::FrameDrawLog(), "Thanks for Playing") != nullptr) return;
+      if (wait_frame()) {
+        // The player closes the window while the save waits (a later wait is let go the same way,
+        // or the run would wait for good).
+        ++waits;
+        plat::InjectCloseRequest();
+        return;
+      }
+      if (waits > 0) {
+        // The frame whose save waited is presented once more; another frame means the loop went on.
+        if (++presents_after_wait > 1) {
+          went_on = true;
+          test::TapKey(kEnter);  // so that a prompt that went on ends
+        }
+        return;
+      }
+      if (++frame == 1) plat::InjectChar('Q');
+      if (frame == 2) test::TapKey(kTab);
+    });
+    bool ended = false;
+    try {
+      if (at_name_prompt) {
+        GetPlayerName();
+      } else {
+        for (int i = 0; i < 3; ++i) Frame(0, 1);
+      }
+    } catch (const ProcessEnded& end) {
+      ended = true;
+      EXPECT_EQ(end.code, 0);
+    }
+    other.Go();
+    EXPECT_EQ(other.Wait(), "");
+    EXPECT_TRUE(ended) << "the program did not end";
+    EXPECT_FALSE(went_on) << "the frame loop went on after the quit";
+    EXPECT_EQ(waits, 1) << "a save after the quit waited for the lock again";
+    EXPECT_EQ(recorded, at_name_prompt ? "KesQ" : "none");
+    SetGameLeft(GameLeft::kNone);
+    ForgetQuitAskedDuringSaveWait();
   }
 }
 

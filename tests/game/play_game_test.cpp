@@ -9,10 +9,13 @@
 #include "controls/controls.h"
 #include "engine/frame_service.h"
 #include "engine/startup.h"
+#include "engine/way_out.h"
 #include "game/game_state.h"
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/draw.h"
 #include "platform/input.h"
+#include "scores/score_file.h"
 #include "scores/score_record.h"
 #include "scores/scores_service.h"
 #include "scores/time_stamps.h"
@@ -25,7 +28,7 @@ using test::GameFolder;
 using test::Harness;
 
 constexpr int kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kX = 88;
-constexpr int kEnter = 13, kEscape = 27, kSpace = 32;
+constexpr int kEnter = 13, kEscape = 27, kSpace = 32, kF4 = 115, kLeftAlt = 164;
 constexpr long kMaxFrames = 3000;
 
 void SetCell(int x, int y, int code) { Grid[static_cast<size_t>(CellIndex(x, y))] = code; }
@@ -68,7 +71,11 @@ class PlayGameTest : public ::testing::Test {
     harness_.OnFrame([&](long) {
       if (InGame == 0) {  // the name prompt
         ++prompt_frames_;
-        plat::InjectKey(kEnter, true);
+        if (at_prompt_) {
+          at_prompt_(prompt_frames_);
+        } else {
+          plat::InjectKey(kEnter, true);
+        }
         return;
       }
       if (InGame == 2) {  // the pause screen: down to "Quit", then choose it
@@ -126,6 +133,8 @@ class PlayGameTest : public ::testing::Test {
   Harness harness_;
   GameFolder folder_;
   std::vector<plat::DrawRecord> log_;
+  // Stands in for Enter at each frame of the name prompt, when set.
+  std::function<void(long)> at_prompt_;
   bool quit_ = false;
   long frames_ = 0;
   long prompt_frames_ = 0;
@@ -289,6 +298,90 @@ TEST_F(PlayGameTest, ScoreNeverGoesBelowZeroAndTheHeadOnTheTopRowReadsNothingOff
   EXPECT_EQ(py, 0);
   for (int i = 5600; i < 10000; ++i) ASSERT_EQ(Grid[static_cast<size_t>(i)], 0);
   ExpectRecord(0);
+}
+
+// Every way out of the program, during play and at the name prompt: a game that has ended is in
+// the score file under the name typed so far, whatever ended the program; a game still in play is
+// there only when nobody is left to go on with it (a stop signal, the display's loss), with the
+// score so far, as the pause screen's Quit leaves it. A close or Alt+F4 during play leaves none.
+TEST_F(PlayGameTest, EveryWayOutRecordsAnEndedGameAndAStopOrTheDisplaysLossOneInPlay) {
+  enum class Way { kClose, kAltF4, kStopSignal, kDisplayLost };
+  const struct {
+    const char* what;
+    bool at_prompt;
+    Way way;
+    bool recorded;
+  } cases[] = {
+      {"a close during play", false, Way::kClose, false},
+      {"Alt+F4 during play", false, Way::kAltF4, false},
+      {"a stop signal during play", false, Way::kStopSignal, true},
+      {"the display's loss during play", false, Way::kDisplayLost, true},
+      {"a close at the name prompt", true, Way::kClose, true},
+      {"Alt+F4 at the name prompt", true, Way::kAltF4, true},
+      {"a stop signal at the name prompt", true, Way::kStopSignal, true},
+      {"the display's loss at the name prompt", true, Way::kDisplayLost, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(kScoreFileName);
+    StartUp();
+    plat::FlushKeys();
+    Highscores.clear();
+    MyName = "Kes";
+    const auto leave = [&] {
+      switch (c.way) {
+        case Way::kClose: plat::InjectCloseRequest(); break;
+        case Way::kAltF4:
+          plat::InjectKey(kLeftAlt, true);
+          plat::InjectKey(kF4, true);
+          break;
+        case Way::kStopSignal: AskToQuit(WayOut::kStopSignal); break;  // as the signal's flag asks
+        case Way::kDisplayLost: plat::SetDisplayLostForTesting(true); break;
+      }
+    };
+    // The closing screen after a close waits for a new press: a second close request.
+    const auto closing = [&] {
+      return c.way == Way::kClose && test::FindText(plat::FrameDrawLog(), "Thanks for Playing") != nullptr;
+    };
+    // The name is typed a letter a frame, and the program ended with half of it typed.
+    at_prompt_ = [&](long prompt_frame) {
+      if (closing()) return plat::InjectCloseRequest();
+      if (prompt_frame <= 2) plat::InjectChar("Wr"[prompt_frame - 1]);
+      if (prompt_frame == 3) leave();
+    };
+    bool ended = false;
+    try {
+      Play([&](long frame) {
+        if (frame == 1) {
+          OpenBoard(10, 30);
+          SetCell(11, 31, CellItem);
+          plat::InjectKey(kRight, true);
+        }
+        if (closing()) return plat::InjectCloseRequest();
+        if (frame == 20) c.at_prompt ? Quit() : leave();
+      });
+    } catch (const test::ProcessEnded& end) {
+      ended = true;
+      EXPECT_EQ(end.code, 0);
+    }
+    EXPECT_TRUE(ended) << "the program did not end";
+    EXPECT_EQ(prompt_frames_ >= 3, c.at_prompt);
+    plat::SetDisplayLostForTesting(false);
+    plat::FlushKeys();
+    harness_.OnFrame(nullptr);
+    prompt_frames_ = 0;
+
+    // What the next run finds.
+    ResetScoreState();
+    ForgetScoreFileSeen();
+    LoadScores();
+    ASSERT_EQ(Highscores.size(), c.recorded ? 1u : 0u);
+    if (c.recorded) {
+      EXPECT_EQ(Highscores.front()->Name, c.at_prompt ? "KesWr" : "Kes");
+      EXPECT_EQ(Highscores.front()->Score, 10);
+      EXPECT_EQ(Highscores.front()->Quit, 0);
+    }
+  }
 }
 
 }  // namespace

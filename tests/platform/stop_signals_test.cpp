@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <vector>
 
 #include "platform/system.h"
 
@@ -21,22 +22,33 @@ int EndOfChild(Body body) {
   return WIFSIGNALED(status) ? 100 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-// A first signal only asks (the process goes on, and says so when asked); a second ends it at once
-// with that signal's own default; a signal ignored before (nohup) stays ignored and asks nothing.
-TEST(StopSignalsTest, TheFirstAsksTheSecondEndsAndAnIgnoredOneStaysIgnored) {
+// A first signal only asks (the process goes on, and says so when asked). Later ones only ask again,
+// however they come (a logout's burst, a closed terminal's two hang-ups), so the save under way is
+// never cut short; only Ctrl+C pressed a second time ends the process at once, with SIGINT's own
+// default. A signal ignored before (nohup) stays ignored and asks nothing.
+TEST(StopSignalsTest, OnlyASecondInterruptEndsAtOnceAndAnIgnoredOneStaysIgnored) {
+  constexpr int kAlive = 3;
   const struct {
-    int first, second;
-  } cases[] = {{SIGTERM, SIGTERM}, {SIGHUP, SIGINT}, {SIGINT, SIGTERM}};
+    const char* what;
+    std::vector<int> signals;
+    int end;
+  } cases[] = {
+      {"a logout's burst", {SIGTERM, SIGHUP, SIGCONT}, kAlive},
+      {"a closed terminal's two hang-ups", {SIGHUP, SIGHUP}, kAlive},
+      {"kill twice", {SIGTERM, SIGTERM}, kAlive},
+      {"Ctrl+C after a logout", {SIGTERM, SIGINT}, kAlive},
+      {"a logout after Ctrl+C", {SIGINT, SIGTERM, SIGHUP}, kAlive},
+      {"Ctrl+C twice", {SIGINT, SIGINT}, 100 + SIGINT},
+      {"Ctrl+C twice in a burst", {SIGTERM, SIGINT, SIGHUP, SIGINT}, 100 + SIGINT},
+  };
   for (const auto& c : cases) {
     const int end = EndOfChild([&] {
       InstallStopSignals();
       if (StopSignalled()) return 1;
-      std::raise(c.first);
-      if (!StopSignalled()) return 2;
-      std::raise(c.second);
-      return 3;  // still alive after the second
+      for (const int signal_number : c.signals) std::raise(signal_number);
+      return StopSignalled() ? kAlive : 2;
     });
-    EXPECT_EQ(end, 100 + c.second) << "first " << c.first << ", second " << c.second;
+    EXPECT_EQ(end, c.end) << c.what;
   }
   const int end = EndOfChild([] {
     std::signal(SIGHUP, SIG_IGN);
