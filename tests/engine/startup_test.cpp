@@ -341,7 +341,9 @@ TEST_F(StartUpTest, AnUnwritableFilesFolderSendsTheRunsFilesToThePlayersFolder) 
       ASSERT_EQ(chown(entry.path().c_str(), kPlayer, kPlayer), 0);
     }
   }
-  if (root) ASSERT_EQ(chown(home.c_str(), kPlayer, kPlayer), 0);
+  if (root) {
+    ASSERT_EQ(chown(home.c_str(), kPlayer, kPlayer), 0);
+  }
   const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   fs::permissions(folder_.files(), write, fs::perm_options::remove);
   fs::permissions(folder_.game(), write, fs::perm_options::remove);

@@ -349,7 +349,9 @@ TEST_F(KeptScores, ASaveThatDoesNotLandKeepsTheSessionAndSaysWhere) {
                                (c.said != nullptr ? std::string(c.said) : "are kept in " + c.kept_in));
         EXPECT_EQ(KeptNames(kept[0]), std::vector<std::string>{"this run"}) << "a kept file holds the session only";
       }
-      if (disk) ASSERT_TRUE(plat::ChangeDir(folder_.root()));
+      if (disk) {
+        ASSERT_TRUE(plat::ChangeDir(folder_.root()));
+      }
     }
     ASSERT_TRUE(plat::ChangeDir(folder_.game()));
     NewRun();
