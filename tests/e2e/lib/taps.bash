@@ -23,11 +23,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Copies the files the build laid out in its Files/ (by the list the build writes beside it, the
+# files the install takes) into a Files/ folder: the build's Files/ is also where ./run.sh plays,
+# and what a run wrote there (settings, log, scores, lock files, kept files) stays behind.
+copy_built_assets() {  # build folder, target Files/ folder
+  local list="$1/asset_files.txt" name
+  [ -s "$list" ] || { echo "FAIL: no list of the built assets at $list" >&2; return 1; }
+  while IFS= read -r name; do
+    [ -n "$name" ] || continue
+    mkdir -p "$2/$(dirname "$name")"
+    cp "$1/Files/$name" "$2/$name" || return 1
+  done < "$list"
+}
+
 if [ -z "${program_dir:-}" ]; then
   program_dir=$work
   cp "$binary" "$work/kestrow_up"
-  cp -r "$build/Files" "$work/Files"
-  rm -f "$work/Files/Debug.txt" "$work/Files/Setup.ini" "$work"/Files/*.png "$work"/Files/*/nuscores.dat
+  copy_built_assets "$build" "$work/Files" || exit 1
 fi
 program="$program_dir/kestrow_up"
 files_dir=${written_dir:-$program_dir/Files}
