@@ -157,7 +157,7 @@ struct DefaultEnvironment {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("LP_NUM_THREADS", "2", 0);
+    setenv("LP_NUM_THREADS", "0", 0);
     setenv("KU_ASSET_DIR", KU_BUILT_ASSET_DIR, 0);
     setenv("KU_ASSET_LIST", KU_BUILT_ASSET_LIST, 0);
     setenv("KU_SOURCE_DIR", KU_BUILT_SOURCE_DIR, 0);

@@ -203,7 +203,7 @@ run_with=()
 program_args=()
 start() {
   rm -f "$debug_log"
-  (cd /tmp && SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null exec "${run_with[@]}" "$program" "${program_args[@]}") &
+  (cd /tmp && SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null LP_NUM_THREADS=${LP_NUM_THREADS:-0} exec "${run_with[@]}" "$program" "${program_args[@]}") &
   pid=$!
   wait_for 90 logged "Finished Loading" || fail "start-up did not finish"
   find_window
