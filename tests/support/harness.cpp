@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/utilities.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -107,6 +108,10 @@ Harness::Harness() {
 }
 
 Harness::~Harness() {
+  // A program's end closes its audio layer (plat::EndProcess), which the unwinding end above never
+  // reaches: without this, the sounds and channels of one test would stay held into the next test
+  // of the same program, whose start-up forgets their handles, and every count of them is off.
+  plat::ShutdownAudio();
   plat::SetPresentHook(nullptr);
   plat::SetPresentedHook(nullptr);
   plat::SetSleepHook(nullptr);
