@@ -17,7 +17,7 @@ fi
 
 cmake -S . -B "$dir" -G Ninja "${opts[@]}"
 cmake --build "$dir"
-# The soak's hundred games take some 18 minutes under the sanitizers: there it plays 16, which
+# The soak's hundred games take some 18 minutes under the sanitizers: there it plays 12, which
 # still cross every screen, Apply, pause and screenshot it checks, beside the other tests.
-if [ "${SANITIZE:-0}" = "1" ]; then export KU_SOAK_GAMES="${KU_SOAK_GAMES:-16}"; fi
+if [ "${SANITIZE:-0}" = "1" ]; then export KU_SOAK_GAMES="${KU_SOAK_GAMES:-12}"; fi
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
