@@ -17,7 +17,7 @@ fi
 
 cmake -S . -B "$dir" -G Ninja "${opts[@]}"
 cmake --build "$dir"
-skip=()
-# The soak plays an hour of game frames; under the sanitizers that is many times over CI's time.
-if [ "${SANITIZE:-0}" = "1" ]; then skip=(-LE soak); fi
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "${skip[@]}"
+# The soak's hundred games take some 18 minutes under the sanitizers: there it plays 12, which
+# still cross every screen, Apply, pause and screenshot it checks, beside the other tests.
+if [ "${SANITIZE:-0}" = "1" ]; then export KU_SOAK_GAMES="${KU_SOAK_GAMES:-12}"; fi
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"

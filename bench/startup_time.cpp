@@ -32,6 +32,7 @@
 #include "platform/draw.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "real_program.h"
 
 #ifndef KU_BUILD_FILES
 #define KU_BUILD_FILES ""
@@ -120,9 +121,7 @@ Run LaunchOnce(const std::string& self, const fs::path& files, bool full) {
   if (mkdtemp(pattern) == nullptr) return run;
   const fs::path root = pattern;
   std::error_code error;
-  fs::copy(files, root / "Files", fs::copy_options::recursive, error);
-  if (error) {
-    std::fprintf(stderr, "copying %s: %s\n", files.c_str(), error.message().c_str());
+  if (!bench::CopyAssets(files, root / "Files")) {
     fs::remove_all(root, error);
     return run;
   }

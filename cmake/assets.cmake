@@ -125,3 +125,15 @@ foreach(file IN LISTS KU_ASSET_OUTPUTS)
   install(FILES ${file} DESTINATION ${folder})
 endforeach()
 install(DIRECTORY DESTINATION Files/${KU_GAME_FOLDER}/music)
+
+# The same list for the tests and benchmarks, which copy exactly these files out of the build's
+# Files/ into folders of their own: a played tree there also holds a run's settings, log, scores,
+# screenshots, lock files, kept files and a crash's temporary files, none of which a test may meet.
+# One path below Files/ a line.
+set(KU_ASSET_LIST ${CMAKE_BINARY_DIR}/asset_files.txt)
+set(listed "")
+foreach(file IN LISTS KU_ASSET_OUTPUTS)
+  file(RELATIVE_PATH name ${KU_FILES} ${file})
+  string(APPEND listed "${name}\n")
+endforeach()
+file(GENERATE OUTPUT ${KU_ASSET_LIST} CONTENT "${listed}")

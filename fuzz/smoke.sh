@@ -27,7 +27,7 @@ python3 fuzz/make_seeds.py
 for name in "${names[@]}"; do mkdir -p "fuzz/corpus/$name"; done
 
 # Some readers reach the platform layer: keep it headless, as the tests do.
-export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
+export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0
 logs=build-fuzz/smoke
 crashes="$PWD/build-fuzz/crashes"
 mkdir -p "$logs" "$crashes"

@@ -72,7 +72,9 @@ int fps(int rate, int flag, int showPointer) {
     SaveIni();
   }
 
-  if (SkipDraw == 1) CollectionFigure = plat::CollectStep();
+  // Only the debug overlay shows the figure, and reading the allocator costs a tenth of a
+  // millisecond: with the overlay off the step reads nothing.
+  if (SkipDraw == 1) CollectionFigure = plat::CollectStep(DebugMode == 1);
 
   escape_pending = InGame == 1 && (escape_pending || plat::KeyDown(kEscape));
   if (SkipDraw == 0 || Options[OptESS] == 0) {

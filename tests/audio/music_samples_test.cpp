@@ -42,9 +42,7 @@ TEST_F(MusicSamplesTest, GapsStayEmptyAndAnEarlierRangeIsKept) {
 TEST_F(MusicSamplesTest, TheBuiltSamplesAreAllThereAndLoad) {
   const char* assets = std::getenv("KU_ASSET_DIR");
   ASSERT_NE(assets, nullptr);
-  std::filesystem::copy(std::string(assets) + "/" + GameFolderName() + "music", "music",
-                        std::filesystem::copy_options::overwrite_existing |
-                            std::filesystem::copy_options::recursive);
+  CopyBuiltAssets(assets, "music", GameFolderName() + "music/");
   VXLM_Load();
   for (int t = 1; t <= 3; ++t) EXPECT_GE(VXLM_PatternHave[static_cast<size_t>(t)], 2) << t;
   for (int n = 1; n <= 8; ++n) {

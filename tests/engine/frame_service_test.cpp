@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "controls/controls.h"
@@ -22,6 +23,7 @@
 #include "platform/draw.h"
 #include "platform/files.h"
 #include "platform/input.h"
+#include "platform/memory.h"
 #include "platform/png_io.h"
 #include "scores/score_record.h"
 #include "scores/scores_service.h"
@@ -149,6 +151,41 @@ TEST_F(FrameServiceTest, DebugOverlayOnF12) {
   EXPECT_FLOAT_EQ(hint->sx, 1.5f);
   EXPECT_NE(test::FindText(last_log_, "Drawn Images : 0/899"), nullptr);
   EXPECT_NE(test::FindText(last_log_, "Drawn Particles : 0/0"), nullptr);
+}
+
+// The collection figure is read from the allocator only while the overlay shows it, and then it
+// is the heap given back between two collection steps.
+TEST_F(FrameServiceTest, CollectionFigureReadsTheHeapOnlyWhileShown) {
+  const int64_t readings = plat::HeapReadings();
+  for (int i = 0; i < 40; ++i) {
+    Options[OptESS] = i < 20 ? 0 : 1;
+    Frame(0);
+  }
+  EXPECT_EQ(plat::HeapReadings(), readings) << "the heap was read with the overlay off";
+  Options[OptESS] = 0;
+
+  plat::InjectKey(kF12, true);
+  Frame(0);
+  plat::InjectKey(kF12, false);
+  ASSERT_EQ(DebugMode, 1);
+  // A block far larger than the driver's swings from frame to frame, held over one step and
+  // given back before the next.
+  constexpr size_t kBlock = size_t{512} << 20;
+  static void* volatile block;  // seen from outside, so the compiler keeps the allocation
+  block = std::malloc(kBlock);
+  ASSERT_NE(block, nullptr);
+  Frame(0);
+  Frame(0);
+  std::free(block);
+  Frame(0);
+  Frame(0);
+  std::string shown;
+  for (const auto& r : Texts()) {
+    if (r.text.rfind("Collection : ", 0) == 0 && r.y == 40) shown = r.text;
+  }
+  ASSERT_FALSE(shown.empty());
+  EXPECT_GE(std::atoll(shown.substr(13).c_str()), static_cast<int64_t>(kBlock) * 7 / 8) << shown;
+  EXPECT_GT(plat::HeapReadings(), readings);
 }
 
 TEST_F(FrameServiceTest, PointerOnlyWhenAskedOrWithTheOverlay) {

@@ -19,7 +19,7 @@ run_with=(bash -c 'exec "$@" 2>> "$0"' "$stderr_file")
 
 if [ "$mode" = no-folder ]; then
   # The log, which start() waits on, is not written: the window is the only sign.
-  (cd /tmp && SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null exec "${run_with[@]}" "$program") &
+  (cd /tmp && SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null LP_NUM_THREADS=${LP_NUM_THREADS:-0} exec "${run_with[@]}" "$program") &
   pid=$!
   wait_for 90 sh -c 'xdotool search --name "Kestrow Up" > /dev/null 2>&1' || fail "no window opened"
   find_window

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -276,6 +277,20 @@ class Autopilot {
   int last_x_ = 0, last_y_ = 0;
 };
 
+// The games a run plays: 100, or KU_SOAK_GAMES (from 12 on: the tenth game is the warm reading),
+// which the sanitizer builds set lower to fit their slower frames into CI's time.
+int SoakGames() {
+  const char* text = std::getenv("KU_SOAK_GAMES");
+  if (text == nullptr || *text == '\0') return 100;
+  char* end = nullptr;
+  const long games = std::strtol(text, &end, 10);
+  if (*end != '\0' || games < 12 || games > 1000) {
+    ADD_FAILURE() << "KU_SOAK_GAMES=" << text << " is no count of games from 12 to 1000; playing 100";
+    return 100;
+  }
+  return static_cast<int>(games);
+}
+
 class SoakTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -290,8 +305,8 @@ class SoakTest : public ::testing::Test {
 };
 
 TEST_F(SoakTest, HundredGamesWithPausesShotsAndAppliesStaySteady) {
-  constexpr int kGames = 100;
-  constexpr long kFrameLimit = 200000;
+  const int kGames = SoakGames();
+  const long kFrameLimit = 2000L * kGames;
   constexpr long kGameFrameLimit = 5000;
   constexpr size_t kNewestKept = 50;  // the hiscore panel keeps at least this many newest of a table
   FrontTab = SlideIn = PanelX = 0;
@@ -337,7 +352,7 @@ TEST_F(SoakTest, HundredGamesWithPausesShotsAndAppliesStaySteady) {
 
     if (phase == Phase::Title) {
       ++title_frames;
-      const bool applies_here = games % 4 == 0 && games / 2 < 50;
+      const bool applies_here = games % 4 == 0 && games / 2 < 50 && games < kGames;  // none before the quit
       if (title_frames == 2 && applies_here) {
         ChangeSettings(apply.applies());
         apply.Begin();
@@ -447,9 +462,12 @@ TEST_F(SoakTest, HundredGamesWithPausesShotsAndAppliesStaySteady) {
   std::cout << games << " games, " << apply.applies() << " Applies, " << pauses << " pause screens, " << shots
             << " screenshots in " << total << " frames, " << minutes << " minutes on the clock\n";
   ASSERT_EQ(games, kGames);
-  EXPECT_EQ(apply.applies(), 50);
-  EXPECT_GE(pauses, 10);
-  EXPECT_GE(shots, 10);
+  int applies_due = 0;
+  for (int g = 0; g < kGames; ++g) applies_due += g % 4 == 0 && g / 2 < 50 ? 1 : 0;  // on the title screen
+  for (int g = 0; g < kGames; ++g) applies_due += g % 4 == 2 ? 1 : 0;                 // in a game
+  EXPECT_EQ(apply.applies(), applies_due);
+  EXPECT_GE(pauses, kGames / 10);
+  EXPECT_GE(shots, kGames / 10);
 
   // Flat after warm-up: the tenth game against the last. A channel the layer holds and the engine
   // no longer names is one nothing will stop: OpenAL's sources pass on to new channels, so only
@@ -457,7 +475,7 @@ TEST_F(SoakTest, HundredGamesWithPausesShotsAndAppliesStaySteady) {
   ASSERT_EQ(after_game.size(), static_cast<size_t>(kGames));
   const Holdings& warm = after_game[9];
   const Holdings& last = after_game.back();
-  std::cout << "after game 10: " << Describe(warm) << "\nafter game 100: " << Describe(last) << "\n";
+  std::cout << "after game 10: " << Describe(warm) << "\nafter game " << kGames << ": " << Describe(last) << "\n";
   EXPECT_LE(last.sounds, warm.sounds);
   for (size_t g = 0; g < after_game.size(); ++g) {
     EXPECT_LE(after_game[g].channels, after_game[g].named) << "after game " << g + 1;
@@ -467,21 +485,27 @@ TEST_F(SoakTest, HundredGamesWithPausesShotsAndAppliesStaySteady) {
   // the last five, at most 256 KB an Apply apart. Even at rest a reading holds some 20 MB of the
   // driver's more after some runs of games than after others; what is kept for good raises the
   // lowest.
+  // Two windows of five apart from the first two take twelve Applies on the title screen, one
+  // every fourth game: a shorter run (a sanitizer build's) leaves the heap to the full runs.
   constexpr size_t kWindow = 5;
-  ASSERT_GE(at_rest.size(), 2 + 2 * kWindow);
-  auto lowest_at_rest = [&](size_t first) {
-    int64_t lowest = at_rest[first].second.heap;
-    for (size_t k = first + 1; k < first + kWindow; ++k) lowest = std::min(lowest, at_rest[k].second.heap);
-    return lowest;
-  };
-  const size_t last_window = at_rest.size() - kWindow;
-  const int64_t rest_warm = lowest_at_rest(2), rest_last = lowest_at_rest(last_window);
-  const int applies_apart = at_rest[last_window].first - at_rest[2].first;
-  std::cout << "lowest heap at rest after Applies " << at_rest[2].first << "-" << at_rest[2 + kWindow - 1].first
-            << ": " << rest_warm << " B, after Applies " << at_rest[last_window].first << "-" << at_rest.back().first
-            << ": " << rest_last << " B\n";
-  EXPECT_LT(rest_last - rest_warm, int64_t{256} * 1024 * applies_apart)
-      << "the heap grows by " << (rest_last - rest_warm) / applies_apart << " B an Apply";
+  if (at_rest.size() >= 2 + 2 * kWindow) {
+    auto lowest_at_rest = [&](size_t first) {
+      int64_t lowest = at_rest[first].second.heap;
+      for (size_t k = first + 1; k < first + kWindow; ++k) lowest = std::min(lowest, at_rest[k].second.heap);
+      return lowest;
+    };
+    const size_t last_window = at_rest.size() - kWindow;
+    const int64_t rest_warm = lowest_at_rest(2), rest_last = lowest_at_rest(last_window);
+    const int applies_apart = at_rest[last_window].first - at_rest[2].first;
+    std::cout << "lowest heap at rest after Applies " << at_rest[2].first << "-" << at_rest[2 + kWindow - 1].first
+              << ": " << rest_warm << " B, after Applies " << at_rest[last_window].first << "-"
+              << at_rest.back().first << ": " << rest_last << " B\n";
+    EXPECT_LT(rest_last - rest_warm, int64_t{256} * 1024 * applies_apart)
+        << "the heap grows by " << (rest_last - rest_warm) / applies_apart << " B an Apply";
+  } else {
+    std::cout << "the heap at rest is not compared: " << at_rest.size() << " readings at rest, "
+              << 2 + 2 * kWindow << " needed\n";
+  }
 
   // The score file holds every record the run kept, and every finished game that the panel may
   // not prune (the newest of its table) is among them.
@@ -497,7 +521,7 @@ TEST_F(SoakTest, HundredGamesWithPausesShotsAndAppliesStaySteady) {
   auto read = Highscores.begin();
   for (const ScoreRef& record : kept) EXPECT_TRUE(same(**read++, *record)) << "a record changed in the file";
   ASSERT_EQ(finished.size(), static_cast<size_t>(kGames));
-  for (size_t k = finished.size() - kNewestKept; k < finished.size(); ++k) {
+  for (size_t k = finished.size() - std::min(kNewestKept, finished.size()); k < finished.size(); ++k) {
     const bool stored = std::any_of(Highscores.begin(), Highscores.end(),
                                     [&](const ScoreRef& r) { return same(*r, *finished[k]); });
     EXPECT_TRUE(stored) << "game " << k + 1 << " is missing from the score file";

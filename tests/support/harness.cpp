@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/utilities.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "engine/game_identity.h"
@@ -28,18 +29,7 @@ GameFolder::GameFolder(bool with_assets) {
   fs::create_directories(common());
   fs::create_directories(game() + "music");
   const char* assets = std::getenv("KU_ASSET_DIR");
-  if (with_assets && assets != nullptr && fs::exists(assets)) {
-    fs::copy(assets, files(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    // The build's Files/ is also where ./run.sh plays: leave behind what a run writes there.
-    std::error_code ignored;
-    for (const std::string& written : {files() + "Setup.ini", files() + "Setup.ini.tmp", files() + "Debug.txt",
-                                       game() + "nuscores.dat", game() + "nuscores.dat.tmp", game() + "crash.dat"}) {
-      fs::remove(written, ignored);
-    }
-    for (const auto& entry : fs::directory_iterator(files(), ignored)) {
-      if (entry.path().extension() == ".png") fs::remove(entry.path(), ignored);
-    }
-  }
+  if (with_assets && assets != nullptr && fs::exists(assets)) CopyBuiltAssets(assets, files());
   plat::SetProgramDirForTesting(root_);
   plat::ChangeDir(root_);
   if (const char* data = std::getenv("XDG_DATA_HOME")) {
@@ -47,6 +37,27 @@ GameFolder::GameFolder(bool with_assets) {
     old_data_home_ = data;
   }
   setenv("XDG_DATA_HOME", (root_ + "player-data").c_str(), 1);
+}
+
+std::vector<std::string> BuiltAssetNames() {
+  const char* list = std::getenv("KU_ASSET_LIST");
+  std::vector<std::string> names;
+  std::ifstream in(list != nullptr ? list : "");
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) names.push_back(line);
+  }
+  return names;
+}
+
+void CopyBuiltAssets(const std::string& from, const std::string& to, const std::string& below) {
+  const std::vector<std::string> names = BuiltAssetNames();
+  ASSERT_FALSE(names.empty()) << "no list of the built assets at KU_ASSET_LIST";
+  for (const std::string& name : names) {
+    if (name.compare(0, below.size(), below) != 0) continue;
+    const fs::path target = fs::path(to) / name.substr(below.size());
+    fs::create_directories(target.parent_path());
+    fs::copy_file(fs::path(from) / name, target, fs::copy_options::overwrite_existing);
+  }
 }
 
 GameFolder::~GameFolder() {
@@ -109,6 +120,10 @@ Harness::Harness() {
 }
 
 Harness::~Harness() {
+  // A program's end closes its audio layer (plat::EndProcess), which the unwinding end above never
+  // reaches: without this, the sounds and channels of one test would stay held into the next test
+  // of the same program, whose start-up forgets their handles, and every count of them is off.
+  plat::ShutdownAudio();
   plat::SetPresentHook(nullptr);
   plat::SetPresentedHook(nullptr);
   plat::SetSleepHook(nullptr);
@@ -159,8 +174,9 @@ struct DefaultEnvironment {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("LP_NUM_THREADS", "2", 0);
+    setenv("LP_NUM_THREADS", "0", 0);
     setenv("KU_ASSET_DIR", KU_BUILT_ASSET_DIR, 0);
+    setenv("KU_ASSET_LIST", KU_BUILT_ASSET_LIST, 0);
     setenv("KU_SOURCE_DIR", KU_BUILT_SOURCE_DIR, 0);
     ::testing::AddGlobalTestEnvironment(new AssetCheck);
   }
@@ -172,6 +188,9 @@ struct DefaultEnvironment {
       ASSERT_TRUE(fs::is_directory(assets + "/Common"))
           << "The built assets are not at " << assets
           << ": build the project first (cmake --build build), or set KU_ASSET_DIR.";
+      ASSERT_FALSE(BuiltAssetNames().empty())
+          << "No list of the built assets at " << std::getenv("KU_ASSET_LIST")
+          << ": configure and build the project first, or set KU_ASSET_LIST.";
     }
   };
 };

@@ -15,6 +15,14 @@ struct ProcessEnded {
   int code;
 };
 
+// The files the build lays out in Files/, as paths below it, from the list the build writes
+// (KU_ASSET_LIST): the same files the install takes.
+std::vector<std::string> BuiltAssetNames();
+// Copies the listed files found under `below` (a folder of Files/ such as "027/music/", or all of
+// them) from the asset folder `from` into `to`, and nothing else that folder holds: the build's
+// Files/ is also where ./run.sh plays.
+void CopyBuiltAssets(const std::string& from, const std::string& to, const std::string& below = "");
+
 // A fresh program folder laid out like the installed game (Files/, Files/Common/, the game folder),
 // with the built assets copied in; removed again at the end of the test. While it lives the
 // player's own folder lies inside it too (XDG_DATA_HOME), not made: no test reads or writes the

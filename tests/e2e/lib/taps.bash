@@ -23,11 +23,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Copies the files the build laid out in its Files/ (by the list the build writes beside it, the
+# files the install takes) into a Files/ folder: the build's Files/ is also where ./run.sh plays,
+# and what a run wrote there (settings, log, scores, lock files, kept files) stays behind.
+copy_built_assets() {  # build folder, target Files/ folder
+  local list="$1/asset_files.txt" name
+  [ -s "$list" ] || { echo "FAIL: no list of the built assets at $list" >&2; return 1; }
+  while IFS= read -r name; do
+    [ -n "$name" ] || continue
+    mkdir -p "$2/$(dirname "$name")"
+    cp "$1/Files/$name" "$2/$name" || return 1
+  done < "$list"
+}
+
 if [ -z "${program_dir:-}" ]; then
   program_dir=$work
   cp "$binary" "$work/kestrow_up"
-  cp -r "$build/Files" "$work/Files"
-  rm -f "$work/Files/Debug.txt" "$work/Files/Setup.ini" "$work"/Files/*.png "$work"/Files/*/nuscores.dat
+  copy_built_assets "$build" "$work/Files" || exit 1
   # The player's own folder of the copy, where a save that cannot keep what it could not write
   # beside the file keeps it: never the folder of whoever runs the tests.
   export XDG_DATA_HOME="$work/data"
@@ -194,7 +206,7 @@ run_with=()
 program_args=()
 start() {
   rm -f "$debug_log"
-  (cd /tmp && SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null exec "${run_with[@]}" "$program" "${program_args[@]}") &
+  (cd /tmp && SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null LP_NUM_THREADS=${LP_NUM_THREADS:-0} exec "${run_with[@]}" "$program" "${program_args[@]}") &
   pid=$!
   wait_for 90 logged "Finished Loading" || fail "start-up did not finish"
   find_window
