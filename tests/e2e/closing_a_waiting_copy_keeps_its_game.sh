@@ -9,12 +9,8 @@ set -euo pipefail
 binary=$1
 build=$2
 source "$(dirname "$0")/lib/taps.bash"
-command -v cc > /dev/null || fail "no C compiler for the window manager's messages"
-cc -O1 -o "$work/wm_message" "$helper_dir/wm_message.c" -lX11 || fail "the window manager's messages did not build"
-wm() { "$work/wm_message" "$@"; }
 
 scores="$game_dir/nuscores.dat"
-now_ms() { date +%s%3N; }
 # The waiting comment at the lower left, lit: black text on a light box.
 comment_lit() { window_has 200,200,40 0 570 200 600 300; }
 

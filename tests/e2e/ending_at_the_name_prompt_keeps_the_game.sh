@@ -7,9 +7,6 @@ set -euo pipefail
 binary=$1
 build=$2
 source "$(dirname "$0")/lib/taps.bash"
-command -v cc > /dev/null || fail "no C compiler for the window manager's messages"
-cc -O1 -o "$work/wm_message" "$helper_dir/wm_message.c" -lX11 || fail "the window manager's messages did not build"
-wm() { "$work/wm_message" "$@"; }
 
 scores="$game_dir/nuscores.dat"
 for way_out in close alt+F4 TERM; do

@@ -12,7 +12,6 @@ build=$2
 source "$(dirname "$0")/lib/taps.bash"
 
 scores="$game_dir/nuscores.dat"
-now_ms() { date +%s%3N; }
 
 # The server to lose, on a display number it picks itself; the script's helpers talk to it too.
 Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5> "$work/display" 2> "$work/xvfb.log" &

@@ -13,7 +13,6 @@ build=$2
 source "$(dirname "$0")/lib/taps.bash"
 
 scores="$game_dir/nuscores.dat"
-now_ms() { date +%s%3N; }
 
 # The bound for the way out: the save and the farewell cost far less than the loading a start did
 # on the same machine in the same run, and a second besides for the grabs that watch it.

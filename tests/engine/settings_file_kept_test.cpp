@@ -3,7 +3,6 @@
 // bringing them in later undoes nothing another copy saved meanwhile.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,17 +118,7 @@ TEST_F(KeptSettings, AFileThatCannotBeReadIsNeverReplaced) {
   }
   // 0 when the run as the player went well; what else it ends with says what did not.
   const auto as_player = [&](const std::function<int()>& run) {
-    const pid_t child = fork();
-    if (child == 0) {
-      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
-      OpenDebugLog(folder_.files() + "Debug.txt");
-      const int code = run();
-      CloseDebugLog();
-      _exit(code);
-    }
-    int status = -1;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return test::RunAsNobody(folder_.files() + "Debug.txt", run);
   };
   ASSERT_EQ(as_player([&] {
               if (access(Path().c_str(), R_OK) == 0) return 11;  // the user must really be locked out

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -132,17 +131,7 @@ TEST_F(KeptScores, AFileThatCannotBeReadIsNeverReplaced) {
   }
   // 0 when the run as the player went well; what else it ends with says what did not.
   const auto as_player = [&](const std::function<int()>& run) {
-    const pid_t child = fork();
-    if (child == 0) {
-      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
-      OpenDebugLog(folder_.files() + "Debug.txt");
-      const int code = run();
-      CloseDebugLog();
-      _exit(code);
-    }
-    int status = -1;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return test::RunAsNobody(folder_.files() + "Debug.txt", run);
   };
   ASSERT_EQ(as_player([] {
               if (access(kScoreFileName, R_OK) == 0) return 11;  // the user must really be locked out

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "engine/comments.h"
+#include "engine/debug_log.h"
 #include "engine/save_wait_screen.h"
 #include "platform/files.h"
 
@@ -212,6 +213,20 @@ std::string SaveWaitNotShown(const std::vector<std::string>& log, const std::str
   const bool posted = std::any_of(comments.begin(), comments.end(),
                                   [](const auto& c) { return c->txt == kSaveWaitComment; });
   return posted ? "" : "no comment said that the save waits";
+}
+
+int RunAsNobody(const std::string& log, const std::function<int()>& run) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+    OpenDebugLog(log);
+    const int code = run();
+    CloseDebugLog();
+    _exit(code);
+  }
+  int status = -1;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 }  // namespace cv::test

@@ -120,4 +120,9 @@ class CopyHoldingLock {
 // posted, and its one log line (given) naming the file. Empty when both are there.
 std::string SaveWaitNotShown(const std::vector<std::string>& log, const std::string& file_name);
 
+// Runs the function in a child process as the unprivileged user nobody (65534), logging to log,
+// and returns what it returned; 10 when the child could not become that user, -1 when it did not
+// end by itself. Root reads every file, so a test of a file the player cannot read needs this.
+int RunAsNobody(const std::string& log, const std::function<int()>& run);
+
 }  // namespace cv::test

@@ -83,6 +83,15 @@ find_window() {
   xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
 }
 # An instant tap, down and up within a millisecond, shorter than any frame.
+now_ms() { date +%s%3N; }
+# What a window manager sends (_NET_WM_PING, WM_DELETE_WINDOW), built from lib/wm_message.c on first use.
+wm() {
+  if [ ! -x "$work/wm_message" ]; then
+    command -v cc > /dev/null || fail "no C compiler for the window manager's messages"
+    cc -O1 -o "$work/wm_message" "$helper_dir/wm_message.c" -lX11 || fail "the window manager's messages did not build"
+  fi
+  "$work/wm_message" "$@"
+}
 key() { xdotool key "$@"; }
 # A key held for a moment, as a hand would.
 tap() { xdotool keydown "$1"; sleep 0.15; xdotool keyup "$1"; }
