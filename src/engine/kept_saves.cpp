@@ -143,11 +143,7 @@ KeptWhere KeepSave(const std::string& path, const std::string& player_path, cons
     return where;
   }
   std::string player_why;
-  if (!plat::MakeFolders(FolderOf(bases[1]), &player_why)) {
-    where.why += ", nor in " + FolderOf(bases[1]) + " (" + player_why + ")";
-    return where;
-  }
-  if (KeepAt(bases[1], lines, &where.file, &player_why)) {
+  if (plat::MakeFolders(FolderOf(bases[1]), &player_why) && KeepAt(bases[1], lines, &where.file, &player_why)) {
     where.kind = KeptWhere::kInPlayerFolder;
     where.why.clear();
     return where;

@@ -25,17 +25,6 @@ std::string EnvironmentValue(const char* name) {
   return value != nullptr ? value : "";
 }
 
-// Whether SDL_VIDEODRIVER's list (names separated by commas) names the driver.
-bool NamesDriver(const std::string& list, const std::string& driver) {
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(',', start);
-    if (end == std::string::npos) end = list.size();
-    if (SDL_strcasecmp(list.substr(start, end - start).c_str(), driver.c_str()) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
 // Written by the handler, read by the frame loop: the only things a handler may safely touch.
 volatile std::sig_atomic_t g_stop_signalled = 0;
 volatile std::sig_atomic_t g_interrupts = 0;
@@ -84,7 +73,8 @@ bool Init() {
   if (asked.empty()) {
     // Only the displays the session names: SDL would otherwise end up on a driver that shows
     // nothing (a shell over ssh, a display whose server is gone), and the program would sit there
-    // unseen. X11 first, as SDL itself prefers it.
+    // unseen. X11 first, as SDL itself prefers it. SDL tries only the drivers it is given, so its
+    // offscreen and dummy drivers come only where SDL_VIDEODRIVER names them (the tests).
     std::string drivers = x11.empty() ? "" : "x11";
     if (!wayland.empty()) drivers += drivers.empty() ? "wayland" : ",wayland";
     if (drivers.empty()) {
@@ -103,14 +93,6 @@ bool Init() {
     }
     // Without video nothing can be drawn, but the layer still answers; events may still work.
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK);
-  } else if (g_no_display.empty()) {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const std::string used = driver != nullptr ? driver : "";
-    // These draw into memory only: they are for the tests, which name them.
-    if ((used == "offscreen" || used == "dummy") && !NamesDriver(asked, used)) {
-      g_no_display = "SDL chose its " + used + " driver, which shows nothing";
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
   }
   g_started = true;
   return true;
