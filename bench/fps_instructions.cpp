@@ -4,7 +4,7 @@
 // the collected instruction count by the number of calls printed here. Without valgrind it prints
 // the plain time per call instead.
 //
-// Usage: fps_instructions [calls] [warm-up calls]
+// Usage: fps_instructions [calls] [warm-up calls] [overlay: 1 shown, 0 hidden as after the start-up]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
   setenv("ALSOFT_DRIVERS", "null", 0);
   const int calls = argc > 1 ? std::atoi(argv[1]) : 300;
   const int warmup = argc > 2 ? std::atoi(argv[2]) : 50;
+  // The program starts with the debug overlay shown and its engine test hides it: the screens a
+  // player sees run with it hidden, which reads no allocator statistics.
+  cv::DebugMode = argc > 3 ? std::atoi(argv[3]) : 1;
 
   cv::plat::UseManualClock(100000);
   cv::plat::Init();
@@ -51,7 +54,8 @@ int main(int argc, char** argv) {
   CALLGRIND_STOP_INSTRUMENTATION;
 
   const double us = std::chrono::duration<double, std::micro>(end - start).count() / calls;
-  std::printf("fps calls measured: %d (after %d warm-up calls)\n", calls, warmup);
+  std::printf("fps calls measured: %d (after %d warm-up calls), debug overlay %s\n", calls, warmup,
+              cv::DebugMode == 1 ? "shown" : "hidden");
   std::printf("quads per frame: %ld\n", cv::plat::LastFrameDrawStats().quads);
   if (RUNNING_ON_VALGRIND) {
     std::printf("running under valgrind: instructions are in the callgrind output\n");
