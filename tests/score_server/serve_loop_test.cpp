@@ -326,7 +326,9 @@ TEST_F(ServeLoopTest, WhenSlotsRunShortTheOldestUnfinishedHeadsAreClosedFirst) {
 
 // A connection accepted in the same turn as the newcomer that needs its slot has had no time to
 // send its request: it is not closed for the newcomer, who is told the server is busy instead.
-// The two connect while the loop is held, so that one turn accepts them both.
+// The two connect while the loop is held, so that one turn accepts them both. Nor is a refusal
+// cut short for a newcomer of a later turn, which arrives during its pause (250 ms, against a
+// loopback connect): that one waits in the listen queue for the next slot.
 TEST_F(ServeLoopTest, AConnectionJustAcceptedIsNeverClosedToMakeRoom) {
   limits_.max_connections = 3;
   Start();
@@ -337,15 +339,23 @@ TEST_F(ServeLoopTest, AConnectionJustAcceptedIsNeverClosedToMakeRoom) {
   const int first = Sent(port(), Head("/first"));
   const int second = Sent(port(), Head("/second"));
   loop_gate_.Open();
-  // The stalled one is read last: its close would free a slot.
-  const test::Exchanged a = ReadToClose(first);
+  // The first is answered and still holds its slot while the second's refusal waits.
+  AwaitTrue([first] {
+    char byte;
+    return recv(first, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+  }, "the first's reply");
+  const int third = Sent(port(), Head("/third"));
   const test::Exchanged b = ReadToClose(second);
+  // The stalled one is read last: its close would free a slot.
   EXPECT_EQ(BodyOf(ReadToClose(stalled).reply), "stalled");
-  EXPECT_EQ(BodyOf(a.reply), "/first for 127.0.0.1");
   EXPECT_EQ(StatusOf(b.reply), 503) << b.reply;
   EXPECT_EQ(BodyOf(b.reply), "The server is busy; try again in a moment");
-  EXPECT_TRUE(a.clean_close);
   EXPECT_EQ(Logged("newcomers refused with 503").size(), 1u);
+  // The first's close frees its slot for the third.
+  const test::Exchanged a = ReadToClose(first);
+  EXPECT_EQ(BodyOf(a.reply), "/first for 127.0.0.1");
+  EXPECT_TRUE(a.clean_close);
+  EXPECT_EQ(BodyOf(ReadToClose(third).reply), "/third for 127.0.0.1");
   gate_.Open();
   EXPECT_EQ(BodyOf(ReadToClose(held).reply), "held");
 }

@@ -55,7 +55,10 @@ class ServerProcess {
                          : open(errors_to.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     pid_ = fork();
     if (pid_ == 0) {
-      // An ignored disposition outlives exec; a caught one would not.
+      // An ignored disposition outlives exec; a caught one would not. The stop signals start
+      // as the test names them, not as the runner left them: a shell's background job starts
+      // with SIGINT ignored, and the program keeps a stop signal ignored that it started with.
+      for (const int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
       for (const int signal : ignoring.signals) std::signal(signal, SIG_IGN);
       dup2(out[1], STDOUT_FILENO);
       dup2(errors_to.empty() ? err[1] : file, STDERR_FILENO);

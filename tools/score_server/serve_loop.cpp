@@ -272,8 +272,9 @@ class Loop {
   // Counts the calls of AcceptAll: the connections accepted in one have had no chance yet to
   // send anything.
   uint64_t accept_turn_ = 0;
-  // Ids of the connections still reading their head (Reading or Refusing): the lowest is the
-  // oldest.
+  // Ids of the connections still reading their head in a slot of their own (Reading): the
+  // lowest is the oldest. One being refused (Refusing) is not among them: it is told why at the
+  // end of its pause, never closed unanswered to make room.
   std::set<uint64_t> reading_;
   Deadlines deadlines_;
   ConnectionCounts counts_;
@@ -372,8 +373,7 @@ void Loop::Throttled(const std::string& key, const std::string& line) {
 
 // Leaves the watch alone for Writing and Done (see the rules at the top).
 void Loop::SetPhase(Connection& c, Phase phase) {
-  const auto reads = [](Phase p) { return p == Phase::Reading || p == Phase::Refusing; };
-  if (reads(c.phase) && !reads(phase)) reading_.erase(c.id);
+  if (c.phase == Phase::Reading && phase != Phase::Reading) reading_.erase(c.id);
   if (c.phase != Phase::Refusing && phase == Phase::Refusing) ++refusing_;
   if (c.phase == Phase::Refusing && phase != Phase::Refusing) --refusing_;
   c.phase = phase;
