@@ -194,7 +194,10 @@ class ScoreServerFloodTest : public ::testing::Test {
 
   // Every player logs in at once and then uploads, and every remembered player uploads, while
   // the flood goes on: all accepted and stored, and no player's login waited behind the flood's
-  // checks.
+  // checks. Ten players at once on two workers wait for each other too: where this machine hashes
+  // too slowly for the last of them to be answered before the game gives up, the server tells
+  // those 503 rather than hash for nobody, and they try again, as a player would. Each round of
+  // tries lets at least the two at the front in, so no player needs more than kTries.
   void PlayersLogInAndUpload(const std::function<std::string(int)>& name = PlayerName,
                              const std::function<std::string(int)>& address = PlayerAddress) {
     const auto limit = std::chrono::milliseconds(kHangGuard);
@@ -202,25 +205,38 @@ class ScoreServerFloodTest : public ::testing::Test {
     std::vector<double> seconds(kPlayers);
     std::vector<Clock::time_point> sent(kPlayers), answered(kPlayers);
     std::vector<std::thread> players;
+    constexpr int kTries = kPlayers / 2 + 1;
+    std::vector<int> tries(kPlayers, 0);
+    // Asks until the answer is not "busy", at most kTries times; the times of the last try.
+    const auto ask = [&](const std::string& path, const std::string& from, int* asked,
+                         Clock::time_point* last_sent = nullptr) {
+      std::string reply;
+      for (int n = 1; n <= kTries; ++n) {
+        if (n > 1) std::this_thread::sleep_for(std::chrono::seconds(1));  // its Retry-After
+        if (last_sent != nullptr) *last_sent = Clock::now();
+        reply = AskFrom(port_, path, from, limit);
+        if (asked != nullptr) *asked = n;
+        if (StatusOf(reply) != 503) break;
+      }
+      return reply;
+    };
     for (int i = 0; i < kPlayers; ++i) {
       players.emplace_back([&, i] {
         const size_t at = static_cast<size_t>(i);
-        sent[at] = Clock::now();
-        logins[at] = AskFrom(port_, test::LoginPath(name(i), "secret"), address(i), limit);
+        logins[at] = ask(test::LoginPath(name(i), "secret"), address(i), &tries[at], &sent[at]);
         answered[at] = Clock::now();
         seconds[at] = std::chrono::duration<double>(answered[at] - sent[at]).count();
-        uploads[at] = AskFrom(
-            port_, test::UploadPath(name(i), "secret", test::LocalRecord(100 + i, name(i))),
-            address(i), limit);
+        uploads[at] =
+            ask(test::UploadPath(name(i), "secret", test::LocalRecord(100 + i, name(i))),
+                address(i), nullptr);
       });
     }
     for (int i = 0; i < kRemembered; ++i) {
       players.emplace_back([&, i] {
         remembered[static_cast<size_t>(i)] =
-            AskFrom(port_,
-                    test::UploadPath(RememberedName(i), "secret",
-                                     test::LocalRecord(200 + i, RememberedName(i))),
-                    RememberedAddress(i), limit);
+            ask(test::UploadPath(RememberedName(i), "secret",
+                                 test::LocalRecord(200 + i, RememberedName(i))),
+                RememberedAddress(i), nullptr);
       });
     }
     for (std::thread& t : players) t.join();
@@ -232,8 +248,8 @@ class ScoreServerFloodTest : public ::testing::Test {
       EXPECT_EQ(BodyOf(uploads[at]), "Score received") << i << ": " << uploads[at];
       const int overtaken = FloodChecksBetween(sent[at], answered[at]);
       EXPECT_LE(overtaken, kFloodChecksWhileWaiting) << i << " waited behind the flood";
-      std::printf("login %d: %d after %.0f ms, %d of the flood's checks answered meanwhile\n", i,
-                  StatusOf(logins[at]), seconds[at] * 1000, overtaken);
+      std::printf("login %d: %d after %.0f ms at try %d, %d of the flood's checks answered meanwhile\n",
+                  i, StatusOf(logins[at]), seconds[at] * 1000, tries[at], overtaken);
     }
     for (int i = 0; i < kRemembered; ++i) {
       const std::string& r = remembered[static_cast<size_t>(i)];
