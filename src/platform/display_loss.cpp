@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace cv::plat {
@@ -96,6 +97,10 @@ void WatchForDisplayLoss(SDL_Window* window) {
 bool QuitMeansDisplayLost() {
   // SDL's Wayland driver sends its quit once the compositor's connection failed for good.
   if (g_wayland == nullptr || g_wayland_error == nullptr || g_wayland_error(g_wayland) == 0) return false;
+  // Said as Xlib's loss is: whoever started the game from a terminal sees why it closed.
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  std::fprintf(stderr, "Wayland connection to %s broken: saving the settings and the scores, and closing\n",
+               name != nullptr && *name != '\0' ? name : "wayland-0");
   Lost();
   return true;
 }
