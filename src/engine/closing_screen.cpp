@@ -9,6 +9,7 @@
 #include <array>
 
 #include "controls/controls.h"
+#include "engine/comments.h"
 #include "engine/debug_log.h"
 #include "engine/display_mode.h"
 #include "engine/drawing.h"
@@ -136,6 +137,9 @@ void DrawClosingScreen() {
     SetCol(line.r, line.g, line.b, 1);
     Text(40, h + line.dy, line.text, 0, 0);
   }
+  // The way out's saves come after every other screen's last frame: what they could not do (the
+  // scores kept beside their file, or nowhere) is told here or never.
+  DrawComments();
   plat::Present(true);
 }
 

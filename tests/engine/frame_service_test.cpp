@@ -453,6 +453,28 @@ TEST_F(FrameServiceTest, ClosingScreenEndsOnAPressMadeAfterItOpens) {
   }
 }
 
+// The scores are saved on the way out, after the last frame of any screen: the closing screen is
+// the only place left to show that they did not land and where they went.
+TEST_F(FrameServiceTest, TheClosingScreenSaysWhereTheScoresWentWhenTheirSaveDidNotLand) {
+  // A folder where the score file should be: the save leaves it alone and keeps the game beside it.
+  std::filesystem::create_directory(folder_.game() + "nuscores.dat");
+  auto game = std::make_shared<Scores>();
+  game->Name = "Kes";
+  game->Score = 120;
+  Highscores.push_back(game);
+  bool told = false;
+  harness_.OnFrame([&](long) {
+    const auto& log = plat::FrameDrawLog();
+    if (test::FindText(log, "Thanks for Playing") == nullptr) return;
+    told = test::FindText(log, "Could not save nuscores.dat: your scores are kept beside it") != nullptr;
+    plat::InjectCloseRequest();  // ends the closing screen's wait
+  });
+  plat::InjectCloseRequest();
+  EXPECT_THROW(Frame(0), ProcessEnded);
+  EXPECT_TRUE(told) << "the closing screen does not say that the scores were kept beside their file";
+  Highscores.clear();
+}
+
 // A close request while a Tab save waits for another copy's lock ends the wait, and the frame it
 // came in is the program's last: at the title, and at the name prompt after a game, whose record
 // is made under the name typed so far. The way out's own saves then wait no more (the player has
