@@ -45,13 +45,17 @@ void Lost() {
   Report();
 }
 
+// Tells whoever started the game from a terminal why it closes, then reports the loss.
+void LostConnection(const char* kind, const char* name) {
+  std::fprintf(stderr, "%s connection to %s broken: saving the settings and the scores, and closing\n", kind, name);
+  Lost();
+}
+
 #ifdef SDL_VIDEO_DRIVER_X11
 // Called by Xlib once a connection broke, in place of its own handler, which says so and ends the
 // process. The program's way out runs inside it and ends the process there.
 int OnXConnectionLost(Display* display) {
-  std::fprintf(stderr, "X connection to %s broken: saving the settings and the scores, and closing\n",
-               DisplayString(display));
-  Lost();
+  LostConnection("X", DisplayString(display));
   return 0;
 }
 
@@ -97,11 +101,8 @@ void WatchForDisplayLoss(SDL_Window* window) {
 bool QuitMeansDisplayLost() {
   // SDL's Wayland driver sends its quit once the compositor's connection failed for good.
   if (g_wayland == nullptr || g_wayland_error == nullptr || g_wayland_error(g_wayland) == 0) return false;
-  // Said as Xlib's loss is: whoever started the game from a terminal sees why it closed.
   const char* name = std::getenv("WAYLAND_DISPLAY");
-  std::fprintf(stderr, "Wayland connection to %s broken: saving the settings and the scores, and closing\n",
-               name != nullptr && *name != '\0' ? name : "wayland-0");
-  Lost();
+  LostConnection("Wayland", name != nullptr && *name != '\0' ? name : "wayland-0");
   return true;
 }
 
