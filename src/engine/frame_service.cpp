@@ -131,6 +131,8 @@ int fps(int rate, int flag, int showPointer) {
   LastFrame = MMillisecs();
 
   SkipDraw = 1 - SkipDraw;
+  // A frame that will not be presented is not shaded either: the next one clears it away unseen.
+  plat::SetFrameShown(DrawGateOpen());
 
   // Still inside this frame: a chord whose Alt came in the frame before (a tapped Alt+F4 can
   // straddle a frame end) is seen whole here, and no longer after the frame has ended.

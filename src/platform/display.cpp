@@ -26,6 +26,7 @@ struct Display {
   std::function<void()> present_hook;
   std::function<void()> presented_hook;
   long presents = 0;
+  long swaps = 0;
 };
 
 Display d;
@@ -185,6 +186,7 @@ void Present(bool wait_for_vblank) {
   if (swap) {
     SetSwapInterval(wait_for_vblank ? 1 : 0);
     SDL_GL_SwapWindow(d.window);
+    ++d.swaps;
     render::LimitFramesInFlight();
   }
   render::EndFrame(swap);
@@ -203,5 +205,6 @@ void SetPresentHook(std::function<void()> hook) { d.present_hook = std::move(hoo
 void SetPresentedHook(std::function<void()> hook) { d.presented_hook = std::move(hook); }
 
 long PresentCount() { return d.presents; }
+long SwapCount() { return d.swaps; }
 
 }  // namespace cv::plat

@@ -59,5 +59,8 @@ void SetPresentHook(std::function<void()> hook);
 void SetPresentedHook(std::function<void()> hook);
 // Frames presented since the start of the run.
 long PresentCount();
+// Frames swapped onto the screen since the start of the run: a present that repeats the picture on
+// screen swaps nothing.
+long SwapCount();
 
 }  // namespace cv::plat
