@@ -12,10 +12,12 @@ packages=(
   fonts-terminus-otb
 )
 # nginx runs in front of the score server in a test, as a process of the test's own: the service
-# Debian's package starts where an init system runs is never used.
+# Debian's package starts where an init system runs is never used. Xorg's dummy driver and openbox
+# serve the end-to-end tests of keyboard layouts and mode changes, which Xvfb ignores.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   sox xvfb xauth xdotool x11-apps python3 strace
+  xserver-xorg-core xserver-xorg-video-dummy x11-xkb-utils x11-xserver-utils x11-utils openbox
   clang libclang-rt-14-dev
   nginx
 )

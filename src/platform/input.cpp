@@ -406,6 +406,7 @@ void ApplyEvent(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) s.close_requested = true;
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) NoteWindowSizeChanged();
       // The window system may have lost the picture: the next frame is drawn in full.
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
           e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {

@@ -7,11 +7,13 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
 
 #include "platform/display.h"
+#include "platform/display_native.h"
 #include "platform/draw.h"
 #include "platform/system.h"
 
@@ -653,6 +655,52 @@ TEST_F(InputTest, VirtualMouseIsStretchedOverTheWindow) {
   InjectMouseMove(640, 480);
   EXPECT_FLOAT_EQ(VirtualMouseX(), 1600.0f);
   EXPECT_FLOAT_EQ(VirtualMouseY(), 900.0f);
+  CloseDisplay();
+}
+
+// The desktop changes the window's size under the program (a mode change, a monitor plugged in):
+// from the next present on the canvas fills the new size, the pointer maps onto it, and the handler
+// hears of it once. A size event that changes nothing is no change.
+TEST_F(InputTest, AWindowThatChangesSizeIsFollowedAtTheNextFrame) {
+  ASSERT_TRUE(OpenDisplay(640, 480, 0, 0));
+  SetVirtualResolution(1280, 960);
+  std::vector<std::pair<int, int>> told;
+  SetDisplayResizedHandler([&](int w, int h) { told.emplace_back(w, h); });
+  // The canvas's right half in red.
+  auto draw = [] {
+    Cls();
+    SetColor(255, 0, 0);
+    DrawRect(640, 0, 640, 960);
+  };
+  auto red_at = [](int x, int y) { return (ReadPixel(ReadFramePixels(), x, y) >> 16 & 255) == 255; };
+  draw();
+  Present(false);
+
+  PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+  draw();
+  Present(false);
+  EXPECT_TRUE(told.empty()) << "a size event without a new size";
+
+  SDL_SetWindowSize(static_cast<SDL_Window*>(NativeWindow()), 320, 240);
+  PollSystem();
+  draw();
+  Present(false);  // drawn before the change was seen: the frame after it follows
+  EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{320, 240}}));
+  draw();
+  EXPECT_EQ(ReadFramePixels().width, 320);
+  EXPECT_TRUE(red_at(200, 100));
+  EXPECT_FALSE(red_at(100, 100));
+  Present(false);
+  InjectMouseMove(160, 120);
+  EXPECT_FLOAT_EQ(VirtualMouseX(), 640.0f);
+  EXPECT_FLOAT_EQ(VirtualMouseY(), 480.0f);
+  EXPECT_EQ(DisplayWidth(), 640) << "the mode opened stays the display's size";
+
+  SDL_SetWindowSize(static_cast<SDL_Window*>(NativeWindow()), 640, 480);
+  PollSystem();
+  Present(false);
+  EXPECT_EQ(told.size(), 2u);
+  SetDisplayResizedHandler(nullptr);
   CloseDisplay();
 }
 
