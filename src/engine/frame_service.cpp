@@ -18,6 +18,7 @@
 #include "platform/display.h"
 #include "platform/draw.h"
 #include "platform/input.h"
+#include "platform/key_codes.h"
 #include "platform/memory.h"
 
 namespace cv {
@@ -35,7 +36,6 @@ int64_t CollectionFigure = 0;
 
 namespace {
 
-constexpr int kTab = 9, kEscape = 27, kF4 = 115, kF11 = 122, kF12 = 123, kLeftAlt = 164, kRightAlt = 165;
 constexpr double kFrameTime = 1000.0 / 60.0 - 2.0;
 
 int32_t ElapsedSince(int32_t then) { return ClockSince(MMillisecs(), then); }
@@ -67,7 +67,7 @@ int fps(int rate, int flag, int showPointer) {
 
   DrawScores();
 
-  if (plat::KeyHit(kTab) != 0) {
+  if (plat::KeyHit(plat::kKeyTab) != 0) {
     OptionScreen = 1 - OptionScreen;
     SaveIni();
   }
@@ -76,9 +76,9 @@ int fps(int rate, int flag, int showPointer) {
   // millisecond: with the overlay off the step reads nothing.
   if (SkipDraw == 1) CollectionFigure = plat::CollectStep(DebugMode == 1);
 
-  escape_pending = InGame == 1 && (escape_pending || plat::KeyDown(kEscape));
+  escape_pending = InGame == 1 && (escape_pending || plat::KeyDown(plat::kKeyEscape));
   if (SkipDraw == 0 || Options[OptESS] == 0) {
-    if (plat::KeyHit(kF11) != 0) SaveScreenshot();
+    if (plat::KeyHit(plat::kKeyF11) != 0) SaveScreenshot();
     if (escape_pending) {
       escape_pending = false;
       InGame = 2;
@@ -95,7 +95,7 @@ int fps(int rate, int flag, int showPointer) {
   SetSize(1.5f, 1.5f);
   plat::SetFont(Font[1]);
 
-  if (plat::KeyHit(kF12) != 0) DebugMode = 1 - DebugMode;
+  if (plat::KeyHit(plat::kKeyF12) != 0) DebugMode = 1 - DebugMode;
   if (DebugMode == 1) DrawDebugOverlay();
 
   if (showPointer == 1 || OptionScreen == 1) {
@@ -136,7 +136,7 @@ int fps(int rate, int flag, int showPointer) {
 
   // Still inside this frame: a chord whose Alt came in the frame before (a tapped Alt+F4 can
   // straddle a frame end) is seen whole here, and no longer after the frame has ended.
-  const bool alt_f4 = plat::KeyDown(kF4) && (plat::KeyDown(kLeftAlt) || plat::KeyDown(kRightAlt));
+  const bool alt_f4 = plat::KeyDown(plat::kKeyF4) && (plat::KeyDown(plat::kKeyLeftAlt) || plat::KeyDown(plat::kKeyRightAlt));
   if (alt_f4 || plat::CloseRequested()) AskToQuit(WayOut::kQuit);
   // Whatever asked, and wherever it was asked (a save's wait in this frame, a signal, the display),
   // the frame it came in is the last.

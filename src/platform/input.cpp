@@ -31,6 +31,7 @@
 #include "platform/render_internal.h"
 #include "platform/draw.h"
 #include "platform/joystick.h"
+#include "platform/key_codes.h"
 
 namespace cv::plat {
 
@@ -42,8 +43,6 @@ constexpr int kButtonCount = 4;  // 1 left, 2 right, 3 middle; 0 unused
 // only the newest characters matter to whoever reads them later.
 constexpr size_t kMaxQueuedChars = 256;
 
-constexpr int kVkLShift = 160, kVkRShift = 161, kVkLControl = 162, kVkRControl = 163;
-constexpr int kVkLAlt = 164, kVkRAlt = 165;
 // A press counts as held until this many frame ends have passed since it...
 constexpr uint32_t kPressFrames = 2;
 // ...or, in a loop that ends no frames (a wait for a release), until it has slept this long since
@@ -138,12 +137,12 @@ constexpr std::array<uint8_t, SDL_NUM_SCANCODES> BuildScancodeTable() {
   t[SDL_SCANCODE_KP_DIVIDE] = 111;
   t[SDL_SCANCODE_NUMLOCKCLEAR] = 144;
   t[SDL_SCANCODE_SCROLLLOCK] = 145;
-  t[SDL_SCANCODE_LSHIFT] = kVkLShift;
-  t[SDL_SCANCODE_RSHIFT] = kVkRShift;
-  t[SDL_SCANCODE_LCTRL] = kVkLControl;
-  t[SDL_SCANCODE_RCTRL] = kVkRControl;
-  t[SDL_SCANCODE_LALT] = kVkLAlt;
-  t[SDL_SCANCODE_RALT] = kVkRAlt;
+  t[SDL_SCANCODE_LSHIFT] = kKeyLeftShift;
+  t[SDL_SCANCODE_RSHIFT] = kKeyRightShift;
+  t[SDL_SCANCODE_LCTRL] = kKeyLeftControl;
+  t[SDL_SCANCODE_RCTRL] = kKeyRightControl;
+  t[SDL_SCANCODE_LALT] = kKeyLeftAlt;
+  t[SDL_SCANCODE_RALT] = kKeyRightAlt;
   t[SDL_SCANCODE_MUTE] = 173;
   t[SDL_SCANCODE_AUDIOMUTE] = 173;
   t[SDL_SCANCODE_VOLUMEDOWN] = 174;
