@@ -158,36 +158,41 @@ TEST_F(RegistrationTest, PastTheBoundTheOldestUnusedAccountsGoInABatch) {
 }
 
 // A forgotten account answers for nothing: its remembered password neither logs in nor stores
-// an upload anywhere. While its name is free, the next login makes it anew; once someone else
-// has made it, the old password is refused and stores nothing in the new owner's account.
+// an upload anywhere. While its name is free, the next login, or the next upload (the game logs
+// in once a session), makes it anew; once someone else has made it, the old password is refused
+// and stores nothing in the new owner's account.
 TEST_F(RegistrationTest, AForgottenAccountNoLongerAnswersForItself) {
   ClientLimits limits = NoClientLimits();
   limits.unused_accounts = 2;
   server_.SetLimits(limits);
-  const auto push_out = [this](const std::string& tag) {
+  const auto push_out = [this](const std::string& tag, const std::string& name) {
     for (int i = 0; i < 3; ++i) {
       ASSERT_TRUE(Welcomed(Login(tag + std::to_string(i), "10.0.9.1", "other")));
     }
     const std::vector<std::string> left = Accounts(db_);
-    ASSERT_EQ(std::count(left.begin(), left.end(), "Alice"), 0);
+    ASSERT_EQ(std::count(left.begin(), left.end(), name), 0);
   };
-  const auto upload = [this](const std::string& password) {
+  const auto upload = [this](const std::string& name, const std::string& password,
+                             int64_t score) {
     return server_.Answer(
-        GameRequest(UploadPath("Alice", password, test::LocalRecord(123456, "Alice"))),
-        "10.0.0.1");
+        GameRequest(UploadPath(name, password, test::LocalRecord(score, name))), "10.0.0.1");
+  };
+  const auto table = [this] {
+    return BodyOf(server_.Answer(GameRequest(test::TablePath("0")), "10.0.0.1"));
   };
   ASSERT_TRUE(Welcomed(Login("Alice", "10.0.0.1")));
-  push_out("Flood");
-  EXPECT_EQ(StatusOf(upload("secret")), 403);
-  EXPECT_TRUE(Welcomed(Login("Alice", "10.0.0.1")));
-  push_out("More");
-  ASSERT_TRUE(Welcomed(Login("Alice", "10.0.5.1", "mallory")));
-  EXPECT_EQ(StatusOf(Login("Alice", "10.0.0.1")), 403);
-  EXPECT_EQ(StatusOf(upload("secret")), 403);
-  EXPECT_EQ(BodyOf(server_.Answer(GameRequest(test::TablePath("0")), "10.0.0.1"))
-                .find("123456"),
-            std::string::npos);
-  EXPECT_EQ(BodyOf(Login("Alice", "10.0.5.1", "mallory")).rfind("Password Correct|", 0), 0u);
+  push_out("Flood", "Alice");
+  EXPECT_EQ(BodyOf(upload("Alice", "secret", 123456)), "Score received");
+  EXPECT_NE(table().find("123456|Alice|"), std::string::npos);
+  EXPECT_EQ(BodyOf(Login("Alice", "10.0.0.1")).rfind("Password Correct|", 0), 0u);
+
+  ASSERT_TRUE(Welcomed(Login("Bobby", "10.0.0.1")));
+  push_out("More", "Bobby");
+  ASSERT_TRUE(Welcomed(Login("Bobby", "10.0.5.1", "mallory")));
+  EXPECT_EQ(StatusOf(Login("Bobby", "10.0.0.1")), 403);
+  EXPECT_EQ(StatusOf(upload("Bobby", "secret", 654321)), 403);
+  EXPECT_EQ(table().find("654321"), std::string::npos);
+  EXPECT_EQ(BodyOf(Login("Bobby", "10.0.5.1", "mallory")).rfind("Password Correct|", 0), 0u);
 }
 
 // An account made a day ago that nobody used since is forgotten at a later registration, with

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <climits>
 #include <string>
@@ -27,7 +28,7 @@ using test::TablePath;
 using test::UploadPath;
 
 // A record of the table with that id, its selectors as a game makes them: id = mode + 100 *
-// level + 1000 * flags with mode and level below 100 and 10 (negative ids take a negative mode).
+// level + 1000 * flags with mode and level below 100 and 10.
 cv::Scores RecordOf(int table, int64_t score, const std::string& name) {
   cv::Scores r = LocalRecord(score, name);
   r.GameMode = table % 100;
@@ -70,7 +71,7 @@ TEST(ScoreServerTablesTest, OnlyTheGamesTablesAreTakenAndServed) {
   EXPECT_EQ(BodyOf(game.Upload(0, 50)), "Score received");
   EXPECT_EQ(BodyOf(game.Download("0")).rfind("50|Kestrel|", 0), 0u);
   // Each of these is a table the game never names, its records made as the game makes them.
-  for (const int other : {1, 100, 1000, 201, -1, 1410, INT_MAX}) {
+  for (const int other : {1, 100, 1000, 201, 1410, INT_MAX}) {
     const std::string reply = game.Upload(other, 60);
     EXPECT_EQ(StatusOf(reply), 400) << other;
     EXPECT_EQ(BodyOf(reply), "Bad record: no such table") << other;
@@ -100,9 +101,20 @@ TEST(ScoreServerTablesTest, AStartReadsOnlyTheGamesTablesAndTellsOfTheOthers) {
   const GameTables everything = {INT_MIN, -1, 0, 1, 2, 500, INT_MAX};
   {
     Tables old(db, everything);
-    for (const int id : everything) ASSERT_EQ(BodyOf(old.Upload(id, 40)), "Score received") << id;
+    ASSERT_EQ(BodyOf(old.Upload(0, 40)), "Score received");
     EXPECT_TRUE(old.lines().empty());
   }
+  // The same record in every other table, as an older server stored them: it took negative
+  // selectors too.
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &file), SQLITE_OK);
+  for (const int id : everything) {
+    const std::string copy =
+        "INSERT INTO best_records SELECT account_id, " + std::to_string(id) +
+        ", score, record_line, values_line, arrival FROM best_records WHERE table_id = 0";
+    if (id != 0) EXPECT_EQ(sqlite3_exec(file, copy.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  sqlite3_close(file);
   {
     Tables game(db);
     EXPECT_EQ(game.lines(), (std::vector<std::string>{

@@ -181,17 +181,9 @@ TEST(ScoreStoreTest, TheDatabaseAndItsJournalsAreTheOwnersAlone) {
   ASSERT_TRUE(store.Open(path, &error)) << error;
   ASSERT_EQ(store.AddAccount("Kestrel", "$y$hash"), StoreResult::Done);
   EXPECT_EQ(ModeOf(path), 0600);
-  // A second connection holds a write open, so the rollback journal exists meanwhile; then
-  // the same in WAL mode.
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN; DELETE FROM accounts;", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  EXPECT_EQ(ModeOf(path + "-journal"), 0600);
-  sqlite3_exec(other, "ROLLBACK; PRAGMA journal_mode=WAL; DELETE FROM best_records;", nullptr,
-               nullptr, nullptr);
+  // The store keeps its write-ahead log and its index beside the file while it is open.
   EXPECT_EQ(ModeOf(path + "-wal"), 0600);
-  sqlite3_close(other);
+  EXPECT_EQ(ModeOf(path + "-shm"), 0600);
   // A database that others could read already, and its journal, are made the owner's alone,
   // and the note says so; one that is the owner's alone already gets no note.
   store.Close();

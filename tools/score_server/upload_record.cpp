@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "score_server.h"
+#include "scores/score_record.h"
 
 namespace ku_score_server {
 
@@ -100,8 +101,9 @@ std::string SafeRecordName(const std::string& name) {
 bool ParseUploadRecord(const std::string& text, UploadedRecord* out, std::string* why) {
   std::vector<std::string> f = SplitAt(text, '|');
   // A name that holds "|" comes as more fields: those between the score and the last 37 are
-  // the name's.
-  if (f.size() > kUploadFields) {
+  // the name's, when the marker stands where it then belongs.
+  if (f.size() > kUploadFields &&
+      f[f.size() - (kUploadFields - kMarkerField)] == cv::ScoreRecordMarker()) {
     const size_t extra = f.size() - kUploadFields;
     for (size_t i = 2; i <= 1 + extra; ++i) f[1] += "|" + f[i];
     f.erase(f.begin() + 2, f.begin() + 2 + static_cast<std::ptrdiff_t>(extra));
