@@ -241,6 +241,12 @@ bool IsOwnSchema(sqlite3* db, std::string* why) {
   return true;
 }
 
+std::string CannotBeWritten(const std::string& path) {
+  return "the database cannot be written: " + path + " or its folder " +
+         std::filesystem::absolute(path).parent_path().string() +
+         " is read-only to this server; nothing could be stored";
+}
+
 // A file of the file system, as opposed to a database in memory or one named by a URI.
 bool IsPlainFile(const std::string& path) {
   return path != ":memory:" && !path.empty() && path.rfind("file:", 0) != 0;
@@ -275,6 +281,12 @@ bool ScoreStore::Open(const std::string& path, std::string* error, std::string* 
                               " (it holds the file's lock): one database takes one server"
                         : std::string("cannot lock it: ") + std::strerror(errno));
     }
+    // SQLite opens a file it may not write for reading alone, and says so only at the first
+    // write: every registration and upload would fail while logins work.
+    const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+    if (access(path.c_str(), W_OK) != 0 || access(folder.c_str(), W_OK) != 0) {
+      return refuse(CannotBeWritten(path));
+    }
     // Looked at before anything is changed, by a connection that cannot write: a file of
     // another program's is left as it was, its mode included.
     sqlite3* look = nullptr;
@@ -291,15 +303,8 @@ bool ScoreStore::Open(const std::string& path, std::string* error, std::string* 
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     return refuse(db_ ? sqlite3_errmsg(db_) : "out of memory");
   }
-  // SQLite opens a file it may not write for reading alone, and says so only at the first
-  // write: every registration and upload would fail while logins work.
-  const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
-  if (sqlite3_db_readonly(db_, "main") == 1 ||
-      (IsPlainFile(path) && access(folder.c_str(), W_OK) != 0)) {
-    return refuse("the database cannot be written: " + path + " or its folder " +
-                  folder.string() +
-                  " is read-only to this server; nothing could be stored");
-  }
+  // Where permissions do not tell (root, an immutable file), SQLite does.
+  if (sqlite3_db_readonly(db_, "main") == 1) return refuse(CannotBeWritten(path));
   // Another process holding the file briefly (the sqlite3 shell) is waited for.
   sqlite3_busy_timeout(db_, 2000);
   // Write-ahead logging, so that a backup (which reads the whole file in one transaction, see
