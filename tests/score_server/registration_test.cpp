@@ -249,3 +249,122 @@ TEST(RegistrationStoreTest, AnEarlierDatabasesAccountsAreNeverForgotten) {
 
 }  // namespace
 }  // namespace ku_score_server
+
+namespace ku_score_server {
+namespace {
+
+// A new player's first session: the game logs in once, and uploads later in the session.
+// The account made by that login is forgotten meanwhile (twelve other unused accounts made past
+// a bound of ten): the upload makes it anew, as the login would, and the record is stored.
+TEST_F(RegistrationTest, ANewPlayersUploadIsStoredWhenItsAccountWasForgottenInTheSession) {
+  ClientLimits limits = NoClientLimits();
+  limits.unused_accounts = 10;
+  server_.SetLimits(limits);
+  ASSERT_TRUE(Welcomed(Login("newbie1", "10.0.0.1")));
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(Welcomed(Login("other" + std::to_string(i), "10.0.1.1")));
+  std::vector<std::string> left = Accounts(db_);
+  ASSERT_EQ(std::count(left.begin(), left.end(), "newbie1"), 0);
+  for (const int64_t score : {500, 700}) {
+    EXPECT_EQ(BodyOf(server_.Answer(
+                  GameRequest(UploadPath("newbie1", "secret", test::LocalRecord(score, "Newbie"))),
+                  "10.0.0.1")),
+              "Score received");
+  }
+  EXPECT_EQ(BodyOf(server_.Answer(GameRequest(test::TablePath("0")))).rfind("700|Newbie|", 0), 0u);
+  // Under the registration limits of a login: none left, none made.
+  limits.registrations = 1;
+  server_.SetLimits(limits);
+  ASSERT_TRUE(Welcomed(Login("Spender", "10.0.7.1")));
+  EXPECT_EQ(BodyOf(server_.Answer(
+                GameRequest(UploadPath("Another", "secret", test::LocalRecord(5, "A"))),
+                "10.0.7.1")),
+            "Too many new accounts from your address; try again later");
+  left = Accounts(db_);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "Another"), 0);
+}
+
+// Jobs routed while their account was there and run once it was forgotten (a day unused, then
+// another registration): a login is not answered as correct, and an upload is stored in the
+// account of its own name made anew, never in the account made meanwhile, which may have been
+// given the forgotten one's id. The reply says received only when the record is stored.
+TEST_F(RegistrationTest, JobsOfAnAccountForgottenBeforeTheyRanAnswerForNoOtherAccount) {
+  ASSERT_TRUE(Welcomed(Login("Alice", "10.0.0.1")));
+  // Remembered from the registration, so both jobs go without a hash.
+  Routed login = server_.Route(GameRequest(LoginPath("Alice", "secret")), "10.0.0.1");
+  Routed upload = server_.Route(
+      GameRequest(UploadPath("Alice", "secret", test::LocalRecord(4242, "Alice"))), "10.0.0.1");
+  ASSERT_TRUE(login.job && upload.job);
+  now_ += std::chrono::hours(25);
+  ASSERT_TRUE(Welcomed(Login("Newcomer", "10.0.1.1")));
+  ASSERT_EQ(Accounts(db_), (std::vector<std::string>{"Newcomer"}));
+  EXPECT_EQ(BodyOf(login.job()), "The account is being changed; try again in a moment");
+  const std::string stored = BodyOf(upload.job());
+  const std::string table = BodyOf(server_.Answer(GameRequest(test::TablePath("0"))));
+  EXPECT_EQ(stored == "Score received", table.find("4242|Alice|") != std::string::npos)
+      << stored << "\n" << table;
+  EXPECT_EQ(stored, "Score received");
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open(db_.c_str(), &file), SQLITE_OK);
+  sqlite3_stmt* owner = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(file,
+                               "SELECT a.name FROM best_records b JOIN accounts a"
+                               " ON a.id = b.account_id",
+                               -1, &owner, nullptr),
+            SQLITE_OK);
+  std::vector<std::string> owners;
+  while (sqlite3_step(owner) == SQLITE_ROW) {
+    owners.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(owner, 0)));
+  }
+  sqlite3_finalize(owner);
+  sqlite3_close(file);
+  EXPECT_EQ(owners, (std::vector<std::string>{"Alice"}));
+}
+
+// The names the serve loop knows to have no account: a player's own name is never taken for a
+// registration (its login is not refused for the address's spent registrations), and a
+// forgotten name is one again (over the limits its login is refused before any job).
+TEST_F(RegistrationTest, TheRegistrationLimitsHoldOnlyForNamesWithoutAnAccount) {
+  ClientLimits limits = NoClientLimits();
+  limits.registrations = 1;
+  server_.SetLimits(limits);
+  ASSERT_TRUE(server_.AddAccount("Seeded", "secret"));
+  ASSERT_TRUE(Welcomed(Login("Unused", "10.0.0.1")));
+  EXPECT_EQ(StatusOf(Login("Spent", "10.0.0.1")), 429);
+  // Not remembered: its check needs the store, and the room for new accounts is none of its.
+  EXPECT_EQ(BodyOf(Login("Seeded", "10.0.0.1")).rfind("Password Correct|", 0), 0u);
+  now_ += std::chrono::hours(25);
+  ASSERT_TRUE(Welcomed(Login("Forgetter", "10.0.2.1")));
+  ASSERT_EQ(Accounts(db_), (std::vector<std::string>{"Forgetter", "Seeded"}));
+  const Routed again = server_.Route(GameRequest(LoginPath("Unused", "secret")), "10.0.0.1");
+  EXPECT_FALSE(again.job);
+  EXPECT_TRUE(again.refusal);
+  EXPECT_EQ(BodyOf(again.reply), "Too many new accounts from your address; try again later");
+}
+
+// A database of an earlier build counted an account's passes from 0 and did not mark the
+// account of a stored record used: such an account, however old, is never forgotten, nor does
+// its record keep the others from going.
+TEST(RegistrationStoreTest, AnAccountWithARecordIsNeverForgottenWhateverItsPasses) {
+  const test::TempFolder folder;
+  const std::string db = folder.path() + "/s.db";
+  ScoreStore store;
+  std::string error;
+  ASSERT_TRUE(store.Open(db, &error)) << error;
+  int64_t scorer = 0;
+  ASSERT_EQ(store.AddAccount("Scorer", "$y$hash", 100, &scorer), StoreResult::Done);
+  ASSERT_EQ(store.AddAccount("Idle", "$y$hash", 100), StoreResult::Done);
+  ASSERT_EQ(store.KeepBest(scorer, 0, {70, "70|Scorer|0|0|0|0|0|0", "0"}), StoreResult::Done);
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &file), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(file, "UPDATE accounts SET passes = 0", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(file);
+  Forgotten gone;
+  EXPECT_EQ(store.ForgetUnused(1000, 10, nullptr, &gone), 1);
+  EXPECT_EQ(gone.names, (std::vector<std::string>{"Idle"}));
+  store.Close();
+  EXPECT_EQ(Accounts(db), (std::vector<std::string>{"Scorer"}));
+}
+
+}  // namespace
+}  // namespace ku_score_server
