@@ -261,6 +261,48 @@ TEST(WorkerPoolDeadlineTest, AJobThatCannotEndBeforeItsClientsDeadlineIsNotStart
   const std::vector<WorkerPool::Done> fresh = test::Collect(pool, 1);
   ASSERT_EQ(fresh.size(), 1u);
   EXPECT_EQ(fresh[0].reply, "fresh");
+  // After the slow spell, one that waited a little of its 800 ms behind a short job still starts:
+  // taken at a client's whole wait, a run time longer than it would judge every job that waited
+  // at all late, for good.
+  std::promise<void> release_short;
+  std::shared_future<void> short_released = release_short.get_future().share();
+  std::promise<void> short_running;
+  ASSERT_TRUE(pool.TrySubmit(6, {"10.6.0.1"}, [&, short_released] {
+    short_running.set_value();
+    short_released.wait();
+    pass(milliseconds(100));
+    return std::string("short");
+  }));
+  short_running.get_future().wait();
+  ASSERT_TRUE(pool.TrySubmit(7, ticket("10.7.0.1", milliseconds(800)),
+                             taking(milliseconds(100), "waited")));
+  release_short.set_value();
+  done.clear();
+  for (const WorkerPool::Done& d : test::Collect(pool, 2)) done.emplace_back(d.reply, d.late);
+  EXPECT_EQ(done, (std::vector<std::pair<std::string, bool>>{{"short", false}, {"waited", false}}));
+}
+
+// A job whose client's deadline has come when a worker could take it is never started, even
+// when nothing measured says how long it would take.
+TEST(WorkerPoolDeadlineTest, AJobWhoseDeadlineHasComeIsNeverStarted) {
+  WorkerPool pool(1, 8);
+  ASSERT_TRUE(pool.ok());
+  const WorkerPool::Clock::time_point now{};
+  pool.SetClock([now] { return now; });
+  std::atomic<int> runs{0};
+  for (const auto& [id, by] : {std::pair<uint64_t, WorkerPool::Clock::time_point>{1, now},
+                               {2, now - std::chrono::milliseconds(1)}}) {
+    WorkerPool::Ticket t{"10.1.0." + std::to_string(id)};
+    t.answer_by = by;
+    ASSERT_TRUE(pool.TrySubmit(id, t, [&runs] {
+      ++runs;
+      return std::string("ran");
+    }));
+  }
+  const std::vector<WorkerPool::Done> done = test::Collect(pool, 2);
+  ASSERT_EQ(done.size(), 2u);
+  for (const WorkerPool::Done& d : done) EXPECT_TRUE(d.late) << d.id;
+  EXPECT_EQ(runs, 0);
 }
 
 }  // namespace
