@@ -11,11 +11,11 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-paratype
   fonts-terminus-otb
 )
-# nginx runs in front of the score server in a test, as a process of the test's own: the service
+# sqlite3 makes the backup the score server's manual gives, in a test. nginx runs in front of the score server in a test, as a process of the test's own: the service
 # Debian's package starts where an init system runs is never used.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  sox xvfb xauth xdotool x11-apps python3 strace
+  sox xvfb xauth xdotool x11-apps python3 strace sqlite3
   clang libclang-rt-14-dev
   nginx
 )
