@@ -11,8 +11,9 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-paratype
   fonts-terminus-otb
 )
-# sqlite3 makes the backup the score server's manual gives, in a test. nginx runs in front of the score server in a test, as a process of the test's own: the service
-# Debian's package starts where an init system runs is never used.
+# nginx runs in front of the score server in a test, as a process of the test's own: the service
+# Debian's package starts where an init system runs is never used. sqlite3 makes the backup that
+# the score server's manual gives, in a test.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   sox xvfb xauth xdotool x11-apps python3 strace sqlite3
