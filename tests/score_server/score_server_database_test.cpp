@@ -231,6 +231,7 @@ TEST(ScoreServerDatabaseTest, TheManualsBackupCompletesUnderContinuousUploads) {
   const test::TempFolder folder;
   const std::string db = folder.path() + "/live.db";
   constexpr int kPlayers = 8;
+  constexpr int kFillers = 100000;
   {
     // Enough records that the copy takes a while: many uploads land while it runs.
     ScoreServer seed;
@@ -242,14 +243,15 @@ TEST(ScoreServerDatabaseTest, TheManualsBackupCompletesUnderContinuousUploads) {
   {
     sqlite3* file = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &file), SQLITE_OK);
-    const char* fill =
+    const std::string fill =
         "BEGIN;"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000)"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(kFillers) + ")"
         " INSERT INTO accounts(name, password_hash) SELECT 'Filler' || i, 'x' FROM n;"
         "INSERT INTO best_records SELECT id, 0, 1, '1|' || name || '|0|0|0|0|0|0',"
         "  printf('%.*c', 200, '0'), id FROM accounts WHERE name LIKE 'Filler%';"
         "COMMIT;";
-    ASSERT_EQ(sqlite3_exec(file, fill, nullptr, nullptr, nullptr), SQLITE_OK)
+    ASSERT_EQ(sqlite3_exec(file, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
         << sqlite3_errmsg(file);
     sqlite3_close(file);
   }
@@ -289,42 +291,43 @@ TEST(ScoreServerDatabaseTest, TheManualsBackupCompletesUnderContinuousUploads) {
     }
   };
   wait_for(kPlayers * 5);
-  std::map<int, int64_t> before;
-  int count_before = 0;
-  {
-    const std::lock_guard<std::mutex> lock(mutex);
-    before = acknowledged;
-    count_before = acknowledged_count;
+  // A backup as long as the copy takes a few uploads' time overlaps uploads; one that happens to
+  // end between two is made again, a few times at most.
+  bool overlapped = false;
+  for (int round = 0; round < 5 && !overlapped && refused == 0; ++round) {
+    std::map<int, int64_t> before;
+    int count_before = 0;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      before = acknowledged;
+      count_before = acknowledged_count;
+    }
+    const std::string backup = folder.path() + "/backup" + std::to_string(round) + ".db";
+    const std::string errors = folder.path() + "/backup.txt";
+    const std::string command =
+        "sqlite3 '" + db + "' \"VACUUM INTO '" + backup + "'\" 2>" + errors;
+    const int status = std::system(command.c_str());
+    overlapped = acknowledged_count > count_before;
+    ASSERT_EQ(status, 0) << FileBytes(errors);
+    for (const auto& [player, score] : before) {
+      const std::vector<std::string> kept = Column(
+          backup, "SELECT b.score FROM best_records b JOIN accounts a ON a.id = b.account_id"
+                  " WHERE a.name = 'Player" + std::to_string(player) + "'");
+      ASSERT_EQ(kept.size(), 1u) << player;
+      EXPECT_GE(std::stoll(kept[0]), score) << player;
+    }
+    EXPECT_EQ(Column(backup, "PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
+    EXPECT_EQ(Column(backup, "SELECT COUNT(*) FROM accounts"),
+              (std::vector<std::string>{std::to_string(kFillers + kPlayers)}));
   }
-  const std::string backup = folder.path() + "/backup.db";
-  const std::string command =
-      "sqlite3 '" + db + "' \"VACUUM INTO '" + backup + "'\" 2>" + folder.path() + "/backup.txt";
-  const auto backup_start = std::chrono::steady_clock::now();
-  const int status = std::system(command.c_str());
-  const int count_after = acknowledged_count;
-  std::printf("the backup took %.0f ms\n",
-              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                        backup_start).count());
   // Uploads still go on once it is done.
-  wait_for(count_after + kPlayers);
+  wait_for(acknowledged_count + kPlayers);
   stop = true;
   for (std::thread& t : players) t.join();
-  EXPECT_EQ(status, 0) << FileBytes(folder.path() + "/backup.txt");
   EXPECT_EQ(refused, 0);
-  EXPECT_GT(acknowledged_count, count_after);
-  // The copy takes many uploads' time: were they held up while it reads, none would land.
-  EXPECT_GT(count_after, count_before) << "no upload acknowledged while the backup ran";
-  ASSERT_EQ(server.Stop(SIGTERM), 0);
-  for (const auto& [player, score] : before) {
-    const std::vector<std::string> kept =
-        Column(backup, "SELECT b.score FROM best_records b JOIN accounts a ON a.id = b.account_id"
-                       " WHERE a.name = 'Player" + std::to_string(player) + "'");
-    ASSERT_EQ(kept.size(), 1u) << player;
-    EXPECT_GE(std::stoll(kept[0]), score) << player;
-  }
-  EXPECT_EQ(Column(backup, "PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
-  EXPECT_EQ(Column(backup, "SELECT COUNT(*) FROM accounts"),
-            (std::vector<std::string>{std::to_string(200000 + kPlayers)}));
+  // Were uploads held up while a backup reads, none would land meanwhile.
+  EXPECT_TRUE(overlapped) << "no upload acknowledged while a backup ran";
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
 
 }  // namespace

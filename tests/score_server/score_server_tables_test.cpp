@@ -8,11 +8,15 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "game_requests.h"
 #include "loopback_client.h"
+#include "online/online_refresh.h"
+#include "quiet_server.h"
 #include "score_server.h"
 #include "server_process.h"
 #include "temp_folder.h"
@@ -90,6 +94,53 @@ TEST(ScoreServerTablesTest, OnlyTheGamesTablesAreTakenAndServed) {
   EXPECT_EQ(BodyOf(later.Download("100")).rfind("80|Kestrel|", 0), 0u);
   EXPECT_TRUE(ReadsAsNoTable(later.Download("0")));
   EXPECT_EQ(StatusOf(later.Upload(1, 90)), 400);
+}
+
+// Thirty accounts whose records' parts add up to table 0 (mode 100 and level -1, mode -1000 and
+// flags 1, ...) and whose scores no game draws: every one refused, and table 0 keeps its five
+// players, as the game reads them.
+TEST(ScoreServerTablesTest, PartsThatAddUpToAnotherTablesIdAreRefused) {
+  ScoreServer server;
+  test::OpenQuietServer(&server);
+  const auto upload = [&server](const std::string& name, const cv::Scores& record) {
+    return server.Answer(GameRequest(UploadPath(name, "secret", record)), "10.0.0.1");
+  };
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "Player" + std::to_string(i);
+    ASSERT_EQ(BodyOf(upload(name, LocalRecord(100 + i, name))), "Score received");
+  }
+  const struct {
+    int mode, level, flags;
+    int64_t score;
+    const char* why;
+  } forged[] = {
+      {100, -1, 0, 1000, "Bad record: the mode must be 0 to 99"},
+      {-1000, 0, 1, 1000, "Bad record: the mode must be 0 to 99"},
+      {0, 10, -1, 1000, "Bad record: the level must be 0 to 9"},
+      {-100, 1, 0, 1000, "Bad record: the mode must be 0 to 99"},
+      {0, 0, 0, -5, "Bad record: the score must be 0 to 999999999999"},
+      {0, 0, 0, INT64_MAX, "Bad record: the score must be 0 to 999999999999"},
+  };
+  for (int i = 0; i < 30; ++i) {
+    const auto& f = forged[i % std::size(forged)];
+    cv::Scores r = LocalRecord(f.score, "Forger");
+    r.GameMode = f.mode;
+    r.Level = f.level;
+    r.GameFlags = f.flags;
+    const std::string reply = upload("Forger" + std::to_string(i), r);
+    EXPECT_EQ(StatusOf(reply), 400) << i;
+    EXPECT_EQ(BodyOf(reply), f.why) << i;
+  }
+  const std::string table = BodyOf(server.Answer(GameRequest(TablePath("0"))));
+  cv::AltScores.clear();
+  EXPECT_EQ(cv::ParseOnlineTable(table, [](const cv::ScoreRef&) {}), 5);
+  for (const cv::ScoreRef& r : cv::AltScores) {
+    EXPECT_EQ(r->Name.rfind("Player", 0), 0u) << r->Name;
+    EXPECT_EQ(r->GameMode, -1);
+    EXPECT_EQ(r->Level, 0);
+    EXPECT_EQ(r->GameFlags, 0);
+  }
+  cv::AltScores.clear();
 }
 
 // An older server took any id: its tables stay in the file, but a start reads and serves only the
