@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "database_files.h"
 #include "game_requests.h"
 #include "http_message.h"
 #include "loopback_client.h"
@@ -30,19 +31,7 @@ using WallClock = std::chrono::system_clock;
 
 // The names of the accounts in db, in order.
 std::vector<std::string> Accounts(const std::string& db) {
-  sqlite3* handle = nullptr;
-  std::vector<std::string> names;
-  if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK) return names;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(handle, "SELECT name FROM accounts ORDER BY name", -1, &stmt,
-                         nullptr) == SQLITE_OK) {
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    }
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(handle);
-  return names;
+  return test::Column(db, "SELECT name FROM accounts ORDER BY name");
 }
 
 class RegistrationTest : public ::testing::Test {
@@ -303,20 +292,8 @@ TEST_F(RegistrationTest, JobsOfAnAccountForgottenBeforeTheyRanAnswerForNoOtherAc
   EXPECT_EQ(stored == "Score received", table.find("4242|Alice|") != std::string::npos)
       << stored << "\n" << table;
   EXPECT_EQ(stored, "Score received");
-  sqlite3* file = nullptr;
-  ASSERT_EQ(sqlite3_open(db_.c_str(), &file), SQLITE_OK);
-  sqlite3_stmt* owner = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(file,
-                               "SELECT a.name FROM best_records b JOIN accounts a"
-                               " ON a.id = b.account_id",
-                               -1, &owner, nullptr),
-            SQLITE_OK);
-  std::vector<std::string> owners;
-  while (sqlite3_step(owner) == SQLITE_ROW) {
-    owners.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(owner, 0)));
-  }
-  sqlite3_finalize(owner);
-  sqlite3_close(file);
+  const std::vector<std::string> owners = test::Column(
+      db_, "SELECT a.name FROM best_records b JOIN accounts a ON a.id = b.account_id");
   EXPECT_EQ(owners, (std::vector<std::string>{"Alice"}));
 }
 

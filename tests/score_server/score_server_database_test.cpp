@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "database_files.h"
 #include "game_requests.h"
 #include "loopback_client.h"
 #include "quiet_server.h"
@@ -36,35 +37,12 @@ namespace ku_score_server {
 namespace {
 
 using test::BodyOf;
+using test::Column;
+using test::FileBytes;
+using test::ModeOf;
 using test::GameRequest;
 using test::LoginPath;
 using test::UploadPath;
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-int ModeOf(const std::string& path) {
-  struct stat s {};
-  return stat(path.c_str(), &s) == 0 ? static_cast<int>(s.st_mode & 0777) : -1;
-}
-
-std::vector<std::string> Column(const std::string& db, const std::string& query) {
-  sqlite3* file = nullptr;
-  std::vector<std::string> values;
-  if (sqlite3_open(db.c_str(), &file) != SQLITE_OK) return values;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(file, query.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      const auto* text = sqlite3_column_text(stmt, 0);
-      values.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-    }
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(file);
-  return values;
-}
 
 // A second server on a database being served would answer from tables and names of its own
 // memory that the first one's writes never reach: it refuses to start, naming the file, and the

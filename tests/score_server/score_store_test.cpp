@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "database_files.h"
 #include "score_store.h"
 #include "temp_folder.h"
 
 namespace ku_score_server {
 namespace {
+
+using test::ModeOf;
 
 BestRecord Record(int64_t score, const std::string& tag) {
   return {score, std::to_string(score) + "|" + tag + "|0|0|0|0|0|0", tag};
@@ -165,11 +168,6 @@ TEST(ScoreStoreTest, AReopenedFileKeepsAccountsAndBestsAndQuotesStayData) {
   // stands below the one stored before the reopen.
   ASSERT_EQ(store.KeepBest(Made(store, "Later"), 7, Record(321, "later")), StoreResult::Done);
   EXPECT_EQ(Tags(store.Table(7, 30)), (std::vector<std::string>{"it's \"quoted\"", "later"}));
-}
-
-int ModeOf(const std::string& path) {
-  struct stat s {};
-  return stat(path.c_str(), &s) == 0 ? static_cast<int>(s.st_mode & 0777) : -1;
 }
 
 // The file holds password hashes: only its owner may read it, and its journals alike.

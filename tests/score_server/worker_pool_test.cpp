@@ -234,22 +234,31 @@ TEST(WorkerPoolDeadlineTest, AJobThatCannotEndBeforeItsClientsDeadlineIsNotStart
   ASSERT_EQ(test::Collect(pool, 1).size(), 1u);
   EXPECT_EQ(pool.RunTime(WorkerPool::Lane::Hashing), milliseconds(1000));
 
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::promise<void> running;
-  ASSERT_TRUE(pool.TrySubmit(2, {"10.2.0.1"}, [&, released] {
-    running.set_value();
-    released.wait();
-    pass(milliseconds(1000));
-    return std::string("blocker");
-  }));
-  running.get_future().wait();
+  // Submits a job that holds the only worker until the returned promise is kept, then takes d;
+  // returns once it runs.
+  const auto hold = [&](uint64_t id, milliseconds d, const std::string& name) {
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    std::promise<void> running;
+    std::future<void> started = running.get_future();
+    EXPECT_TRUE(pool.TrySubmit(id, {"10." + std::to_string(id) + ".0.1"},
+                               [&, released, running = std::make_shared<std::promise<void>>(
+                                                std::move(running)), d, name] {
+                                 running->set_value();
+                                 released.wait();
+                                 pass(d);
+                                 return name;
+                               }));
+    started.wait();
+    return release;
+  };
+  const auto release = hold(2, milliseconds(1000), "blocker");
   // At its start 500 ms are left of the first one's time, 3000 of the second's.
   ASSERT_TRUE(pool.TrySubmit(3, ticket("10.3.0.1", milliseconds(1500)),
                              taking(milliseconds(1000), "late")));
   ASSERT_TRUE(pool.TrySubmit(4, ticket("10.4.0.1", milliseconds(4000)),
                              taking(milliseconds(1000), "in time")));
-  release.set_value();
+  release->set_value();
   std::vector<std::pair<std::string, bool>> done;
   for (const WorkerPool::Done& d : test::Collect(pool, 3)) done.emplace_back(d.reply, d.late);
   EXPECT_EQ(done, (std::vector<std::pair<std::string, bool>>{
@@ -264,19 +273,10 @@ TEST(WorkerPoolDeadlineTest, AJobThatCannotEndBeforeItsClientsDeadlineIsNotStart
   // After the slow spell, one that waited a little of its 800 ms behind a short job still starts:
   // taken at a client's whole wait, a run time longer than it would judge every job that waited
   // at all late, for good.
-  std::promise<void> release_short;
-  std::shared_future<void> short_released = release_short.get_future().share();
-  std::promise<void> short_running;
-  ASSERT_TRUE(pool.TrySubmit(6, {"10.6.0.1"}, [&, short_released] {
-    short_running.set_value();
-    short_released.wait();
-    pass(milliseconds(100));
-    return std::string("short");
-  }));
-  short_running.get_future().wait();
+  const auto release_short = hold(6, milliseconds(100), "short");
   ASSERT_TRUE(pool.TrySubmit(7, ticket("10.7.0.1", milliseconds(800)),
                              taking(milliseconds(100), "waited")));
-  release_short.set_value();
+  release_short->set_value();
   done.clear();
   for (const WorkerPool::Done& d : test::Collect(pool, 2)) done.emplace_back(d.reply, d.late);
   EXPECT_EQ(done, (std::vector<std::pair<std::string, bool>>{{"short", false}, {"waited", false}}));
