@@ -119,7 +119,7 @@ TEST(ScoreServerTablesTest, PartsThatAddUpToAnotherTablesIdAreRefused) {
       {0, 10, -1, 1000, "Bad record: the level must be 0 to 9"},
       {-100, 1, 0, 1000, "Bad record: the mode must be 0 to 99"},
       {0, 0, 0, -5, "Bad record: the score must be 0 to 999999999999"},
-      {0, 0, 0, INT64_MAX, "Bad record: the score must be 0 to 999999999999"},
+      {0, 0, 0, 1000000000000, "Bad record: the score must be 0 to 999999999999"},
   };
   for (int i = 0; i < 30; ++i) {
     const auto& f = forged[i % std::size(forged)];
