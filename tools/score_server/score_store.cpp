@@ -274,7 +274,7 @@ bool ScoreStore::Open(const std::string& path, std::string* error, std::string* 
     // with the process however that ends; it is let go only after SQLite has closed the file,
     // as closing any descriptor of a file ends the process's POSIX locks on it, SQLite's too.
     lock_fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (lock_fd_ < 0) return refuse(std::string("cannot open it: ") + std::strerror(errno));
+    if (lock_fd_ < 0) return refuse(std::strerror(errno));
     if (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
       return refuse(errno == EWOULDBLOCK
                         ? "another score server is serving " + path +
