@@ -243,6 +243,17 @@ TEST(ScoreServerDatabaseTest, TheManualsBackupCompletesUnderContinuousUploads) {
   std::atomic<bool> stop{false};
   std::atomic<int> refused{0};
   std::vector<std::thread> players;
+  // Stops and joins the players on every way out of the test, an assertion's included.
+  struct Joined {
+    std::atomic<bool>& stop;
+    std::vector<std::thread>& threads;
+    ~Joined() {
+      stop = true;
+      for (std::thread& t : threads) {
+        if (t.joinable()) t.join();
+      }
+    }
+  } joined{stop, players};
   for (int i = 0; i < kPlayers; ++i) {
     players.emplace_back([&, i] {
       const std::string name = "Player" + std::to_string(i);
