@@ -163,7 +163,9 @@ TEST(ScoreServerTablesTest, AStartReadsOnlyTheGamesTablesAndTellsOfTheOthers) {
     const std::string copy =
         "INSERT INTO best_records SELECT account_id, " + std::to_string(id) +
         ", score, record_line, values_line, arrival FROM best_records WHERE table_id = 0";
-    if (id != 0) EXPECT_EQ(sqlite3_exec(file, copy.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    if (id != 0) {
+      EXPECT_EQ(sqlite3_exec(file, copy.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
   }
   sqlite3_close(file);
   {
