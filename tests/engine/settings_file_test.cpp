@@ -124,6 +124,31 @@ TEST_F(SettingsFileTest, AudioDriverByExactNameLastMatchWins) {
   EXPECT_EQ(Options[OptAudioDriver], 0);
 }
 
+// A start that does not list the player's driver (its sound server was away) runs on the first
+// one, and writes the player's choice back as it was; only a choice in the overlay replaces it.
+TEST_F(SettingsFileTest, ADriverThisRunDoesNotListStaysThePlayersChoice) {
+  AuxDrivers = {"OpenAL Default"};
+  EXPECT_EQ(Load("AudioDriver = OpenAL Null Output\r\nMaster = 40\r\n"), 1);
+  EXPECT_EQ(Options[OptAudioDriver], 0);
+  const auto driver_line = [this] {
+    for (const std::string& line : GameFolder::ReadLines(folder_.files() + kSettingsFileName)) {
+      if (line.starts_with("AudioDriver = ")) return line;
+    }
+    return std::string("none");
+  };
+  plat::ChangeDir(folder_.game());
+  Options[OptMaster] = 30;
+  SaveIni();
+  EXPECT_EQ(driver_line(), "AudioDriver = OpenAL Null Output");
+  SaveIni();
+  EXPECT_EQ(driver_line(), "AudioDriver = OpenAL Null Output");
+
+  AuxDrivers = {"OpenAL Default", "OpenAL Other"};
+  Options[OptAudioDriver] = 1;
+  SaveIni();
+  EXPECT_EQ(driver_line(), "AudioDriver = OpenAL Other");
+}
+
 TEST_F(SettingsFileTest, AutomaticDriverChoice) {
   struct Case {
     std::vector<std::string> drivers;
