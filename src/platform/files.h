@@ -31,6 +31,9 @@ int FileType(const std::string& path);
 std::string FullPath(const std::string& path);
 // The last part of a path: the file's own name.
 std::string FileNameOf(const std::string& path);
+// The folder part of a path, with its trailing "/"; empty for a bare name (one in the current
+// folder).
+std::string FolderOf(const std::string& path);
 // Changes the current folder; a change that fails leaves it where it was and returns false.
 bool ChangeDir(const std::string& path);
 std::string CurrentDir();

@@ -222,6 +222,32 @@ TEST(FilesTest, AFileKeptAsALinkIsRewrittenInPlaceAtItsTarget) {
   EXPECT_EQ(NamesIn(mine), std::vector<std::string>{"link.txt"});
 }
 
+// What a power loss would undo is on disk before a save says it saved: a new file's bytes before
+// its rename, and the rename itself (the folder) after it; a file rewritten in place has its room
+// synced before its first old byte is overwritten, and its bytes once written.
+TEST(FilesTest, ASaveIsOnDiskBeforeItSaysSo) {
+  GameFolder folder(false);
+  const std::string path = folder.root() + "synced.txt";
+  for (const bool private_file : {false, true}) {
+    const test::FsyncLog log;
+    ASSERT_EQ(SaveLines(path, {"one"}, {.private_file = private_file}).saved, Saved::kReplaced);
+    const auto syncs = log.syncs();
+    ASSERT_EQ(syncs.size(), 2u);
+    EXPECT_EQ(log.FileSyncs(path + "."), 1) << "the temporary file is not synced";
+    EXPECT_FALSE(syncs[0].folder);
+    EXPECT_EQ(log.FolderSyncs(folder.root()), 1) << "the folder is not synced after the rename";
+    EXPECT_TRUE(syncs[1].folder);
+  }
+  const std::string dir = folder.root() + "frozen/";
+  std::filesystem::create_directory(dir);
+  GameFolder::WriteFile(dir + "kept.txt", "old\r\n");
+  const ImmutableFolder frozen(dir);
+  ASSERT_TRUE(frozen.made()) << "the file system of /tmp has no immutable folders";
+  const test::FsyncLog log;
+  ASSERT_EQ(SaveLines(dir + "kept.txt", {"rewritten"}).saved, Saved::kInPlace);
+  EXPECT_EQ(log.FileSyncs(dir + "kept.txt"), 2) << "the room and the bytes of a rewrite are not each synced";
+}
+
 TEST(FilesTest, FoldersAndTypes) {
   GameFolder folder(false);
   EXPECT_EQ(FileType(folder.root()), 2);
