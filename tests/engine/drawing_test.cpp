@@ -21,6 +21,7 @@ using plat::DrawRecord;
 class DrawingTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    saved_ = {GradR, GradG, GradB, AimGradR, AimGradG, AimGradB, VScrw, VScrh, Options, DrawMax, DrawCount, SkipDraw};
     plat::Init();
     ASSERT_TRUE(plat::OpenDisplay(640, 480, 0, 60));
     VScrw = 1280;
@@ -44,6 +45,20 @@ class DrawingTest : public ::testing::Test {
   void TearDown() override {
     plat::EnableDrawLog(false);
     plat::FreeImage(sheet_);
+    // What a case changed must not reach the next one: a gradient eased to black draws no
+    // background for a later case that looks at the frame.
+    GradR = saved_.grad_r;
+    GradG = saved_.grad_g;
+    GradB = saved_.grad_b;
+    AimGradR = saved_.aim_r;
+    AimGradG = saved_.aim_g;
+    AimGradB = saved_.aim_b;
+    VScrw = saved_.width;
+    VScrh = saved_.height;
+    Options = saved_.options;
+    DrawMax = saved_.draw_max;
+    DrawCount = saved_.draw_count;
+    SkipDraw = saved_.skip_draw;
   }
   const std::vector<DrawRecord>& Log() { return plat::FrameDrawLog(); }
   std::vector<DrawRecord> Images() {
@@ -55,6 +70,17 @@ class DrawingTest : public ::testing::Test {
   }
 
   int sheet_ = 0;
+
+ private:
+  struct Saved {
+    float grad_r, grad_g, grad_b, aim_r, aim_g, aim_b;
+    decltype(VScrw) width;
+    decltype(VScrh) height;
+    decltype(Options) options;
+    decltype(DrawMax) draw_max;
+    decltype(DrawCount) draw_count;
+    decltype(SkipDraw) skip_draw;
+  } saved_{};
 };
 
 TEST_F(DrawingTest, TextAlignsByUnscaledWidthAndFontHeight) {

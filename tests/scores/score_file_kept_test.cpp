@@ -354,6 +354,29 @@ TEST_F(KeptScores, ASaveThatDoesNotLandKeepsTheSessionAndSaysWhere) {
   }
 }
 
+// An account changed in a run that added no game is this session's all the same: a save that does
+// not land keeps it for the next run, and never says that nothing is lost.
+TEST_F(KeptScores, AnAccountChangedWithoutAGameIsKeptWhenTheSaveDoesNotLand) {
+  const std::string old_file = Scramble("|", RegKey) + "\r\n" + Scramble(ScoreRecordText(*Record("old", 1)), "") + "\r\n";
+  test::GameFolder::WriteFile(kScoreFileName, old_file);
+  NewRun();
+  RegName = "Kes";
+  RegPass = "token";
+  std::vector<std::string> log;
+  {
+    const test::ImmutableFile frozen(kScoreFileName);
+    ASSERT_TRUE(frozen.made());
+    OpenDebugLog(folder_.files() + "Debug.txt");
+    SaveScores();
+    log = Log();
+  }
+  EXPECT_FALSE(Logged(log, "nothing is lost")) << "the account change was dropped as no change";
+  EXPECT_EQ(KeptFiles().size(), 1u);
+  NewRun();
+  EXPECT_EQ(RegName, "Kes");
+  EXPECT_EQ(RegPass, "token");
+}
+
 // Every session that cannot save (the score file is a link to a device node, as a link to
 // /dev/null is) keeps its own game, and only it: the kept files do not grow with the sessions,
 // and a new run still has every game.
