@@ -74,9 +74,10 @@ std::vector<std::string> KeptBases(const std::string& path, const std::string& p
 // Puts the lines into this copy's own kept file beside base; *why says why not.
 bool KeepAt(const std::string& base, const std::vector<std::string>& lines, std::string* file, std::string* why) {
   const auto own = g_own.find(base);
-  const std::string name = own != g_own.end() ? own->second : plat::MakeOwnFile(base, kKeptEnding);
+  int error = 0;
+  const std::string name = own != g_own.end() ? own->second : plat::MakeOwnFile(base, kKeptEnding, &error);
   if (name.empty()) {
-    *why = std::strerror(errno);
+    *why = std::strerror(error != 0 ? error : EIO);
     return false;
   }
   const plat::SaveResult saved = plat::SaveLines(name, lines, {.private_file = true, .in_place_allowed = false});

@@ -52,15 +52,6 @@ const char* FileKindText(FileKind kind) {
   return "nothing";
 }
 
-int FileType(const std::string& path) {
-  switch (KindOf(path)) {
-    case FileKind::kNothing: return 0;
-    case FileKind::kFile: return 1;
-    case FileKind::kFolder: return 2;
-    default: return 3;
-  }
-}
-
 std::string FullPath(const std::string& path) {
   return !path.empty() && path.front() == '/' ? path : CurrentDir() + path;
 }
@@ -109,10 +100,6 @@ bool FolderWritable(const std::string& folder) {
   return unlink(probe.c_str()) == 0;
 }
 
-bool MakeFolder(const std::string& path) {
-  return mkdir(path.c_str(), 0777) == 0 || FileType(path) == 2;
-}
-
 bool MakeFolders(const std::string& path, std::string* failure) {
   // Each folder from the top down, so the one that fails is the one the player has to look at.
   for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
@@ -123,7 +110,7 @@ bool MakeFolders(const std::string& path, std::string* failure) {
     }
     if (end == std::string::npos || end + 1 == path.size()) break;
   }
-  if (FileType(path) == 2) return true;
+  if (KindOf(path) == FileKind::kFolder) return true;
   if (failure != nullptr) *failure = path + ": " + std::strerror(ENOTDIR);
   return false;
 }
@@ -490,10 +477,13 @@ bool IsOwnPrivateFile(const std::string& path) {
          (st.st_mode & 07777) == 0600;
 }
 
-std::string MakeOwnFile(const std::string& file, const std::string& ending) {
+std::string MakeOwnFile(const std::string& file, const std::string& ending, int* error) {
   std::string name;
   const int fd = CreateOwnFile(file, ending, 0600, &name);
-  if (fd < 0) return "";
+  if (fd < 0) {
+    if (error != nullptr) *error = errno;
+    return "";
+  }
   close(fd);
   return name;
 }
@@ -546,13 +536,5 @@ SaveResult SaveLines(const std::string& path, const std::vector<std::string>& li
   return result;
 }
 
-
-bool WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
-  return SaveLines(path, lines, {.private_file = false, .in_place_allowed = false}).saved == Saved::kReplaced;
-}
-
-bool WritePrivateLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
-  return SaveLines(path, lines, {.private_file = true, .in_place_allowed = false}).saved == Saved::kReplaced;
-}
 
 }  // namespace cv::plat

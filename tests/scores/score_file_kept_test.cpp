@@ -25,6 +25,7 @@
 #include "scores/score_file.h"
 #include "scores/score_file_fixture.h"
 #include "support/file_faults.h"
+#include "support/saves.h"
 
 namespace cv {
 namespace {
@@ -35,7 +36,7 @@ class KeptScores : public test::ScoreFileFixture {
  protected:
   void TearDown() override {
     CloseDebugLog();
-    ForgetQuitAskedDuringSaveWait();
+    test::ForgetQuitAskedDuringSaveWait();
     ForgetOwnKeptSaves();
     comments.clear();
     ScoreFileFixture::TearDown();
@@ -58,7 +59,7 @@ class KeptScores : public test::ScoreFileFixture {
   static void NewRun() {
     ResetScoreState();
     ForgetScoreFileSeen();
-    ForgetQuitAskedDuringSaveWait();
+    test::ForgetQuitAskedDuringSaveWait();
     ForgetOwnKeptSaves();
     LoadScores();
   }
@@ -77,7 +78,7 @@ class KeptScores : public test::ScoreFileFixture {
 // Files beside it that only look like kept saves (not ours, no plain file) are left alone.
 TEST_F(KeptScores, AQuitDuringTheWaitKeepsTheGamesForTheNextRun) {
   const std::vector<std::string> old_bytes = {Scramble("|", RegKey), Scramble(ScoreRecordText(*Record("old", 1)), "")};
-  ASSERT_TRUE(plat::WritePrivateLinesAtomically(kScoreFileName, old_bytes));
+  ASSERT_TRUE(test::WritePrivateLinesAtomically(kScoreFileName, old_bytes));
   test::GameFolder::WriteFile("nuscores.dat.77-abc.kept", "not a score file\r\n");
   ASSERT_EQ(mkfifo("nuscores.dat.78-abc.kept", 0600), 0);
   LoadScores();
@@ -88,7 +89,7 @@ TEST_F(KeptScores, AQuitDuringTheWaitKeepsTheGamesForTheNextRun) {
     OpenDebugLog(folder_.files() + "Debug.txt");
     plat::InjectCloseRequest();
     SaveScores();
-    EXPECT_TRUE(QuitAskedDuringSaveWait());
+    EXPECT_TRUE(test::QuitAskedDuringSaveWait());
     const std::vector<std::string> log = Log();
     other.Go();
     EXPECT_EQ(other.Wait(), "");
@@ -125,7 +126,7 @@ TEST_F(KeptScores, AFileThatCannotBeReadIsNeverReplaced) {
   const std::vector<std::string> old_lines = {Scramble("name|secret", RegKey),
                                               Scramble(ScoreRecordText(*Record("first", 1)), ""),
                                               Scramble(ScoreRecordText(*Record("second", 2)), "")};
-  ASSERT_TRUE(plat::WritePrivateLinesAtomically(kScoreFileName, old_lines));
+  ASSERT_TRUE(test::WritePrivateLinesAtomically(kScoreFileName, old_lines));
   for (const std::string& folder : {folder_.root(), folder_.files(), folder_.game()}) {
     ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
   }
@@ -232,7 +233,7 @@ TEST_F(KeptScores, FoldersLinkedToOneFileLockEachOther) {
   test::CopyHoldingLock other(SaveSideBase(other_folder + kScoreFileName) + ".lock", [&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::vector<std::string> lines = {Scramble("|", RegKey), Scramble(ScoreRecordText(*Record("other folder", 4)), "")};
-    if (!plat::WritePrivateLinesAtomically(other_folder + kScoreFileName, lines)) throw 1;
+    if (!test::WritePrivateLinesAtomically(other_folder + kScoreFileName, lines)) throw 1;
   });
   ASSERT_EQ(other.problem(), "");
   other.Go();
@@ -453,7 +454,7 @@ TEST_F(KeptScores, AFileReadOnlyInPartIsLeftAsItIsAndTheSessionKept) {
 // Kept files that are not the player's own private files are never read, folded in or removed:
 // another user's, and the player's own that others may read.
 TEST_F(KeptScores, OnlyThePlayersOwnPrivateKeptFilesAreTrusted) {
-  ASSERT_TRUE(plat::WritePrivateLinesAtomically(kScoreFileName, {Scramble("|", RegKey)}));
+  ASSERT_TRUE(test::WritePrivateLinesAtomically(kScoreFileName, {Scramble("|", RegKey)}));
   const std::string lines = Scramble("|", RegKey) + "\r\n" + Scramble(ScoreRecordText(*Record("planted", 9)), "") + "\r\n";
   const struct {
     const char* name;
@@ -473,7 +474,7 @@ TEST_F(KeptScores, OnlyThePlayersOwnPrivateKeptFilesAreTrusted) {
     EXPECT_EQ(Names(RecordsInFile()), std::vector<std::string>{"mine"});
     EXPECT_EQ(test::GameFolder::ReadFile(kept), lines) << "it was changed or removed";
     fs::remove(kept);
-    ASSERT_TRUE(plat::WritePrivateLinesAtomically(kScoreFileName, {Scramble("|", RegKey)}));
+    ASSERT_TRUE(test::WritePrivateLinesAtomically(kScoreFileName, {Scramble("|", RegKey)}));
   }
 }
 
