@@ -241,8 +241,8 @@ std::string AlcReason(ALCdevice* device) {
   return "OpenAL reports " + (text != nullptr ? std::string(text) : std::to_string(error));
 }
 
-bool StartContext(ALCdevice* device, const ALCint* attributes, std::string* why = nullptr) {
-  ALCcontext* context = alcCreateContext(device, attributes);
+// Makes the context current and the layer's; on failure both are released.
+bool UseContext(ALCdevice* device, ALCcontext* context, std::string* why = nullptr) {
   if (context == nullptr || alcMakeContextCurrent(context) != ALC_TRUE) {
     // A context that was made but not made current is OpenAL's error without a device.
     if (why != nullptr) *why = AlcReason(context == nullptr ? device : nullptr);
@@ -258,15 +258,29 @@ bool StartContext(ALCdevice* device, const ALCint* attributes, std::string* why 
   return true;
 }
 
-// Opens the driver's device (nullptr: the system's default) and starts its context.
-bool OpenAndStart(const std::string& driver, const char* device_name) {
+bool StartContext(ALCdevice* device, const ALCint* attributes, std::string* why = nullptr) {
+  return UseContext(device, alcCreateContext(device, attributes), why);
+}
+
+// The OpenAL device a driver names; empty for the system's default.
+std::string DeviceOfDriver(const std::string& driver) {
+  return driver == kDefaultDriver ? "" : driver.substr(std::strlen(kDriverPrefix));
+}
+
+ALCdevice* OpenDeviceOf(const std::string& driver) {
+  const std::string device = DeviceOfDriver(driver);
+  return alcOpenDevice(device.empty() ? nullptr : device.c_str());
+}
+
+// Opens the driver's device and starts its context.
+bool OpenAndStart(const std::string& driver) {
   alcGetError(nullptr);  // an older error must not stand for this open's
-  ALCdevice* device = alcOpenDevice(device_name);
+  ALCdevice* device = OpenDeviceOf(driver);
   if (device == nullptr) {
     // OpenAL's code for a device that does not open reads as something else (no card gives "Out
     // of Memory"): say what it means for the game instead.
     g_layer.failure = driver + " not opened: " +
-                      (device_name == nullptr
+                      (driver == kDefaultDriver
                            ? "no sound device could be opened; the game goes on without sound"
                            : "this sound device could not be opened; the default device is tried instead");
     return false;
@@ -285,8 +299,7 @@ bool OpenDriver(const std::string& name) {
   CloseDevice();
   // When a named device fails, the default one is still tried at the first use.
   g_layer.default_tried = name == kDefaultDriver;
-  if (name == kDefaultDriver) return OpenAndStart(name, nullptr);
-  return OpenAndStart(name, name.substr(std::strlen(kDriverPrefix)).c_str());
+  return OpenAndStart(name);
 }
 
 // Opens the default device when nothing was chosen before the first use.
@@ -295,7 +308,7 @@ void EnsureDevice() {
   // No sound or channel exists yet (records made while silent come only after this try), so
   // none is left without its OpenAL object.
   g_layer.default_tried = true;
-  OpenAndStart(kDefaultDriver, nullptr);
+  OpenAndStart(kDefaultDriver);
 }
 
 Channel* FindChannel(int channel) {
@@ -401,8 +414,7 @@ void StartReopening() {
   g_reopening.under_way = true;
   // Without a thread to be had the open is tried here, and its frame waits this once.
   StartWorker(&g_reopening.thread, [driver] {
-    const std::string device_name = driver == kDefaultDriver ? "" : driver.substr(std::strlen(kDriverPrefix));
-    ALCdevice* device = alcOpenDevice(driver == kDefaultDriver ? nullptr : device_name.c_str());
+    ALCdevice* device = OpenDeviceOf(driver);
     ALCcontext* context = device != nullptr ? alcCreateContext(device, nullptr) : nullptr;
     if (device != nullptr && context == nullptr) {
       alcCloseDevice(device);
@@ -421,16 +433,7 @@ bool TakeReopenedDevice() {
   g_reopening.done = false;
   ALCdevice* device = std::exchange(g_reopening.device, nullptr);
   ALCcontext* context = std::exchange(g_reopening.context, nullptr);
-  if (device == nullptr) return false;
-  if (alcMakeContextCurrent(context) != ALC_TRUE) {
-    alcDestroyContext(context);
-    alcCloseDevice(device);
-    return false;
-  }
-  g_layer.device = device;
-  g_layer.context = context;
-  g_layer.stereo_angles = alIsExtensionPresent("AL_EXT_STEREO_ANGLES") == AL_TRUE;
-  alDistanceModel(AL_NONE);
+  if (device == nullptr || !UseContext(device, context)) return false;
   for (auto& [handle, sound] : g_layer.sounds) MakeBuffer(sound);
   g_layer.driver = std::exchange(g_layer.lost_driver, "");
   g_layer.failure.clear();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "engine/display_mode.h"
 #include "engine/drawing.h"
@@ -18,10 +19,20 @@ namespace {
 using plat::DrawKind;
 using plat::DrawRecord;
 
+// The globals the cases change, as one tuple of references, and a copy of their values.
+auto Globals() {
+  return std::tie(GradR, GradG, GradB, AimGradR, AimGradG, AimGradB, VScrw, VScrh, Options, DrawMax, DrawCount,
+                  SkipDraw);
+}
+template <typename... T>
+std::tuple<T...> Copied(const std::tuple<T&...>& refs) {
+  return refs;
+}
+
 class DrawingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = {GradR, GradG, GradB, AimGradR, AimGradG, AimGradB, VScrw, VScrh, Options, DrawMax, DrawCount, SkipDraw};
+    saved_ = Globals();
     plat::Init();
     ASSERT_TRUE(plat::OpenDisplay(640, 480, 0, 60));
     VScrw = 1280;
@@ -47,18 +58,7 @@ class DrawingTest : public ::testing::Test {
     plat::FreeImage(sheet_);
     // What a case changed must not reach the next one: a gradient eased to black draws no
     // background for a later case that looks at the frame.
-    GradR = saved_.grad_r;
-    GradG = saved_.grad_g;
-    GradB = saved_.grad_b;
-    AimGradR = saved_.aim_r;
-    AimGradG = saved_.aim_g;
-    AimGradB = saved_.aim_b;
-    VScrw = saved_.width;
-    VScrh = saved_.height;
-    Options = saved_.options;
-    DrawMax = saved_.draw_max;
-    DrawCount = saved_.draw_count;
-    SkipDraw = saved_.skip_draw;
+    Globals() = saved_;
   }
   const std::vector<DrawRecord>& Log() { return plat::FrameDrawLog(); }
   std::vector<DrawRecord> Images() {
@@ -72,15 +72,7 @@ class DrawingTest : public ::testing::Test {
   int sheet_ = 0;
 
  private:
-  struct Saved {
-    float grad_r, grad_g, grad_b, aim_r, aim_g, aim_b;
-    decltype(VScrw) width;
-    decltype(VScrh) height;
-    decltype(Options) options;
-    decltype(DrawMax) draw_max;
-    decltype(DrawCount) draw_count;
-    decltype(SkipDraw) skip_draw;
-  } saved_{};
+  decltype(Copied(Globals())) saved_;
 };
 
 TEST_F(DrawingTest, TextAlignsByUnscaledWidthAndFontHeight) {
