@@ -15,11 +15,11 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "database_files.h"
 #include "game_requests.h"
 #include "listener.h"
 #include "loopback_client.h"
@@ -33,14 +33,10 @@ namespace {
 using test::BodyOf;
 using test::ServerProcess;
 using test::Exchange;
+using test::FileBytes;
 using test::GameRequest;
 using test::ServerProcess;
 using test::StatusOf;
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // One exchange as the game makes it; a reset or an unfinished reply fails the test.
 std::string Ask(int port, const std::string& path) {
@@ -311,10 +307,10 @@ TEST(ScoreServerProgramTest, TheAddressToListenOnIsHonouredInBothFamilies) {
     std::string address, listening;
     std::vector<std::string> reached, unreached;
   } cases[] = {
-      {"127.0.0.2", "127\\.0\\.0\\.2", {"127.0.0.2"}, {"127.0.0.1", "::1"}},
-      {"::1", "\\[::1\\]", {"::1"}, {"127.0.0.1"}},
-      {"0:0::1", "\\[::1\\]", {"::1"}, {"127.0.0.1"}},
-      {"::", "\\[::\\]", {"127.0.0.1", "::1", "127.0.0.2"}, {}},
+      {"127.0.0.2", "127.0.0.2", {"127.0.0.2"}, {"127.0.0.1", "::1"}},
+      {"::1", "[::1]", {"::1"}, {"127.0.0.1"}},
+      {"0:0::1", "[::1]", {"::1"}, {"127.0.0.1"}},
+      {"::", "[::]", {"127.0.0.1", "::1", "127.0.0.2"}, {}},
   };
   for (const auto& c : cases) {
     ServerProcess server({"--address", c.address, "--port", "0", "--db", folder.path() + "/a.db",
