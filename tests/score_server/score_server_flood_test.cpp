@@ -8,17 +8,22 @@
 // cannot keep from them. A flood's backlog must not stand before a player's first request: what
 // is checked is the order, as counts (how many of the flood's checks were answered while a
 // player waited: only those already running when it came, were the player's job first), not
-// times, which the load bench measures.
+// times, which the load bench measures. The order is the server's own: each reply is placed at
+// the moment the server wrote it, not when a client thread of this busy test got round to
+// reading it.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +45,8 @@ namespace {
 using test::BodyOf;
 using test::StatusOf;
 using Clock = std::chrono::steady_clock;
+// The clock the kernel stamps arriving data with.
+using WallClock = std::chrono::system_clock;
 
 constexpr int kPlayers = 10;
 constexpr int kRemembered = 5;
@@ -55,13 +62,67 @@ std::string ReturningAddress(int i, int host) {
   return "127.22." + std::to_string(i) + "." + std::to_string(host);
 }
 // Checks of the flood answered while one player waits, at most. Were the player's job run before
-// every flood job, that is those running on the two workers when it came, and those whose replies
-// their niced clients read late on a loaded machine; were it run behind the flood, every job of
-// the full queue (8 for each of the two workers) would be answered first. Half the queue tells
-// the two apart.
+// every flood job, that is those running on the two workers when it came (and one more where the
+// serve loop was slow to read the request); were it run behind the flood, every job of the full
+// queue (8 for each of the two workers) would be answered first. Half the queue tells the two
+// apart.
 constexpr int kFloodChecksWhileWaiting = 8;
 // Only keeps a hung server from hanging the test: waits are the bench's to measure.
 constexpr std::chrono::seconds kHangGuard{120};
+
+// One exchange as the game makes it, placed in the server's order: sent when the request was
+// about to be complete (its last send follows), written when the server wrote the reply's first
+// bytes. The kernel stamps data as it arrives, and on loopback it arrives within the server's own
+// send, so the stamp is the server's moment however late this thread reads; the read moment
+// stands in for a reply that came unstamped, which only moves the reply later.
+struct Placed {
+  std::string reply;
+  WallClock::time_point sent;
+  WallClock::time_point written;
+  bool stamped = false;
+};
+Placed PlacedExchange(int port, const std::string& path, const std::string& from,
+                      std::chrono::milliseconds limit) {
+  Placed p;
+  const auto end = Clock::now() + limit;
+  const int fd = test::ConnectTo("127.0.0.1", port, from);
+  if (fd < 0) return p;
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+  const std::string request = test::GameRequest(path);
+  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  p.sent = WallClock::now();
+  send(fd, "\r\n", 2, MSG_NOSIGNAL);
+  while (Clock::now() < end) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char buffer[4096];
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    iovec part{buffer, sizeof buffer};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(fd, &message, 0);
+    if (n <= 0) break;
+    if (p.reply.empty()) {
+      p.written = WallClock::now();
+      for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+        timespec at{};
+        std::memcpy(&at, CMSG_DATA(c), sizeof at);
+        if (at.tv_sec == 0 && at.tv_nsec == 0) continue;
+        p.written = WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(
+            std::chrono::seconds(at.tv_sec) + std::chrono::nanoseconds(at.tv_nsec)));
+        p.stamped = true;
+      }
+    }
+    p.reply.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return p;
+}
 
 // The slowest of a few hashes at the server's default cost, timed now on this machine by a
 // thread as niced as the server's hashing workers, which a busy machine slows the most.
@@ -136,14 +197,14 @@ class ScoreServerFloodTest : public ::testing::Test {
           const std::string address = from(i, n);
           // The players' own names, a different guess each time.
           const int player = (i + n) % kPlayers;
-          const test::Timed t = test::TimedExchange(
-              port_,
-              test::LoginPath(names_(player), "guess" + std::to_string(n)), address,
+          const Placed p = PlacedExchange(
+              port_, test::LoginPath(names_(player), "guess" + std::to_string(n)), address,
               std::chrono::seconds(10));
-          const int status = StatusOf(t.e.reply);
+          const int status = StatusOf(p.reply);
           const std::lock_guard<std::mutex> lock(mutex_);
           ++statuses_[address.substr(0, address.rfind('.'))][status];
-          if (status == 403) checked_at_.push_back(t.done);
+          if (status == 403) checked_at_.push_back(p.written);
+          if (!p.reply.empty() && !p.stamped) ++unstamped_;
         }
       });
     }
@@ -190,11 +251,12 @@ class ScoreServerFloodTest : public ::testing::Test {
     flood_.clear();
   }
 
-  // How many of the flood's checks were answered between from and to.
-  int FloodChecksBetween(Clock::time_point from, Clock::time_point to) {
+  // How many of the flood's checks the server answered while p waited for its reply.
+  int FloodChecksWhile(const Placed& p) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    return static_cast<int>(std::count_if(checked_at_.begin(), checked_at_.end(),
-                                          [&](Clock::time_point t) { return t > from && t < to; }));
+    return static_cast<int>(
+        std::count_if(checked_at_.begin(), checked_at_.end(),
+                      [&](WallClock::time_point t) { return t > p.sent && t < p.written; }));
   }
 
   // Every player logs in at once and then uploads, and every remembered player uploads, while
@@ -206,34 +268,30 @@ class ScoreServerFloodTest : public ::testing::Test {
   void PlayersLogInAndUpload(const std::function<std::string(int)>& name = PlayerName,
                              const std::function<std::string(int)>& address = PlayerAddress) {
     const auto limit = std::chrono::milliseconds(kHangGuard);
-    std::vector<std::string> logins(kPlayers), uploads(kPlayers), remembered(kRemembered);
-    std::vector<double> seconds(kPlayers);
-    std::vector<Clock::time_point> sent(kPlayers), answered(kPlayers);
+    std::vector<Placed> logins(kPlayers);
+    std::vector<std::string> uploads(kPlayers), remembered(kRemembered);
     std::vector<std::thread> players;
     constexpr int kTries = kPlayers / 2 + 1;
     std::vector<int> tries(kPlayers, 0);
-    // Asks until the answer is not "busy", at most kTries times; the times of the last try.
-    const auto ask = [&](const std::string& path, const std::string& from, int* asked,
-                         Clock::time_point* last_sent = nullptr) {
-      std::string reply;
+    // Asks until the answer is not "busy", at most kTries times; the last try.
+    const auto ask = [&](const std::string& path, const std::string& from, int* asked) {
+      Placed p;
       for (int n = 1; n <= kTries; ++n) {
         if (n > 1) std::this_thread::sleep_for(std::chrono::seconds(1));  // its Retry-After
-        if (last_sent != nullptr) *last_sent = Clock::now();
-        reply = AskFrom(port_, path, from, limit);
+        p = PlacedExchange(port_, path, from, limit);
         if (asked != nullptr) *asked = n;
-        if (StatusOf(reply) != 503) break;
+        if (StatusOf(p.reply) != 503) break;
       }
-      return reply;
+      return p;
     };
     for (int i = 0; i < kPlayers; ++i) {
       players.emplace_back([&, i] {
         const size_t at = static_cast<size_t>(i);
-        logins[at] = ask(test::LoginPath(name(i), "secret"), address(i), &tries[at], &sent[at]);
-        answered[at] = Clock::now();
-        seconds[at] = std::chrono::duration<double>(answered[at] - sent[at]).count();
+        logins[at] = ask(test::LoginPath(name(i), "secret"), address(i), &tries[at]);
         uploads[at] =
             ask(test::UploadPath(name(i), "secret", test::LocalRecord(100 + i, name(i))),
-                address(i), nullptr);
+                address(i), nullptr)
+                .reply;
       });
     }
     for (int i = 0; i < kRemembered; ++i) {
@@ -241,20 +299,26 @@ class ScoreServerFloodTest : public ::testing::Test {
         remembered[static_cast<size_t>(i)] =
             ask(test::UploadPath(RememberedName(i), "secret",
                                  test::LocalRecord(200 + i, RememberedName(i))),
-                RememberedAddress(i), nullptr);
+                RememberedAddress(i), nullptr)
+                .reply;
       });
     }
     for (std::thread& t : players) t.join();
     StopFlood();
-    std::printf("one hash took %lld ms here\n", static_cast<long long>(hash_.count()));
+    std::printf("one hash took %lld ms here; %d of the flood's replies came unstamped\n",
+                static_cast<long long>(hash_.count()), unstamped_);
     for (int i = 0; i < kPlayers; ++i) {
-      const size_t at = static_cast<size_t>(i);
-      EXPECT_EQ(BodyOf(logins[at]).rfind("Password Correct|", 0), 0u) << i << ": " << logins[at];
-      EXPECT_EQ(BodyOf(uploads[at]), "Score received") << i << ": " << uploads[at];
-      const int overtaken = FloodChecksBetween(sent[at], answered[at]);
+      const Placed& login = logins[static_cast<size_t>(i)];
+      const std::string& upload = uploads[static_cast<size_t>(i)];
+      EXPECT_EQ(BodyOf(login.reply).rfind("Password Correct|", 0), 0u) << i << ": " << login.reply;
+      EXPECT_EQ(BodyOf(upload), "Score received") << i << ": " << upload;
+      const int overtaken = FloodChecksWhile(login);
       EXPECT_LE(overtaken, kFloodChecksWhileWaiting) << i << " waited behind the flood";
-      std::printf("login %d: %d after %.0f ms at try %d, %d of the flood's checks answered meanwhile\n",
-                  i, StatusOf(logins[at]), seconds[at] * 1000, tries[at], overtaken);
+      std::printf("login %d: %d after %.0f ms at try %d%s, %d of the flood's checks answered "
+                  "meanwhile\n",
+                  i, StatusOf(login.reply),
+                  std::chrono::duration<double, std::milli>(login.written - login.sent).count(),
+                  tries[static_cast<size_t>(i)], login.stamped ? "" : " (unstamped)", overtaken);
     }
     for (int i = 0; i < kRemembered; ++i) {
       const std::string& r = remembered[static_cast<size_t>(i)];
@@ -284,8 +348,10 @@ class ScoreServerFloodTest : public ::testing::Test {
   std::mutex mutex_;
   // Reply statuses by the flood's network ("127.10.0") and status.
   std::map<std::string, std::map<int, int>> statuses_;
-  // When each of the flood's checks was answered.
-  std::vector<Clock::time_point> checked_at_;
+  // When the server wrote the reply to each of the flood's checks.
+  std::vector<WallClock::time_point> checked_at_;
+  // The flood's replies whose moment is their reading, not their writing.
+  int unstamped_ = 0;
 };
 
 TEST_F(ScoreServerFloodTest, PlayersLogInAndUploadThroughAWrongPasswordFloodFrom256Addresses) {
