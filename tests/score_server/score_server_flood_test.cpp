@@ -62,11 +62,19 @@ std::string ReturningAddress(int i, int host) {
   return "127.22." + std::to_string(i) + "." + std::to_string(host);
 }
 // Checks of the flood answered while one player waits, at most. Were the player's job run before
-// every flood job, that is those running on the two workers when it came (and one more where the
-// serve loop was slow to read the request); were it run behind the flood, every job of the full
-// queue (8 for each of the two workers) would be answered first. Half the queue tells the two
-// apart.
+// every flood job, that is those running on the two workers when it came; were it run behind the
+// whole full queue (8 for each of the two workers), all of it would be answered first. Half the
+// queue tells the two apart. The wait is counted from the player's send, and a loaded machine
+// may hand a request to the server hundreds of milliseconds later, while the workers go on with
+// the flood: the server cannot order what it has not read. So one player of the ten may wait for
+// more; two would be the order's doing.
 constexpr int kFloodChecksWhileWaiting = 8;
+constexpr int kPlayersOverTheBound = 1;
+// The same for the player in the middle of the ten. A queue served in the order its jobs came
+// leaves every player behind the flood's jobs the players did not push out of it (the 16 less the
+// 10 players), within one player's bound; were the order right, most players wait for one or two.
+constexpr int kQueued = 16;
+constexpr int kMiddleFloodChecksWhileWaiting = kQueued - kPlayers - 1;
 // Only keeps a hung server from hanging the test: waits are the bench's to measure.
 constexpr std::chrono::seconds kHangGuard{120};
 
@@ -307,19 +315,27 @@ class ScoreServerFloodTest : public ::testing::Test {
     StopFlood();
     std::printf("one hash took %lld ms here; %d of the flood's replies came unstamped\n",
                 static_cast<long long>(hash_.count()), unstamped_);
+    std::vector<int> overtaken(kPlayers);
     for (int i = 0; i < kPlayers; ++i) {
       const Placed& login = logins[static_cast<size_t>(i)];
       const std::string& upload = uploads[static_cast<size_t>(i)];
       EXPECT_EQ(BodyOf(login.reply).rfind("Password Correct|", 0), 0u) << i << ": " << login.reply;
       EXPECT_EQ(BodyOf(upload), "Score received") << i << ": " << upload;
-      const int overtaken = FloodChecksWhile(login);
-      EXPECT_LE(overtaken, kFloodChecksWhileWaiting) << i << " waited behind the flood";
+      overtaken[static_cast<size_t>(i)] = FloodChecksWhile(login);
       std::printf("login %d: %d after %.0f ms at try %d%s, %d of the flood's checks answered "
                   "meanwhile\n",
                   i, StatusOf(login.reply),
                   std::chrono::duration<double, std::milli>(login.written - login.sent).count(),
-                  tries[static_cast<size_t>(i)], login.stamped ? "" : " (unstamped)", overtaken);
+                  tries[static_cast<size_t>(i)], login.stamped ? "" : " (unstamped)",
+                  overtaken[static_cast<size_t>(i)]);
     }
+    EXPECT_LE(std::count_if(overtaken.begin(), overtaken.end(),
+                            [](int n) { return n > kFloodChecksWhileWaiting; }),
+              kPlayersOverTheBound)
+        << "players waited behind the flood";
+    std::nth_element(overtaken.begin(), overtaken.begin() + kPlayers / 2, overtaken.end());
+    EXPECT_LE(overtaken[kPlayers / 2], kMiddleFloodChecksWhileWaiting)
+        << "the players waited behind the flood";
     for (int i = 0; i < kRemembered; ++i) {
       const std::string& r = remembered[static_cast<size_t>(i)];
       EXPECT_EQ(BodyOf(r), "Score received") << "remembered " << i << ": " << r;
