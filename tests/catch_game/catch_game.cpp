@@ -2,18 +2,10 @@
 #include "catch_game.h"
 
 #include <array>
+#include <cstdlib>
 #include <string>
 
-#include "audio/sound_effects.h"
-#include "controls/controls.h"
-#include "engine/comments.h"
-#include "engine/display_mode.h"
-#include "engine/drawing.h"
-#include "engine/engine_test.h"
-#include "engine/frame_service.h"
-#include "engine/game_run.h"
-#include "engine/shared_assets.h"
-#include "engine/startup.h"
+#include "engine/game_api.h"
 #include "game_info.h"
 
 namespace catch_game {
