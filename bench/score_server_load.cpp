@@ -141,7 +141,7 @@ class Server {
  public:
   Server(const Side& side, const std::string& db, std::vector<std::string> args = {})
       : process_(side.program, WithDatabase(side, db, std::move(args)), "/dev/null"),
-        port_(process_.ListeningPort("127\\.0\\.0\\.1", std::chrono::seconds(120))) {
+        port_(process_.ListeningPort("127.0.0.1", std::chrono::seconds(120))) {
     if (port_ == 0)
       std::fprintf(stderr, "score_server_load: %s did not start\n", side.program.c_str());
   }

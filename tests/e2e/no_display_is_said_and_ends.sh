@@ -9,8 +9,9 @@ binary=$1
 build=$2
 source "$(dirname "$0")/lib/taps.bash"
 
-# A display number no server answers on.
-dead=99
+# A display number no server answers on: far above those the scripts that run beside this one take
+# (from 99 up, and from the bottom with -displayfd), so that none starts a server on it meanwhile.
+dead=1000
 while [ -e "/tmp/.X11-unix/X$dead" ] || [ -e "/tmp/.X$dead-lock" ]; do dead=$((dead + 1)); done
 
 for where in "no display named" "a display nobody answers on"; do

@@ -39,7 +39,7 @@ fi
 # The player's standard error of each run, in a file the player can write.
 errors() { touch "$scratch/$1.err"; chmod a+rw "$scratch/$1.err"; echo "$scratch/$1.err"; }
 said() { grep -F "cannot make a folder for settings and scores" "$1" || true; }
-session=(xvfb-run -a -s "-screen 0 1024x768x24" bash "$home/e2e/read_only_install_session.bash" "$prefix")
+session=(bash "$home/e2e/lib/on_own_display.sh" 1024x768x24 bash "$home/e2e/read_only_install_session.bash" "$prefix")
 
 player_folder="Brosvane/Kestrow Up"
 kept=$(errors kept)

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -311,10 +310,10 @@ TEST(ScoreServerProgramTest, TheAddressToListenOnIsHonouredInBothFamilies) {
     std::string address, listening;
     std::vector<std::string> reached, unreached;
   } cases[] = {
-      {"127.0.0.2", "127\\.0\\.0\\.2", {"127.0.0.2"}, {"127.0.0.1", "::1"}},
-      {"::1", "\\[::1\\]", {"::1"}, {"127.0.0.1"}},
-      {"0:0::1", "\\[::1\\]", {"::1"}, {"127.0.0.1"}},
-      {"::", "\\[::\\]", {"127.0.0.1", "::1", "127.0.0.2"}, {}},
+      {"127.0.0.2", "127.0.0.2", {"127.0.0.2"}, {"127.0.0.1", "::1"}},
+      {"::1", "[::1]", {"::1"}, {"127.0.0.1"}},
+      {"0:0::1", "[::1]", {"::1"}, {"127.0.0.1"}},
+      {"::", "[::]", {"127.0.0.1", "::1", "127.0.0.2"}, {}},
   };
   for (const auto& c : cases) {
     ServerProcess server({"--address", c.address, "--port", "0", "--db", folder.path() + "/a.db",

@@ -15,7 +15,6 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -99,9 +98,13 @@ class ServerProcess {
   int ListeningPort(const std::string& address = "127.0.0.1",
                     std::chrono::milliseconds wait = std::chrono::seconds(10)) {
     const std::string line = ReadOutput(true, wait);
-    std::smatch m;
-    const std::regex expected("score_server: listening on " + address + ":([0-9]+)\n");
-    return std::regex_match(line, m, expected) ? std::stoi(m[1]) : 0;
+    const std::string prefix = "score_server: listening on " + address + ":";
+    if (line.size() < prefix.size() + 2 || line.compare(0, prefix.size(), prefix) != 0 || line.back() != '\n') {
+      return 0;
+    }
+    const std::string digits = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stoi(digits);
   }
   // The exit code after the signal (or on its own when signal is 0), -1 when it does not end
   // within wait or ends by a signal.

@@ -1,7 +1,8 @@
 // Long runs through the real loops on the manual clock: many Applies in a row, and a hundred games
 // (title screen, games to game over, name prompts, pause screens, screenshots and Applies with
-// changing settings; some twelve minutes of game clock) ending in the real quit. What a run loads
-// must not pile up. The heap is read once a present is over and a few bare frames have passed
+// changing settings; some twelve minutes of game clock) played as four runs of twenty-five, each
+// its own process from the start to the real quit, so that they take four cores rather than one.
+// What a run loads must not pile up, and each run checks that of itself. The heap is read once a present is over and a few bare frames have passed
 // since the last Apply: read sooner, it still holds the memory the driver took for the heavy
 // frames of the Apply's engine test, some 13 MB more or less from one Apply to the next.
 #include <gtest/gtest.h>
@@ -279,19 +280,31 @@ class Autopilot {
   int last_x_ = 0, last_y_ = 0;
 };
 
-// The games a run plays: 100, or KU_SOAK_GAMES (from 12 on: the tenth game is the warm reading),
-// which the sanitizer builds set lower to fit their slower frames into CI's time.
+// The games each run plays: 25, or KU_SOAK_GAMES (from 12 on: the tenth game is the warm reading,
+// and twelve games hold the twelve readings at rest the heap's comparison needs), which the
+// sanitizer builds set lower to fit their slower frames into CI's time.
+constexpr int kGamesPerRun = 25;
 int SoakGames() {
   const char* text = std::getenv("KU_SOAK_GAMES");
-  if (text == nullptr || *text == '\0') return 100;
+  if (text == nullptr || *text == '\0') return kGamesPerRun;
   char* end = nullptr;
   const long games = std::strtol(text, &end, 10);
   if (*end != '\0' || games < 12 || games > 1000) {
-    ADD_FAILURE() << "KU_SOAK_GAMES=" << text << " is no count of games from 12 to 1000; playing 100";
-    return 100;
+    ADD_FAILURE() << "KU_SOAK_GAMES=" << text << " is no count of games from 12 to 1000; playing " << kGamesPerRun;
+    return kGamesPerRun;
   }
   return static_cast<int>(games);
 }
+
+// What a game is given, by its number in the hundred (from 0): the pause screens, screenshots and
+// Applies fall on different games of each run, and every run's autopilot plays other budgets.
+bool PausesIn(int game) { return game % 5 == 1; }
+bool ShotIn(int game) { return game % 7 == 3; }
+bool AppliesIn(int game) { return game % 4 == 2; }
+int MovesOf(int game) { return 3 + (game * 7) % 12; }
+// An Apply on the title screen before every second game: a run of 25 games thus has the twelve
+// readings at rest after such Applies that the heap's comparison needs.
+bool AppliesBefore(int game) { return game % 2 == 0; }
 
 class SoakTest : public ::testing::Test {
  protected:
@@ -302,11 +315,18 @@ class SoakTest : public ::testing::Test {
     OptionScreen = 0;
     optin = -300;
   }
+  // Plays the run of games from first_game (a number in the hundred) and checks it.
+  void PlayRun(int first_game);
   GameFolder folder_;
   Harness harness_;
 };
 
-TEST_F(SoakTest, HundredGamesWithPausesShotsAndAppliesStaySteady) {
+TEST_F(SoakTest, Games1To25WithPausesShotsAndAppliesStaySteady) { PlayRun(0); }
+TEST_F(SoakTest, Games26To50WithPausesShotsAndAppliesStaySteady) { PlayRun(25); }
+TEST_F(SoakTest, Games51To75WithPausesShotsAndAppliesStaySteady) { PlayRun(50); }
+TEST_F(SoakTest, Games76To100WithPausesShotsAndAppliesStaySteady) { PlayRun(75); }
+
+void SoakTest::PlayRun(int first_game) {
   const int kGames = SoakGames();
   const long kFrameLimit = 2000L * kGames;
   constexpr long kGameFrameLimit = 5000;
@@ -354,7 +374,7 @@ TEST_F(SoakTest, HundredGamesWithPausesShotsAndAppliesStaySteady) {
 
     if (phase == Phase::Title) {
       ++title_frames;
-      const bool applies_here = games % 4 == 0 && games / 2 < 50 && games < kGames;  // none before the quit
+      const bool applies_here = AppliesBefore(first_game + games) && games < kGames;  // none before the quit
       if (title_frames == 2 && applies_here) {
         ChangeSettings(apply.applies());
         apply.Begin();
@@ -374,7 +394,7 @@ TEST_F(SoakTest, HundredGamesWithPausesShotsAndAppliesStaySteady) {
       }
       if (InGame == 1) {
         phase = Phase::Game;
-        pilot.NewGame(3 + (games * 7) % 12);
+        pilot.NewGame(MovesOf(first_game + games));
         paused_this_game = shot_this_game = applied_this_game = false;
         pause_frames = 0;
         game_frames = 0;
@@ -407,7 +427,7 @@ TEST_F(SoakTest, HundredGamesWithPausesShotsAndAppliesStaySteady) {
       return;
     }
     if (++game_frames > kGameFrameLimit) {
-      ADD_FAILURE() << "game " << games + 1 << " did not end in " << kGameFrameLimit << " frames";
+      ADD_FAILURE() << "game " << first_game + games + 1 << " did not end in " << kGameFrameLimit << " frames";
       throw test::ProcessEnded{-1};
     }
     pilot.Steer();
@@ -419,17 +439,17 @@ TEST_F(SoakTest, HundredGamesWithPausesShotsAndAppliesStaySteady) {
       plat::InjectKey(kEscape, true);
       return;
     }
-    if (!paused_this_game && games % 5 == 1 && pilot.moves() >= 6) {
+    if (!paused_this_game && PausesIn(first_game + games) && pilot.moves() >= 6) {
       paused_this_game = true;
       ++pauses;
       plat::InjectKey(kEscape, true);
     }
-    if (!shot_this_game && games % 7 == 3 && pilot.moves() >= 4) {
+    if (!shot_this_game && ShotIn(first_game + games) && pilot.moves() >= 4) {
       shot_this_game = true;
       ++shots;
       Tap(kF11);
     }
-    if (!applied_this_game && games % 4 == 2 && pilot.moves() >= 5) {
+    if (!applied_this_game && AppliesIn(first_game + games) && pilot.moves() >= 5) {
       applied_this_game = true;
       ChangeSettings(apply.applies());
       apply.Begin();
@@ -439,7 +459,7 @@ TEST_F(SoakTest, HundredGamesWithPausesShotsAndAppliesStaySteady) {
   harness_.AfterFrame([&](long) {
     if (read_game) {
       after_game.push_back(Now());
-      if (games % 10 == 0) std::cout << "game " << games << ": " << total << " frames, " << Describe(after_game.back()) << std::endl;
+      if (games % 10 == 0) std::cout << "game " << first_game + games << ": " << total << " frames, " << Describe(after_game.back()) << std::endl;
     }
     if (read_rest) at_rest.emplace_back(apply.applies(), Now());
     read_game = read_rest = false;
@@ -465,19 +485,22 @@ TEST_F(SoakTest, HundredGamesWithPausesShotsAndAppliesStaySteady) {
             << " screenshots in " << total << " frames, " << minutes << " minutes on the clock\n";
   ASSERT_EQ(games, kGames);
   int applies_due = 0;
-  for (int g = 0; g < kGames; ++g) applies_due += g % 4 == 0 && g / 2 < 50 ? 1 : 0;  // on the title screen
-  for (int g = 0; g < kGames; ++g) applies_due += g % 4 == 2 ? 1 : 0;                 // in a game
+  for (int g = first_game; g < first_game + kGames; ++g) {
+    applies_due += AppliesBefore(g) ? 1 : 0;  // on the title screen
+    applies_due += AppliesIn(g) ? 1 : 0;
+  }
   EXPECT_EQ(apply.applies(), applies_due);
   EXPECT_GE(pauses, kGames / 10);
   EXPECT_GE(shots, kGames / 10);
 
-  // Flat after warm-up: the tenth game against the last. A channel the layer holds and the engine
+  // Flat after warm-up: the run's tenth game against its last. A channel the layer holds and the engine
   // no longer names is one nothing will stop: OpenAL's sources pass on to new channels, so only
   // the channels show it.
   ASSERT_EQ(after_game.size(), static_cast<size_t>(kGames));
   const Holdings& warm = after_game[9];
   const Holdings& last = after_game.back();
-  std::cout << "after game 10: " << Describe(warm) << "\nafter game " << kGames << ": " << Describe(last) << "\n";
+  std::cout << "after game " << first_game + 10 << ": " << Describe(warm) << "\nafter game " << first_game + kGames
+            << ": " << Describe(last) << "\n";
   EXPECT_LE(last.sounds, warm.sounds);
   for (size_t g = 0; g < after_game.size(); ++g) {
     EXPECT_LE(after_game[g].channels, after_game[g].named) << "after game " << g + 1;
@@ -488,7 +511,7 @@ TEST_F(SoakTest, HundredGamesWithPausesShotsAndAppliesStaySteady) {
   // driver's more after some runs of games than after others; what is kept for good raises the
   // lowest.
   // Two windows of five apart from the first two take twelve Applies on the title screen, one
-  // every fourth game: a shorter run (a sanitizer build's) leaves the heap to the full runs.
+  // every second game: a shorter run (a sanitizer build's) leaves the heap to the full runs.
   constexpr size_t kWindow = 5;
   if (at_rest.size() >= 2 + 2 * kWindow) {
     auto lowest_at_rest = [&](size_t first) {
@@ -526,7 +549,7 @@ TEST_F(SoakTest, HundredGamesWithPausesShotsAndAppliesStaySteady) {
   for (size_t k = finished.size() - std::min(kNewestKept, finished.size()); k < finished.size(); ++k) {
     const bool stored = std::any_of(Highscores.begin(), Highscores.end(),
                                     [&](const ScoreRef& r) { return same(*r, *finished[k]); });
-    EXPECT_TRUE(stored) << "game " << k + 1 << " is missing from the score file";
+    EXPECT_TRUE(stored) << "game " << first_game + k + 1 << " is missing from the score file";
   }
 
   // The settings file reads back as it was written at the quit.

@@ -14,9 +14,28 @@ pid=""
 # Programs the script starts beside the game (a score server) are added here, to be stopped at
 # the end whatever happens.
 helpers=()
+# The end stops them with SIGTERM, as a desktop would, and gives them stop_grace seconds to end: a
+# second SIGTERM only asks the program again, so one stuck on its way out is killed after that,
+# and the script ends with its own result rather than with ctest's time limit. The grace only
+# bounds the clean-up; no result depends on it.
+stop_grace=${KU_E2E_STOP_GRACE:-10}
+stop_all() {  # pids...
+  local p alive tenths=$((stop_grace * 10))
+  for p in "$@"; do kill "$p" 2>/dev/null || true; done
+  while [ "$tenths" -gt 0 ]; do
+    alive=0
+    for p in "$@"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ "$alive" -eq 0 ] && return 0
+    sleep 0.1
+    tenths=$((tenths - 1))
+  done
+  for p in "$@"; do
+    kill -0 "$p" 2>/dev/null && echo "(pid $p did not end within $stop_grace s of SIGTERM: killed)" >&2
+    kill -KILL "$p" 2>/dev/null || true
+  done
+}
 cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  for helper in "${helpers[@]}"; do kill "$helper" 2>/dev/null || true; done
+  stop_all $pid "${helpers[@]}"
   wait 2>/dev/null || true
   [ -n "${KEEP_PICTURES:-}" ] && cp "$work"/*.xwd "$files_dir"/*.png "$KEEP_PICTURES"/ 2>/dev/null
   rm -rf "$work"
