@@ -91,6 +91,16 @@ function(ku_add_game target)
   set(${target}_ASSET_FILES ${outputs} PARENT_SCOPE)
 endfunction()
 
+# Sets var to the files' paths below base, one a line: the lists the tests copy by.
+function(ku_file_lines var base)
+  set(lines "")
+  foreach(file IN LISTS ARGN)
+    file(RELATIVE_PATH name ${base} ${file})
+    string(APPEND lines "${name}\n")
+  endforeach()
+  set(${var} "${lines}" PARENT_SCOPE)
+endfunction()
+
 # The list of every shipped asset, the engine's and its games', for the tests and benchmarks, which
 # copy exactly these files out of the build's Files/ into folders of their own: a played tree there
 # also holds a run's settings, log, scores, screenshots, lock files, kept files and a crash's
@@ -100,10 +110,6 @@ macro(ku_write_asset_list)
   get_property(ku_game_files GLOBAL PROPERTY KU_SHIPPED_GAME_FILES)
   list(APPEND KU_ASSET_OUTPUTS ${ku_game_files})
   set(KU_ASSET_LIST ${CMAKE_BINARY_DIR}/asset_files.txt)
-  set(ku_listed "")
-  foreach(file IN LISTS KU_ASSET_OUTPUTS)
-    file(RELATIVE_PATH ku_name ${KU_FILES} ${file})
-    string(APPEND ku_listed "${ku_name}\n")
-  endforeach()
+  ku_file_lines(ku_listed ${KU_FILES} ${KU_ASSET_OUTPUTS})
   file(GENERATE OUTPUT ${KU_ASSET_LIST} CONTENT "${ku_listed}")
 endmacro()
