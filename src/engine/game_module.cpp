@@ -8,11 +8,12 @@
 
 namespace cv {
 
-// Constant-initialised, so a game made current by a static initialiser (the test programs do
-// that) is never overwritten by these definitions' own initialisation.
+// A game made current by a static initialiser (the test programs do that) must not be overwritten
+// by these definitions' own initialisation: the number is constant-initialised, and the words are
+// constructed before every static object without a priority of its own.
 constinit int GameWeek = 0;
-constinit std::string GameName1;
-constinit std::string GameName2;
+__attribute__((init_priority(101))) std::string GameName1;
+__attribute__((init_priority(101))) std::string GameName2;
 
 namespace {
 constinit const GameModule* g_game = nullptr;
