@@ -6,14 +6,14 @@
 #include <string>
 
 
+#include "audio/music_generator.h"
 #include "engine/comments.h"
 #include "engine/debug_log.h"
 #include "engine/engine_test.h"
-#include "engine/game_module.h"
 #include "engine/game_identity.h"
+#include "engine/game_module.h"
 #include "engine/settings_file.h"
 #include "engine/shared_assets.h"
-#include "audio/music_generator.h"
 #include "engine/written_files.h"
 #include "platform/display.h"
 #include "platform/draw.h"

@@ -5,9 +5,9 @@
 
 #include "engine/display_mode.h"
 #include "engine/drawing.h"
-#include "engine/shared_assets.h"
 #include "engine/engine_test.h"
 #include "engine/frame_service.h"
+#include "engine/shared_assets.h"
 #include "frontend/front_end_state.h"
 #include "platform/draw.h"
 #include "platform/input.h"
