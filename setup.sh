@@ -12,12 +12,15 @@ packages=(
   fonts-terminus-otb
 )
 # nginx runs in front of the score server in a test, as a process of the test's own: the service
-# Debian's package starts where an init system runs is never used.
+# Debian's package starts where an init system runs is never used. sqlite3 makes the backup that
+# the score server's manual gives, in a test. PulseAudio is a sound server a test stops and starts
+# again, also as a process of its own (pactl, from pulseaudio-utils, asks it).
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  sox xvfb xauth xdotool x11-apps python3 strace
+  sox xvfb xauth xdotool x11-apps python3 strace sqlite3
   clang libclang-rt-14-dev
   nginx
+  pulseaudio pulseaudio-utils
 )
 case "${1:-}" in
   "") ;;

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string settings_folder = cv::fuzz::ScratchFolder();
   const std::string game_folder = settings_folder + cv::GameFolderName();
-  static const bool ready = mkdir(game_folder.c_str(), 0700) == 0 || cv::plat::FileType(game_folder) == 2;
+  static const bool ready = mkdir(game_folder.c_str(), 0700) == 0 || cv::plat::KindOf(game_folder) == cv::plat::FileKind::kFolder;
   if (!ready) __builtin_trap();
   const std::string path = settings_folder + cv::kSettingsFileName;
 

@@ -34,7 +34,7 @@ int VXLM_Load() {
     VXLM_PutSample(10 + n, LoadSoundReported("music/d3-" + number + ".wav", 0, folder));
     for (int t = 1; t <= 3; ++t) {
       const std::string path = std::string("music/") + kTonalNames[t - 1] + TwoDigits(n) + ".wav";
-      if (plat::FileType(path) != 1) continue;
+      if (plat::KindOf(path) != plat::FileKind::kFile) continue;
       VXLM_PatternHave[static_cast<size_t>(t)] = n;
       VXLM_PutSample(10 * (t + 1) + n, LoadSoundReported(path, 0, folder));
     }

@@ -84,7 +84,7 @@ int VXLM_NewSong(const std::string& name, int seed, int tempo) {
   }
 
   const std::string path = "music/" + name + ".ini";
-  if (plat::FileType(path) != 1) return 0;
+  if (plat::KindOf(path) != plat::FileKind::kFile) return 0;
   plat::TextReader file(path);
   if (!file.IsOpen()) return 0;
   ReadSongRules(file);

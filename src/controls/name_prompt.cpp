@@ -34,7 +34,7 @@ bool EndInputsHeld() {
 // signal or the display's loss ends it: no release may ever come, and the frame after it ends the
 // program, recording the game under the name as it stands.
 void WaitUntilEndInputsReleased() {
-  while (EndInputsHeld() && WayOutAsked() < WayOut::kStopSignal) plat::Delay(1);
+  while (EndInputsHeld() && !NobodyMayBeThere(WayOutAsked())) plat::Delay(1);
 }
 
 std::string CursorText() {

@@ -27,7 +27,7 @@ namespace cv {
 
 namespace {
 
-constexpr int kF4 = 115, kF11 = 122, kF12 = 123, kLeftAlt = 164, kRightAlt = 165;
+constexpr int kF4 = 115, kF11 = 122, kF12 = 123;
 constexpr int kReleasePasses = 120;
 
 // What is down as the closing screen opens: the keys that ended the program, and taps the input
@@ -85,11 +85,8 @@ bool AnythingPressed(const Holds& holds) {
   for (int button = 1; button <= 2; ++button) {
     if (!holds.buttons[static_cast<size_t>(button)] && plat::MouseDown(button)) return true;
   }
-  if (!holds.keys[kF4] && plat::KeyDown(kF4) &&
-      (plat::KeyDown(kLeftAlt) || plat::KeyDown(kRightAlt))) {
-    return true;
-  }
-  return plat::CloseRequested() || WayOutAsked() >= WayOut::kStopSignal;
+  if (!holds.keys[kF4] && AltF4Down()) return true;
+  return plat::CloseRequested() || NobodyMayBeThere(WayOutAsked());
 }
 
 // Waits, in passes of 16 ms, for what was held at the opening to be let go; gives up after 120
@@ -178,7 +175,7 @@ void Finish() {
   // the display is gone, and a player who asked to quit while a save waited has asked twice already.
   const WayOut why = WayOutAsked();
   if (why != WayOut::kDisplayLost) DrawClosingScreen();
-  if (why < WayOut::kQuitWhileSaving && !PressedWhileReleasing(holds)) {
+  if (!WaitsForNobody(why) && !PressedWhileReleasing(holds)) {
     // Past the release wait whatever is down counts, what was held at the opening included.
     const Holds none;
     while (!AnythingPressed(none)) plat::Delay(1);

@@ -7,6 +7,7 @@
 #include "audio/music_generator.h"
 #include "engine/closing_screen.h"
 #include "engine/comments.h"
+#include "engine/debug_log.h"
 #include "engine/drawing.h"
 #include "engine/pause_screen.h"
 #include "engine/settings_file.h"
@@ -14,6 +15,7 @@
 #include "engine/utilities.h"
 #include "engine/way_out.h"
 #include "options/options_overlay.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/draw.h"
@@ -35,7 +37,7 @@ int64_t CollectionFigure = 0;
 
 namespace {
 
-constexpr int kTab = 9, kEscape = 27, kF4 = 115, kF11 = 122, kF12 = 123, kLeftAlt = 164, kRightAlt = 165;
+constexpr int kTab = 9, kEscape = 27, kF11 = 122, kF12 = 123;
 constexpr double kFrameTime = 1000.0 / 60.0 - 2.0;
 
 int32_t ElapsedSince(int32_t then) { return ClockSince(MMillisecs(), then); }
@@ -120,6 +122,9 @@ int fps(int rate, int flag, int showPointer) {
     plat::PollSystem();
   } while (static_cast<double>(ElapsedSince(LastFrame)) < kFrameTime);
 
+  // A sound device that went away is noticed here, and opened again in the background, so the
+  // music of this very frame plays on it once it is back.
+  if (const std::string said = plat::KeepAudioDevice(); !said.empty()) Debug(said);
   VXLM_Play();
   DrawComments();
 
@@ -134,8 +139,7 @@ int fps(int rate, int flag, int showPointer) {
 
   // Still inside this frame: a chord whose Alt came in the frame before (a tapped Alt+F4 can
   // straddle a frame end) is seen whole here, and no longer after the frame has ended.
-  const bool alt_f4 = plat::KeyDown(kF4) && (plat::KeyDown(kLeftAlt) || plat::KeyDown(kRightAlt));
-  if (alt_f4 || plat::CloseRequested()) AskToQuit(WayOut::kQuit);
+  if (AltF4Down() || plat::CloseRequested()) AskToQuit(WayOut::kQuit);
   // Whatever asked, and wherever it was asked (a save's wait in this frame, a signal, the display),
   // the frame it came in is the last.
   if (WayOutAsked() != WayOut::kNone) Finish();

@@ -23,12 +23,6 @@ constexpr const char* kKeptEnding = ".kept";
 // Kept files this copy made, by the base they were made beside.
 std::map<std::string, std::string> g_own;
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-
 // "<base name>.<digits>-<hex digits>.kept"
 bool IsKeptName(const std::string& name, const std::string& base_name) {
   const std::string ending = kKeptEnding;
@@ -48,7 +42,7 @@ bool IsKeptName(const std::string& name, const std::string& base_name) {
 // The kept files of the base that may be read, oldest first.
 void AddKeptNames(const std::string& base, std::vector<std::pair<std::filesystem::file_time_type, std::string>>& found) {
   namespace fs = std::filesystem;
-  const std::string folder = FolderOf(base);
+  const std::string folder = plat::FolderOf(base);
   const std::string base_name = plat::FileNameOf(base);
   std::error_code error;
   for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end; it.increment(error)) {
@@ -80,9 +74,10 @@ std::vector<std::string> KeptBases(const std::string& path, const std::string& p
 // Puts the lines into this copy's own kept file beside base; *why says why not.
 bool KeepAt(const std::string& base, const std::vector<std::string>& lines, std::string* file, std::string* why) {
   const auto own = g_own.find(base);
-  const std::string name = own != g_own.end() ? own->second : plat::MakeOwnFile(base, kKeptEnding);
+  int error = 0;
+  const std::string name = own != g_own.end() ? own->second : plat::MakeOwnFile(base, kKeptEnding, &error);
   if (name.empty()) {
-    *why = std::strerror(errno);
+    *why = std::strerror(error != 0 ? error : EIO);
     return false;
   }
   const plat::SaveResult saved = plat::SaveLines(name, lines, {.private_file = true, .in_place_allowed = false});
@@ -143,12 +138,12 @@ KeptWhere KeepSave(const std::string& path, const std::string& player_path, cons
     return where;
   }
   std::string player_why;
-  if (plat::MakeFolders(FolderOf(bases[1]), &player_why) && KeepAt(bases[1], lines, &where.file, &player_why)) {
+  if (plat::MakeFolders(plat::FolderOf(bases[1]), &player_why) && KeepAt(bases[1], lines, &where.file, &player_why)) {
     where.kind = KeptWhere::kInPlayerFolder;
     where.why.clear();
     return where;
   }
-  where.why += ", nor in " + FolderOf(bases[1]) + " (" + player_why + ")";
+  where.why += ", nor in " + plat::FolderOf(bases[1]) + " (" + player_why + ")";
   return where;
 }
 

@@ -19,7 +19,7 @@ void LogFailure(const std::string& file, const std::string& where, const std::st
 }
 
 int ReportLoad(int handle, const std::string& file, const std::string& folder) {
-  if (handle == 0 && plat::FileType(file) != 0) LogFailure(folder + file, "", plat::LastLoadFailure());
+  if (handle == 0 && plat::KindOf(file) != plat::FileKind::kNothing) LogFailure(folder + file, "", plat::LastLoadFailure());
   return handle;
 }
 
@@ -54,7 +54,7 @@ void NoteFontLoad(FontLoadReport& report, const std::string& file, int size, int
                            [&](const auto& entry) { return entry.first == file; });
   if (load == report.loads.end()) load = report.loads.insert(load, {file, 0});
   ++load->second;
-  if (handle != 0 || plat::FileType(file) == 0) return;
+  if (handle != 0 || plat::KindOf(file) == plat::FileKind::kNothing) return;
   const std::string& why = plat::LastLoadFailure();
   auto failure = std::find_if(report.failures.begin(), report.failures.end(),
                               [&](const auto& f) { return f.file == file && f.why == why; });

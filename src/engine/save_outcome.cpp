@@ -6,6 +6,7 @@
 
 #include "engine/comments.h"
 #include "engine/debug_log.h"
+#include "platform/files.h"
 
 namespace cv {
 
@@ -82,7 +83,7 @@ bool SettleSave(const SavedFile& file, const SaveOutcome& outcome, const Session
       Debug("\tWhat this save of " + name + " holds is kept in " + kept.file + " until a save can bring it in");
       AddComment(could_not + (kept.kind == KeptWhere::kBeside
                                   ? " are kept beside it"
-                                  : " are kept in " + kept.file.substr(0, kept.file.rfind('/') + 1)),
+                                  : " are kept in " + plat::FolderOf(kept.file)),
                  1);
       break;
     case KeptWhere::kNowhere:

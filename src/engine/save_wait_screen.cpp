@@ -15,16 +15,10 @@ namespace cv {
 
 namespace {
 
-constexpr int kF4 = 115, kLeftAlt = 164, kRightAlt = 165;
+constexpr int kF4 = 115;
 
 // The wait's comment, kept fresh for as long as the wait lasts; it ages as any other afterwards.
 std::weak_ptr<ment> g_wait_comment;
-
-// A press of Alt+F4 made during the wait; one whose F4 came before the wait began (the chord that
-// brought the program to its closing) was taken when the wait started.
-bool AltF4Pressed() {
-  return plat::KeyHit(kF4) > 0 && (plat::KeyDown(kLeftAlt) || plat::KeyDown(kRightAlt));
-}
 
 void DrawWaitFrame() {
   std::shared_ptr<ment> comment = g_wait_comment.lock();
@@ -47,21 +41,20 @@ bool SaveWaitScreen::Frame(int waited_ms) {
   if (!started_) {
     started_ = true;
     plat::KeyHit(kF4);
+    f4_held_from_before_ = plat::KeyDown(kF4);
   }
+  // F4 held from before the wait counts again once let go, or pressed anew.
+  if (f4_held_from_before_ && (plat::KeyHit(kF4) > 0 || !plat::KeyDown(kF4))) f4_held_from_before_ = false;
   // Every call takes the events in, so the window manager hears from the window however long the
   // wait. A quit asked now is asked while the program cannot yet leave; one asked so in an earlier
   // wait, a stop signal or the display's loss ends this wait at once.
-  if (plat::CloseRequested() || AltF4Pressed()) AskToQuit(WayOut::kQuitWhileSaving);
-  if (WayOutAsked() >= WayOut::kQuitWhileSaving) return false;
+  if (plat::CloseRequested() || (!f4_held_from_before_ && AltF4Down())) AskToQuit(WayOut::kQuitWhileSaving);
+  if (WaitsForNobody(WayOutAsked())) return false;
   if (waited_ms >= next_frame_ms_) {
     DrawWaitFrame();
     next_frame_ms_ = waited_ms + kFrameMs;
   }
   return true;
 }
-
-bool QuitAskedDuringSaveWait() { return WayOutAsked() >= WayOut::kQuitWhileSaving; }
-
-void ForgetQuitAskedDuringSaveWait() { ForgetWayOutAsked(); }
 
 }  // namespace cv

@@ -22,13 +22,10 @@ class SaveWaitScreen {
 
  private:
   bool started_ = false;
+  // F4 down as the wait began: the chord that brought the program to its closing, which asks
+  // nothing more until it is let go.
+  bool f4_held_from_before_ = false;
   int next_frame_ms_ = kShownAfterMs;
 };
-
-// True once a wait for a save was ended (or would be at once) by a request to quit: later saves of
-// this run do not wait, and the closing screen waits for no key (see WayOut in way_out.h).
-bool QuitAskedDuringSaveWait();
-// Forgets it, as at start-up.
-void ForgetQuitAskedDuringSaveWait();
 
 }  // namespace cv

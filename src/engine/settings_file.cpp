@@ -42,15 +42,26 @@ bool DriverIndexValid(int index) {
 struct SettingsTables {
   std::array<int, 100> options;
   std::array<int, 101> keys;
+  // The driver the file names when this run lists no driver of that name (its sound server was
+  // away at the start, say); empty when the name is listed. It is the player's choice all the
+  // same, and is written back as it was until the player chooses another.
+  std::string unlisted_driver;
 };
 
-SettingsTables CurrentTables() { return {Options, KeyV}; }
+// This run's unlisted driver, as the file named it at start-up.
+std::string g_unlisted_driver;
 
 // The tables before the file was read at start-up: what a line missing from the file leaves.
 std::optional<SettingsTables> g_defaults;
 // The tables as this run last took them from the file or gave them to it; a slot that differs
 // from these now is a change this run made itself.
 std::optional<SettingsTables> g_seen;
+
+SettingsTables CurrentTables() {
+  // A driver the player chose in the overlay since is the choice from then on.
+  const bool chosen_since = g_seen && Options[OptAudioDriver] != g_seen->options[OptAudioDriver];
+  return {Options, KeyV, chosen_since ? "" : g_unlisted_driver};
+}
 
 // Takes one line of the settings file over the tables; *driver_line_seen is set when it names a
 // driver, and note hears the start-up log lines.
@@ -62,8 +73,12 @@ void ReadSettingsLine(const std::string& line, SettingsTables& tables, int* driv
 
   if (key == "AUDIODRIVER") {
     *driver_line_seen = 1;
+    tables.unlisted_driver = value;
     for (size_t i = 0; i < AuxDrivers.size(); ++i) {
-      if (value == AuxDrivers[i]) options[OptAudioDriver] = static_cast<int>(i);
+      if (value == AuxDrivers[i]) {
+        options[OptAudioDriver] = static_cast<int>(i);
+        tables.unlisted_driver.clear();
+      }
     }
   }
   if (key == "FULLSCREEN") {
@@ -154,7 +169,7 @@ std::vector<std::string> ChangedLines(const SettingsTables& current, const Setti
                                     {OptSound, "SOUND"},           {OptMusic, "MUSIC"},         {OptAudioDriver, "AUDIODRIVER"}};
   std::vector<std::string> lines;
   if (current.options[OptESS] == 0 && seen.options[OptESS] != 0) lines.push_back("ESS=0");
-  for (const std::string& line : SettingsFileLines(current.options, current.keys)) {
+  for (const std::string& line : SettingsFileLines(current.options, current.keys, current.unlisted_driver)) {
     const std::string key = IniLeft(line);
     for (const Slot& slot : kSlots) {
       const size_t i = static_cast<size_t>(slot.slot);
@@ -222,8 +237,12 @@ SettingsTables ChangesOverFile(const std::optional<SettingsTables>& file, const 
   for (const KeptSave& save : kept) {
     if (!save.own) ReadKeptInto(save, now);
   }
+  // The driver's name goes with its slot: this run's where the run changed either, else the file's.
+  const bool driver_changed = current.options[OptAudioDriver] != g_seen->options[OptAudioDriver] ||
+                              current.unlisted_driver != g_seen->unlisted_driver;
   return {ChangesOver(current.options, g_seen->options, now.options),
-          ChangesOver(current.keys, g_seen->keys, now.keys)};
+          ChangesOver(current.keys, g_seen->keys, now.keys),
+          driver_changed ? current.unlisted_driver : now.unlisted_driver};
 }
 
 // After a save, a slot written with this run's value counts as unchanged only if the file gives
@@ -253,7 +272,8 @@ SaveOutcome PutSettingsInPlace(const SavedFile& target, const plat::FileLock& lo
   folded = ReadKeptSaves(target.path, target.player_path, kMaxSettingsLineLength);
   written = ChangesOverFile(file, folded);
   return SaveOutcome::Of(
-      plat::SaveLines(target.path, SettingsFileLines(written.options, written.keys), {.private_file = false}));
+      plat::SaveLines(target.path, SettingsFileLines(written.options, written.keys, written.unlisted_driver),
+                      {.private_file = false}));
 }
 
 }  // namespace
@@ -270,7 +290,8 @@ int LoadIni() {
   ForgetOwnKeptSaves(kept);
   Options = read.options;
   KeyV = read.keys;
-  g_seen = CurrentTables();
+  g_unlisted_driver = read.unlisted_driver;
+  g_seen = SettingsTables{Options, KeyV, g_unlisted_driver};
   return driver_line_seen > 0 ? 1 : 0;
 }
 
@@ -300,9 +321,13 @@ void PickAudioDriver(int driver_line_seen) {
   if (const std::string why = plat::AudioDeviceFailure(); !why.empty()) Debug("\t\t" + why);
 }
 
-std::vector<std::string> SettingsFileLines() { return SettingsFileLines(Options, KeyV); }
+std::vector<std::string> SettingsFileLines() {
+  const SettingsTables current = CurrentTables();
+  return SettingsFileLines(current.options, current.keys, current.unlisted_driver);
+}
 
-std::vector<std::string> SettingsFileLines(const std::array<int, 100>& options, const std::array<int, 101>& keys) {
+std::vector<std::string> SettingsFileLines(const std::array<int, 100>& options, const std::array<int, 101>& keys,
+                                           const std::string& unlisted_driver) {
   std::vector<std::string> lines;
   lines.push_back("[Graphics]");
   if (options[OptFullscreen] == 0) lines.push_back("Fullscreen = False");
@@ -320,8 +345,9 @@ std::vector<std::string> SettingsFileLines(const std::array<int, 100>& options, 
   lines.push_back("Master = " + std::to_string(options[OptMaster]));
   lines.push_back("Sound = " + std::to_string(options[OptSound]));
   lines.push_back("Music = " + std::to_string(options[OptMusic]));
-  const std::string driver =
-      DriverIndexValid(options[OptAudioDriver]) ? AuxDrivers[static_cast<size_t>(options[OptAudioDriver])] : "";
+  const std::string driver = !unlisted_driver.empty()                    ? unlisted_driver
+                             : DriverIndexValid(options[OptAudioDriver]) ? AuxDrivers[static_cast<size_t>(options[OptAudioDriver])]
+                                                                         : "";
   lines.push_back("AudioDriver = " + driver);
   for (const std::string& name : AuxDrivers) lines.push_back("; AudioDriver = " + name);
   lines.push_back("");
@@ -349,7 +375,8 @@ int SaveIni() {
     if (SettleSave(target, outcome, session, folded) && g_seen) {
       const SettingsTables back = TablesAsStartWouldRead(target.path).value_or(current);
       g_seen = {SeenAfterWriting(current.options, written.options, back.options),
-                SeenAfterWriting(current.keys, written.keys, back.keys)};
+                SeenAfterWriting(current.keys, written.keys, back.keys),
+                written.unlisted_driver == current.unlisted_driver ? back.unlisted_driver : current.unlisted_driver};
     }
   }
   plat::ChangeDir(GameFolderName());
@@ -359,6 +386,7 @@ int SaveIni() {
 void ForgetSettingsFileSeen() {
   g_defaults.reset();
   g_seen.reset();
+  g_unlisted_driver.clear();
 }
 
 }  // namespace cv

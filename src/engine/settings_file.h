@@ -44,8 +44,11 @@ int SaveIni();
 // Forgets what this run read from or wrote to the file, as before start-up reads it: a save then
 // writes the tables as they are.
 void ForgetSettingsFileSeen();
-// The lines SaveIni writes from Options and KeyV, or from the tables given, in order.
+// The lines SaveIni writes from Options and KeyV, or from the tables given, in order. A driver the
+// file named that this run does not list is written by that name (unlisted_driver), so a start
+// without the player's sound device never writes over the player's choice.
 std::vector<std::string> SettingsFileLines();
-std::vector<std::string> SettingsFileLines(const std::array<int, 100>& options, const std::array<int, 101>& keys);
+std::vector<std::string> SettingsFileLines(const std::array<int, 100>& options, const std::array<int, 101>& keys,
+                                           const std::string& unlisted_driver = "");
 
 }  // namespace cv

@@ -203,7 +203,7 @@ int LoadCommon() {
   Debug("Loading Sound effects");
   for (int n = 1; n <= 200; ++n) {
     const std::string name = EffectFileName(n);
-    if (plat::FileType(name) == 0) continue;
+    if (plat::KindOf(name) == plat::FileKind::kNothing) continue;
     Debug("\tSFX(" + std::to_string(n) + ")");
     Replace(sfx[static_cast<size_t>(n)], LoadSoundReported(name, 0), old.sounds);
   }

@@ -5,11 +5,14 @@
 #include <utility>
 
 #include "platform/display.h"
+#include "platform/input.h"
 #include "platform/system.h"
 
 namespace cv {
 
 namespace {
+
+constexpr int kF4 = 115, kLeftAlt = 164, kRightAlt = 165;
 
 WayOut g_noted = WayOut::kNone;
 GameLeft g_game = GameLeft::kNone;
@@ -27,13 +30,19 @@ WayOut WayOutAsked() {
 
 void ForgetWayOutAsked() { g_noted = WayOut::kNone; }
 
+bool NobodyMayBeThere(WayOut why) { return why >= WayOut::kStopSignal; }
+
+bool WaitsForNobody(WayOut why) { return why >= WayOut::kQuitWhileSaving; }
+
+bool AltF4Down() { return plat::KeyDown(kF4) && (plat::KeyDown(kLeftAlt) || plat::KeyDown(kRightAlt)); }
+
 void SetGameLeft(GameLeft game, std::function<void()> record) {
   g_game = game;
   g_record = game == GameLeft::kNone ? nullptr : std::move(record);
 }
 
 void RecordGameLeft(WayOut why) {
-  const bool recorded = g_game == GameLeft::kEnded || (g_game == GameLeft::kInPlay && why >= WayOut::kStopSignal);
+  const bool recorded = g_game == GameLeft::kEnded || (g_game == GameLeft::kInPlay && NobodyMayBeThere(why));
   std::function<void()> record = std::move(g_record);
   SetGameLeft(GameLeft::kNone);
   if (recorded && record) record();

@@ -25,6 +25,19 @@ WayOut WayOutAsked();
 // Forgets the requests noted, as a new run starts with none.
 void ForgetWayOutAsked();
 
+// What a request means for the way out. Nobody may be there after a stop signal or the display's
+// loss: no key is waited for, not even a release, and a game in play is recorded.
+bool NobodyMayBeThere(WayOut why);
+// Nor does anything wait on the player once a quit was asked while a save waited (the player has
+// asked twice by then): no later save waits for another copy, and the closing screen waits for no
+// key.
+bool WaitsForNobody(WayOut why);
+
+// Alt+F4, the chord that asks for the way out on every screen: F4 down together with left or right
+// Alt (a tap since the last frame counts as down). A screen that opens with the chord held leaves
+// out that hold itself.
+bool AltF4Down();
+
 // The game the program is in, for the way out to record.
 enum class GameLeft {
   kNone,

@@ -23,7 +23,7 @@ std::string g_player_folder;
 bool InstallWritable() {
   if (!plat::FolderWritable(plat::CurrentDir())) return false;
   const std::string game = GameFolderName();
-  return plat::FileType(game) != 2 || plat::FolderWritable(game);
+  return plat::KindOf(game) != plat::FileKind::kFolder || plat::FolderWritable(game);
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ void ChooseWrittenFolder() {
   std::string why;
   if (folder.empty()) {
     why = "no home folder: HOME is not set and the password database names none";
-  } else if (!home.empty() && plat::FileType(home) == 0) {
+  } else if (!home.empty() && plat::KindOf(home) == plat::FileKind::kNothing) {
     // A home that is not there is a mistyped HOME or an account without one: making it would
     // leave a tree of folders where nobody looks.
     why = home + ": " + std::strerror(ENOENT);

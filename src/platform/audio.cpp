@@ -12,10 +12,14 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <atomic>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <thread>
+#include <utility>
 
+#include "platform/clock.h"
 #include "platform/load_failure.h"
 #include "platform/wav_file.h"
 #include "platform/worker_thread.h"
@@ -29,9 +33,18 @@ constexpr const char* kDriverPrefix = "OpenAL ";
 constexpr float kMinRate = 0.01f;
 constexpr float kMaxRate = 10.0f;
 
+// What a sound's buffer was made from, kept so that a device opened again after its loss gets
+// every sound back without reading a file in the middle of a frame.
+struct SoundData {
+  ALenum format = 0;
+  int rate = 0;
+  std::vector<uint8_t> samples;
+};
+
 struct Sound {
   ALuint buffer = 0;  // 0 while silent
   bool loop = false;
+  std::shared_ptr<const SoundData> data;
 };
 
 struct Channel {
@@ -55,6 +68,10 @@ struct Layer {
   bool stereo_angles = false;
   // Why the last device tried did not open or start, as OpenAL put it; empty once one is open.
   std::string failure;
+  // The driver whose device went away (a sound server stopped, a headset unplugged), while it is
+  // being opened again; empty otherwise. Nothing else opens a device meanwhile.
+  std::string lost_driver;
+  int32_t next_reopen_ms = 0;
   std::map<int, Sound> sounds;
   // Freed sounds that a channel still plays: their data goes once nothing plays them.
   std::map<int, Sound> retired;
@@ -75,6 +92,21 @@ struct DeviceOpening {
   }
 };
 DeviceOpening g_opening;
+
+// The device of a lost driver opened again in the background: OpenAL Soft takes tens of
+// milliseconds to start a context's mixer, and a sound server that is still away may take longer
+// to refuse, so no frame waits for it. The thread touches nothing but its own fields until done.
+struct DeviceReopening {
+  std::thread thread;
+  bool under_way = false;
+  std::atomic<bool> done{false};
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  ~DeviceReopening() {
+    if (thread.joinable()) thread.join();
+  }
+};
+DeviceReopening g_reopening;
 
 // Every public call of the layer waits here first: until the background open has finished, the
 // layer's records belong to that thread.
@@ -154,7 +186,8 @@ ALuint TakeSource() {
   return 0;
 }
 
-void CloseDevice() {
+// Lets go of the device and its context, and of every OpenAL object made on it.
+void ReleaseDevice() {
   for (auto& [handle, ch] : g_layer.channels) {
     if (ch.source != 0) {
       alSourceStop(ch.source);
@@ -165,9 +198,7 @@ void CloseDevice() {
     for (auto& [handle, sound] : *list) {
       if (sound.buffer != 0) alDeleteBuffers(1, &sound.buffer);
     }
-    list->clear();
   }
-  g_layer.channels.clear();
   if (g_layer.context != nullptr) {
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(g_layer.context);
@@ -175,9 +206,29 @@ void CloseDevice() {
   if (g_layer.device != nullptr) alcCloseDevice(g_layer.device);
   g_layer.context = nullptr;
   g_layer.device = nullptr;
+  g_layer.stereo_angles = false;
+}
+
+// A reopening still under way is waited for, and what it opened closed: the layer starts afresh.
+void DropReopening() {
+  if (g_reopening.thread.joinable()) g_reopening.thread.join();
+  g_reopening.under_way = false;
+  if (g_reopening.context != nullptr) alcDestroyContext(g_reopening.context);
+  if (g_reopening.device != nullptr) alcCloseDevice(g_reopening.device);
+  g_reopening.context = nullptr;
+  g_reopening.device = nullptr;
+  g_reopening.done = false;
+  g_layer.lost_driver.clear();
+}
+
+void CloseDevice() {
+  DropReopening();
+  ReleaseDevice();
+  g_layer.sounds.clear();
+  g_layer.retired.clear();
+  g_layer.channels.clear();
   g_layer.loopback = false;
   g_layer.driver.clear();
-  g_layer.stereo_angles = false;
   g_layer.failure.clear();
 }
 
@@ -190,8 +241,8 @@ std::string AlcReason(ALCdevice* device) {
   return "OpenAL reports " + (text != nullptr ? std::string(text) : std::to_string(error));
 }
 
-bool StartContext(ALCdevice* device, const ALCint* attributes, std::string* why = nullptr) {
-  ALCcontext* context = alcCreateContext(device, attributes);
+// Makes the context current and the layer's; on failure both are released.
+bool UseContext(ALCdevice* device, ALCcontext* context, std::string* why = nullptr) {
   if (context == nullptr || alcMakeContextCurrent(context) != ALC_TRUE) {
     // A context that was made but not made current is OpenAL's error without a device.
     if (why != nullptr) *why = AlcReason(context == nullptr ? device : nullptr);
@@ -207,15 +258,29 @@ bool StartContext(ALCdevice* device, const ALCint* attributes, std::string* why 
   return true;
 }
 
-// Opens the driver's device (nullptr: the system's default) and starts its context.
-bool OpenAndStart(const std::string& driver, const char* device_name) {
+bool StartContext(ALCdevice* device, const ALCint* attributes, std::string* why = nullptr) {
+  return UseContext(device, alcCreateContext(device, attributes), why);
+}
+
+// The OpenAL device a driver names; empty for the system's default.
+std::string DeviceOfDriver(const std::string& driver) {
+  return driver == kDefaultDriver ? "" : driver.substr(std::strlen(kDriverPrefix));
+}
+
+ALCdevice* OpenDeviceOf(const std::string& driver) {
+  const std::string device = DeviceOfDriver(driver);
+  return alcOpenDevice(device.empty() ? nullptr : device.c_str());
+}
+
+// Opens the driver's device and starts its context.
+bool OpenAndStart(const std::string& driver) {
   alcGetError(nullptr);  // an older error must not stand for this open's
-  ALCdevice* device = alcOpenDevice(device_name);
+  ALCdevice* device = OpenDeviceOf(driver);
   if (device == nullptr) {
     // OpenAL's code for a device that does not open reads as something else (no card gives "Out
     // of Memory"): say what it means for the game instead.
     g_layer.failure = driver + " not opened: " +
-                      (device_name == nullptr
+                      (driver == kDefaultDriver
                            ? "no sound device could be opened; the game goes on without sound"
                            : "this sound device could not be opened; the default device is tried instead");
     return false;
@@ -234,17 +299,16 @@ bool OpenDriver(const std::string& name) {
   CloseDevice();
   // When a named device fails, the default one is still tried at the first use.
   g_layer.default_tried = name == kDefaultDriver;
-  if (name == kDefaultDriver) return OpenAndStart(name, nullptr);
-  return OpenAndStart(name, name.substr(std::strlen(kDriverPrefix)).c_str());
+  return OpenAndStart(name);
 }
 
 // Opens the default device when nothing was chosen before the first use.
 void EnsureDevice() {
-  if (g_layer.device != nullptr || g_layer.default_tried) return;
+  if (g_layer.device != nullptr || g_layer.default_tried || !g_layer.lost_driver.empty()) return;
   // No sound or channel exists yet (records made while silent come only after this try), so
   // none is left without its OpenAL object.
   g_layer.default_tried = true;
-  OpenAndStart(kDefaultDriver, nullptr);
+  OpenAndStart(kDefaultDriver);
 }
 
 Channel* FindChannel(int channel) {
@@ -295,6 +359,85 @@ void DeleteFinishedSounds() {
 ALenum AlFormat(const WavFile& wav) {
   if (wav.channels == 1) return wav.bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
   return wav.bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+}
+
+// Gives the sound a buffer of the open device, filled from its data.
+bool MakeBuffer(Sound& sound) {
+  alGetError();
+  alGenBuffers(1, &sound.buffer);
+  if (alGetError() != AL_NO_ERROR) {
+    sound.buffer = 0;
+    return false;
+  }
+  const SoundData& data = *sound.data;
+  alBufferData(sound.buffer, data.format, data.samples.data(), static_cast<ALsizei>(data.samples.size()),
+               data.rate);
+  if (alGetError() != AL_NO_ERROR) {
+    alDeleteBuffers(1, &sound.buffer);
+    sound.buffer = 0;
+    return false;
+  }
+  return true;
+}
+
+bool DeviceConnected(ALCdevice* device) {
+  if (alcIsExtensionPresent(device, "ALC_EXT_disconnect") != ALC_TRUE) return true;
+  ALCint connected = ALC_TRUE;
+  alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+  return connected != ALC_FALSE;
+}
+
+// Every few seconds: often enough that sound is back soon after its server, seldom enough that a
+// server that stays away costs nothing a player notices.
+constexpr int32_t kReopenEveryMs = 3000;
+
+// The device is gone: what was made on it goes, and the records stay (every sound with its data,
+// every channel with its volume, pan and rate) for the device opened again. Nothing plays on.
+std::string NoteDeviceLost() {
+  ReleaseDevice();
+  g_layer.retired.clear();
+  for (auto& [handle, ch] : g_layer.channels) {
+    ch.source = 0;
+    ch.sound = 0;
+  }
+  for (auto& [handle, sound] : g_layer.sounds) sound.buffer = 0;
+  g_layer.lost_driver = g_layer.driver;
+  g_layer.driver.clear();
+  g_layer.next_reopen_ms = Millisecs() + kReopenEveryMs;
+  return "\t\t" + g_layer.lost_driver +
+         " lost: the sound device went away; the game goes on without sound and opens it again when it can";
+}
+
+void StartReopening() {
+  const std::string driver = g_layer.lost_driver;
+  g_reopening.done = false;
+  g_reopening.under_way = true;
+  // Without a thread to be had the open is tried here, and its frame waits this once.
+  StartWorker(&g_reopening.thread, [driver] {
+    ALCdevice* device = OpenDeviceOf(driver);
+    ALCcontext* context = device != nullptr ? alcCreateContext(device, nullptr) : nullptr;
+    if (device != nullptr && context == nullptr) {
+      alcCloseDevice(device);
+      device = nullptr;
+    }
+    g_reopening.device = device;
+    g_reopening.context = context;
+    g_reopening.done = true;
+  });
+}
+
+// The reopened device takes the lost one's place, with every sound's buffer made again.
+bool TakeReopenedDevice() {
+  if (g_reopening.thread.joinable()) g_reopening.thread.join();
+  g_reopening.under_way = false;
+  g_reopening.done = false;
+  ALCdevice* device = std::exchange(g_reopening.device, nullptr);
+  ALCcontext* context = std::exchange(g_reopening.context, nullptr);
+  if (device == nullptr || !UseContext(device, context)) return false;
+  for (auto& [handle, sound] : g_layer.sounds) MakeBuffer(sound);
+  g_layer.driver = std::exchange(g_layer.lost_driver, "");
+  g_layer.failure.clear();
+  return true;
 }
 
 }  // namespace
@@ -358,6 +501,26 @@ void StartAudioDriver(const std::string& name) {
   StartWorker(&g_opening.thread, [name] { OpenDriver(name); });
 }
 
+std::string KeepAudioDevice() {
+  AwaitDeviceOpen();
+  if (g_layer.lost_driver.empty()) {
+    if (g_layer.device == nullptr || g_layer.loopback || DeviceConnected(g_layer.device)) return "";
+    return NoteDeviceLost();
+  }
+  if (g_reopening.under_way) {
+    if (!g_reopening.done) return "";
+    const std::string driver = g_layer.lost_driver;
+    if (TakeReopenedDevice()) return "\t\t" + driver + " opened again: the game has its sound back";
+    g_layer.next_reopen_ms = Millisecs() + kReopenEveryMs;
+    return "";
+  }
+  // Wrapping clock: the difference says whether the time has come.
+  if (static_cast<int32_t>(static_cast<uint32_t>(Millisecs()) - static_cast<uint32_t>(g_layer.next_reopen_ms)) >= 0) {
+    StartReopening();
+  }
+  return "";
+}
+
 std::string CurrentAudioDriver() {
   AwaitDeviceOpen();
   return g_layer.driver;
@@ -382,17 +545,9 @@ int LoadSound(const std::string& path, int flags) {
   DeleteFinishedSounds();
   Sound sound;
   sound.loop = (flags & kSoundLoop) != 0;
-  if (g_layer.device != nullptr) {
-    alGetError();
-    alGenBuffers(1, &sound.buffer);
-    if (alGetError() != AL_NO_ERROR) return 0;
-    alBufferData(sound.buffer, AlFormat(wav), wav.samples.data(),
-                 static_cast<ALsizei>(wav.samples.size()), wav.rate);
-    if (alGetError() != AL_NO_ERROR) {
-      alDeleteBuffers(1, &sound.buffer);
-      return 0;
-    }
-  }
+  sound.data = std::make_shared<const SoundData>(
+      SoundData{AlFormat(wav), wav.rate, std::vector<uint8_t>(wav.samples.begin(), wav.samples.end())});
+  if (g_layer.device != nullptr && !MakeBuffer(sound)) return 0;
   const int handle = g_next_sound++;
   g_layer.sounds.emplace(handle, sound);
   SetLoadFailure("");

@@ -40,6 +40,14 @@ std::string CurrentAudioDriver();
 // or StartAudioDriver empties it first, so it is never an older choice's.
 std::string AudioDeviceFailure();
 
+// Called once a frame: notices that the open device was lost (its sound server stopped, its
+// headset unplugged) and then opens the same driver again every few seconds, in the background,
+// until it opens. Meanwhile the layer runs silent; every handle stays valid, and once the device
+// is back every sound is on it again and every channel keeps its volume, pan and rate (nothing
+// that played before the loss plays on). Returns a line for the log when the device was lost or
+// came back, else "": each is said once.
+std::string KeepAudioDevice();
+
 inline constexpr int kSoundLoop = 1;
 // Loads a WAV file (mono or stereo, any rate; integer PCM of 8, 16, 24 or 32 bits or 32-bit float,
 // plain or extensible; see wav_file.h). 0 when the file is missing, malformed, of another format

@@ -52,20 +52,13 @@ const char* FileKindText(FileKind kind) {
   return "nothing";
 }
 
-int FileType(const std::string& path) {
-  switch (KindOf(path)) {
-    case FileKind::kNothing: return 0;
-    case FileKind::kFile: return 1;
-    case FileKind::kFolder: return 2;
-    default: return 3;
-  }
-}
-
 std::string FullPath(const std::string& path) {
   return !path.empty() && path.front() == '/' ? path : CurrentDir() + path;
 }
 
 std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
 bool ChangeDir(const std::string& path) { return chdir(path.c_str()) == 0; }
 
@@ -86,8 +79,7 @@ std::string ProgramDir() {
   char buffer[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n <= 0) return CurrentDir();
-  std::string path(buffer, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
+  return FolderOf(std::string(buffer, static_cast<size_t>(n)));
 }
 
 bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
@@ -108,10 +100,6 @@ bool FolderWritable(const std::string& folder) {
   return unlink(probe.c_str()) == 0;
 }
 
-bool MakeFolder(const std::string& path) {
-  return mkdir(path.c_str(), 0777) == 0 || FileType(path) == 2;
-}
-
 bool MakeFolders(const std::string& path, std::string* failure) {
   // Each folder from the top down, so the one that fails is the one the player has to look at.
   for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
@@ -122,7 +110,7 @@ bool MakeFolders(const std::string& path, std::string* failure) {
     }
     if (end == std::string::npos || end + 1 == path.size()) break;
   }
-  if (FileType(path) == 2) return true;
+  if (KindOf(path) == FileKind::kFolder) return true;
   if (failure != nullptr) *failure = path + ": " + std::strerror(ENOTDIR);
   return false;
 }
@@ -329,9 +317,8 @@ int OpenLockTarget(const std::string& lock_path) {
   int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
   if (fd < 0) fd = open(lock_path.c_str(), O_RDONLY | kFlags);
   if (fd >= 0) return fd;
-  const size_t slash = lock_path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : lock_path.substr(0, slash + 1);
-  return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string folder = FolderOf(lock_path);
+  return open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 }  // namespace
@@ -382,7 +369,7 @@ std::string SavedFileOf(const std::string& path) {
     const ssize_t n = readlink(file.c_str(), buffer, sizeof buffer);
     if (n < 0 || n == static_cast<ssize_t>(sizeof buffer)) return file;
     std::string target(buffer, static_cast<size_t>(n));
-    if (target.front() != '/') target = file.substr(0, file.rfind('/') + 1) + target;
+    if (target.front() != '/') target = FolderOf(file) + target;
     file = std::move(target);
   }
   return path;
@@ -414,6 +401,17 @@ int CreateOwnFile(const std::string& file, const std::string& ending, int mode, 
   }
   errno = EEXIST;
   return -1;
+}
+
+// A rename is on disk only once the folder that holds the name is: without this, a power loss
+// soon after a save can bring the old file back. A folder that cannot be synced changes nothing
+// of the save, which is in place either way.
+void SyncFolderOf(const std::string& file) {
+  const std::string folder = FolderOf(file);
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  [[maybe_unused]] const int synced = fsync(fd);
+  close(fd);
 }
 
 bool WriteAllAt(int fd, const std::string& bytes) {
@@ -479,10 +477,13 @@ bool IsOwnPrivateFile(const std::string& path) {
          (st.st_mode & 07777) == 0600;
 }
 
-std::string MakeOwnFile(const std::string& file, const std::string& ending) {
+std::string MakeOwnFile(const std::string& file, const std::string& ending, int* error) {
   std::string name;
   const int fd = CreateOwnFile(file, ending, 0600, &name);
-  if (fd < 0) return "";
+  if (fd < 0) {
+    if (error != nullptr) *error = errno;
+    return "";
+  }
   close(fd);
   return name;
 }
@@ -527,6 +528,7 @@ SaveResult SaveLines(const std::string& path, const std::vector<std::string>& li
   ok = step(fsync(fd) == 0) && ok;
   ok = step(close(fd) == 0) && ok;
   if (ok && step(std::rename(temp.c_str(), result.file.c_str()) == 0)) {
+    SyncFolderOf(result.file);
     result.saved = Saved::kReplaced;
     return result;
   }
@@ -534,13 +536,5 @@ SaveResult SaveLines(const std::string& path, const std::vector<std::string>& li
   return result;
 }
 
-
-bool WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
-  return SaveLines(path, lines, {.private_file = false, .in_place_allowed = false}).saved == Saved::kReplaced;
-}
-
-bool WritePrivateLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
-  return SaveLines(path, lines, {.private_file = true, .in_place_allowed = false}).saved == Saved::kReplaced;
-}
 
 }  // namespace cv::plat

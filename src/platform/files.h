@@ -24,13 +24,13 @@ FileKind KindOf(const std::string& path);
 // The kind for a log line: "nothing", "a file", "a folder", "a FIFO", "a character device",
 // "a block device", "a socket", "a loop of links".
 const char* FileKindText(FileKind kind);
-// 0 nothing of that name, 1 a regular file, 2 a folder, 3 anything else (see KindOf): only a 1
-// is a file to read or to replace.
-int FileType(const std::string& path);
 // The path as the player finds it: a relative one taken from the current folder.
 std::string FullPath(const std::string& path);
 // The last part of a path: the file's own name.
 std::string FileNameOf(const std::string& path);
+// The folder part of a path, with its trailing "/"; empty for a bare name (one in the current
+// folder).
+std::string FolderOf(const std::string& path);
 // Changes the current folder; a change that fails leaves it where it was and returns false.
 bool ChangeDir(const std::string& path);
 std::string CurrentDir();
@@ -44,8 +44,6 @@ bool CreateEmptyFile(const std::string& path);
 // Whether a new file can be made in the folder (a trailing "/" optional): found by making and
 // removing one, since permission bits say nothing for root, a read-only mount or an immutable folder.
 bool FolderWritable(const std::string& folder);
-// Creates a folder unless it exists; true when a folder of that name is there afterwards.
-bool MakeFolder(const std::string& path);
 // Makes the folder and every missing folder above it, private to this user. False when a folder
 // of that name is not there afterwards, with *failure (when given) naming the folder that could
 // not be made and why.
@@ -220,8 +218,9 @@ bool IsOwnPrivateFile(const std::string& path);
 
 // Makes an empty file of this program's own beside file, "<file>.<process>-<random><ending>" (mode
 // 0600), exclusively, as the temporary files of a save are: a name that is taken (another writer's,
-// or one a crash left) is passed over, never removed. Its name, or empty when none could be made.
-std::string MakeOwnFile(const std::string& file, const std::string& ending);
+// or one a crash left) is passed over, never removed. Its name, or empty when none could be made,
+// with *error (when given) the system's reason.
+std::string MakeOwnFile(const std::string& file, const std::string& ending, int* error = nullptr);
 
 // Writes the lines, each followed by CR LF, to a temporary file of this writer's own (made
 // exclusively beside the file) and renames it over the file, so a crash or a full disk never
@@ -236,10 +235,5 @@ SaveResult SaveLines(const std::string& path, const std::vector<std::string>& li
                      const SaveOptions& options = {});
 // The file a save of path writes: path itself, or where the links it is kept as lead.
 std::string SavedFileOf(const std::string& path);
-
-// SaveLines without the last resort: the file is replaced whole or not at all. False (and the old
-// file kept) on failure or refusal.
-bool WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
-bool WritePrivateLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace cv::plat

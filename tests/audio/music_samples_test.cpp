@@ -55,9 +55,8 @@ TEST_F(MusicSamplesTest, TheBuiltSamplesAreAllThereAndLoad) {
   for (int s = 0; s < 5; ++s) EXPECT_GE(VXLM_Many[static_cast<size_t>(s)], 4) << s;
   for (int kit = 1; kit <= 4; ++kit) {
     for (int piece = 1; piece <= 8; ++piece) {
-      EXPECT_EQ(plat::FileType("music/d" + std::to_string(kit) + "-" + std::to_string(piece) +
-                               ".wav"),
-                1);
+      EXPECT_EQ(plat::KindOf("music/d" + std::to_string(kit) + "-" + std::to_string(piece) +
+                               ".wav"), plat::FileKind::kFile);
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "engine/shared_assets.h"
 #include "engine/startup.h"
 #include "engine/utilities.h"
+#include "engine/way_out.h"
 #include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/input.h"
@@ -41,6 +42,7 @@ class NamePromptTest : public ::testing::Test {
     InGame = 0;  // as the game leaves it
   }
   void TearDown() override {
+    ForgetWayOutAsked();
     plat::SetSleepHook(nullptr);
     plat::InjectMouseButton(1, false);
     plat::FlushKeys();
@@ -171,6 +173,33 @@ TEST_F(NamePromptTest, EnterAClickOrEscapeEndsItKeepingTheEditsAndWaitsForTheRel
     const int32_t drawn = plat::Rand(0, 1000000000);
     plat::SeedRnd(end_clock);
     EXPECT_EQ(drawn, plat::Rand(0, 1000000000));
+  }
+}
+
+// A stop signal (or the display's loss) while the prompt waits for Enter to be let go ends the
+// wait: nobody may be there to let it go, and the way out must not wait for them.
+TEST_F(NamePromptTest, AStopWhileEnterIsStillHeldEndsTheWaitForItsRelease) {
+  for (const WayOut way : {WayOut::kStopSignal, WayOut::kDisplayLost}) {
+    MyName = "Cy";
+    bool ended = false;
+    int held_sleeps = 0;
+    plat::SetSleepHook([&](int ms) {
+      if (!ended || ms != 1) return;
+      ++held_sleeps;
+      if (held_sleeps == 5) AskToQuit(way);
+      // Never let go by a player: only after far more than the wait may take, so a prompt that
+      // waits on fails here instead of hanging.
+      if (held_sleeps == 10000) plat::InjectKey(kEnter, false);
+    });
+    RunPrompt([&](long frame) {
+      if (frame == 1) plat::InjectKey(kEnter, true);
+      if (frame == 2) ended = true;
+    });
+    plat::SetSleepHook(nullptr);
+    EXPECT_EQ(held_sleeps, 5) << "the prompt waited for a release after the way out was asked";
+    EXPECT_EQ(MyName, "Cy");
+    plat::InjectKey(kEnter, false);
+    ForgetWayOutAsked();
   }
 }
 

@@ -61,7 +61,7 @@ void WriteTextsOfFrames(const std::string& path) {
                       std::to_string(static_cast<int>(d.w)) + " " +
                       std::to_string(static_cast<int>(d.h)) + " " + d.text);
     }
-    cv::plat::WriteLinesAtomically(path, lines);
+    cv::plat::SaveLines(path, lines, {.private_file = false, .in_place_allowed = false});
   });
 }
 

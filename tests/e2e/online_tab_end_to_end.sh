@@ -112,11 +112,11 @@ tap Return
 wait_for 20 shows "Refresh Scores" || fail "no way back to the online tab after the game"
 wait_for 20 settled "Refresh Scores" || fail "the online tab did not come to rest"
 
-# The first refresh downloads the table and uploads the new best, which the server stores; the
-# second shows it.
-stored=$(file_state "$work/scores.db")
+# The first refresh downloads the table and uploads the new best, which the server stores (in
+# its write-ahead log, beside the database); the second shows it.
+stored=$(file_state "$work/scores.db-wal")
 click_text "Refresh Scores"
-wait_for 20 changed "$work/scores.db" "$stored" || fail "the first refresh uploaded nothing"
+wait_for 20 changed "$work/scores.db-wal" "$stored" || fail "the first refresh uploaded nothing"
 click_text "Refresh Scores"
 wait_for 10 shows "Player" || fail "the played game is not in the online table"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "engine/display_mode.h"
 #include "engine/drawing.h"
@@ -18,9 +19,20 @@ namespace {
 using plat::DrawKind;
 using plat::DrawRecord;
 
+// The globals the cases change, as one tuple of references, and a copy of their values.
+auto Globals() {
+  return std::tie(GradR, GradG, GradB, AimGradR, AimGradG, AimGradB, VScrw, VScrh, Options, DrawMax, DrawCount,
+                  SkipDraw);
+}
+template <typename... T>
+std::tuple<T...> Copied(const std::tuple<T&...>& refs) {
+  return refs;
+}
+
 class DrawingTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    saved_ = Globals();
     plat::Init();
     ASSERT_TRUE(plat::OpenDisplay(640, 480, 0, 60));
     VScrw = 1280;
@@ -44,6 +56,9 @@ class DrawingTest : public ::testing::Test {
   void TearDown() override {
     plat::EnableDrawLog(false);
     plat::FreeImage(sheet_);
+    // What a case changed must not reach the next one: a gradient eased to black draws no
+    // background for a later case that looks at the frame.
+    Globals() = saved_;
   }
   const std::vector<DrawRecord>& Log() { return plat::FrameDrawLog(); }
   std::vector<DrawRecord> Images() {
@@ -55,6 +70,9 @@ class DrawingTest : public ::testing::Test {
   }
 
   int sheet_ = 0;
+
+ private:
+  decltype(Copied(Globals())) saved_;
 };
 
 TEST_F(DrawingTest, TextAlignsByUnscaledWidthAndFontHeight) {

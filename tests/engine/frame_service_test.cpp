@@ -30,6 +30,7 @@
 #include "scores/scores_service.h"
 #include "support/file_faults.h"
 #include "support/harness.h"
+#include "support/saves.h"
 
 namespace cv {
 namespace {
@@ -128,13 +129,13 @@ TEST_F(FrameServiceTest, TabTogglesTheOverlayAndSavesEachTime) {
   Frame(0);
   EXPECT_EQ(OptionScreen, 1);
   EXPECT_EQ(optin, -268);
-  ASSERT_EQ(plat::FileType(settings), 1);
+  ASSERT_EQ(plat::KindOf(settings), plat::FileKind::kFile);
   plat::DeleteFile(settings);
   plat::InjectKey(kTab, false);
   plat::InjectKey(kTab, true);
   Frame(0);
   EXPECT_EQ(OptionScreen, 0);
-  EXPECT_EQ(plat::FileType(settings), 1);
+  EXPECT_EQ(plat::KindOf(settings), plat::FileKind::kFile);
   EXPECT_EQ(plat::CurrentDir(), folder_.game());
 }
 
@@ -369,7 +370,7 @@ TEST_F(FrameServiceTest, AltF4AndCloseRequestEndThroughTheClosingScreen) {
   }
   // Alt+F4 stays held: the release wait gives up after 120 passes and the press wait ends at once.
   EXPECT_GE(passes, 120);
-  EXPECT_EQ(plat::FileType(folder_.files() + kSettingsFileName), 1);
+  EXPECT_EQ(plat::KindOf(folder_.files() + kSettingsFileName), plat::FileKind::kFile);
 }
 
 TEST_F(FrameServiceTest, AltF4TappedAcrossAFrameEndStillEnds) {
@@ -541,7 +542,7 @@ TEST_F(FrameServiceTest, AQuitWhileATabSaveWaitsEndsThatFrameAndNoLaterSaveWaits
     EXPECT_EQ(waits, 1) << "a save after the quit waited for the lock again";
     EXPECT_EQ(recorded, at_name_prompt ? "KesQ" : "none");
     SetGameLeft(GameLeft::kNone);
-    ForgetQuitAskedDuringSaveWait();
+    test::ForgetQuitAskedDuringSaveWait();
   }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/input.h"
 #include "support/file_faults.h"
 #include "support/harness.h"
+#include "support/saves.h"
 
 namespace cv {
 namespace {
@@ -35,7 +36,7 @@ class KeptSettings : public ::testing::Test {
   void TearDown() override {
     CloseDebugLog();
     ForgetSettingsFileSeen();
-    ForgetQuitAskedDuringSaveWait();
+    test::ForgetQuitAskedDuringSaveWait();
     ForgetOwnKeptSaves();
     comments.clear();
   }
@@ -48,7 +49,7 @@ class KeptSettings : public ::testing::Test {
     SetDefaultBindings();
     AuxDrivers = {"Plain Test Driver"};
     ForgetSettingsFileSeen();
-    ForgetQuitAskedDuringSaveWait();
+    test::ForgetQuitAskedDuringSaveWait();
     ForgetOwnKeptSaves();
     ASSERT_TRUE(plat::ChangeDir(folder_.files()));
     ChooseAudioDriver(LoadIni());

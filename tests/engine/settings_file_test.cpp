@@ -23,6 +23,7 @@
 #include "support/copies.h"
 #include "support/file_faults.h"
 #include "support/harness.h"
+#include "support/saves.h"
 
 namespace cv {
 namespace {
@@ -122,6 +123,31 @@ TEST_F(SettingsFileTest, AudioDriverByExactNameLastMatchWins) {
   Options[OptAudioDriver] = 0;
   EXPECT_EQ(Load("AUDIODRIVER=openal a\r\n"), 1);
   EXPECT_EQ(Options[OptAudioDriver], 0);
+}
+
+// A start that does not list the player's driver (its sound server was away) runs on the first
+// one, and writes the player's choice back as it was; only a choice in the overlay replaces it.
+TEST_F(SettingsFileTest, ADriverThisRunDoesNotListStaysThePlayersChoice) {
+  AuxDrivers = {"OpenAL Default"};
+  EXPECT_EQ(Load("AudioDriver = OpenAL Null Output\r\nMaster = 40\r\n"), 1);
+  EXPECT_EQ(Options[OptAudioDriver], 0);
+  const auto driver_line = [this] {
+    for (const std::string& line : GameFolder::ReadLines(folder_.files() + kSettingsFileName)) {
+      if (line.starts_with("AudioDriver = ")) return line;
+    }
+    return std::string("none");
+  };
+  plat::ChangeDir(folder_.game());
+  Options[OptMaster] = 30;
+  SaveIni();
+  EXPECT_EQ(driver_line(), "AudioDriver = OpenAL Null Output");
+  SaveIni();
+  EXPECT_EQ(driver_line(), "AudioDriver = OpenAL Null Output");
+
+  AuxDrivers = {"OpenAL Default", "OpenAL Other"};
+  Options[OptAudioDriver] = 1;
+  SaveIni();
+  EXPECT_EQ(driver_line(), "AudioDriver = OpenAL Other");
 }
 
 TEST_F(SettingsFileTest, AutomaticDriverChoice) {
@@ -313,7 +339,7 @@ TEST_F(SettingsFileTest, SaveWaitsForACopyThatHoldsTheLock) {
     LoadIni();
     std::this_thread::sleep_for(std::chrono::seconds(3));
     KeyV[41] = 66;
-    if (!plat::WriteLinesAtomically(path, SettingsFileLines())) throw 1;
+    if (!test::WriteLinesAtomically(path, SettingsFileLines())) throw 1;
   });
   ASSERT_EQ(other.problem(), "");
   KeyV[40] = 65;  // this copy's change, made after the other copy started
@@ -362,7 +388,7 @@ TEST_F(SettingsFileTest, SavesGoThroughALinkAndInPlaceWhereNoNewFileCanBeMade) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Sound = 7"), lines.end());
   EXPECT_EQ(log, std::vector<std::string>{"\tSetup.ini saved in place at " + folder_.files() +
                                             "Setup.ini: its folder takes no new file"});
-  EXPECT_EQ(plat::FileType(folder_.files() + kSettingsFileName + ".lock"), 0);
+  EXPECT_EQ(plat::KindOf(folder_.files() + kSettingsFileName + ".lock"), plat::FileKind::kNothing);
 }
 
 // An install that cannot be written sends the settings to the player's folder, which is made only
@@ -393,7 +419,7 @@ TEST_F(SettingsFileTest, NoPlayerFolderIsMadeUnderAHomeThatIsNotThere) {
   if (old_home != nullptr) setenv("HOME", kept_home.c_str(), 1);
   else unsetenv("HOME");
   if (old_data != nullptr) setenv("XDG_DATA_HOME", kept_data.c_str(), 1);
-  EXPECT_EQ(plat::FileType(home), 0);
+  EXPECT_EQ(plat::KindOf(home), plat::FileKind::kNothing);
   EXPECT_EQ(SettingsFilePath(kSettingsFileName), kSettingsFileName);
   EXPECT_EQ(GameFolder::ReadLines(said),
             std::vector<std::string>{"Kestrow Up: cannot make a folder for settings and scores at " + home +

@@ -74,7 +74,7 @@ TEST_F(StartUpTest, TitleGameFolderCreditsAndTables) {
   EXPECT_EQ(CPal[73], 255);
   EXPECT_EQ(CPal[74], 0);
   EXPECT_EQ(FirstRun, 1);
-  EXPECT_FALSE(plat::FileType(kCrashMarkerName));
+  EXPECT_EQ(plat::KindOf(kCrashMarkerName), plat::FileKind::kNothing);
 }
 
 TEST_F(StartUpTest, DebugLogWithoutSettingsFile) {
@@ -317,7 +317,7 @@ TEST_F(StartUpTest, GapsInTheSoundEffects) {
 TEST_F(StartUpTest, MissingFoldersNeitherCreatedNorFatal) {
   std::filesystem::remove_all(folder_.game());
   StartUp();
-  EXPECT_EQ(plat::FileType(folder_.game()), 0);
+  EXPECT_EQ(plat::KindOf(folder_.game()), plat::FileKind::kNothing);
   EXPECT_EQ(Log().back(), "Finished Loading");
 }
 
@@ -374,7 +374,7 @@ TEST_F(StartUpTest, AnUnwritableFilesFolderSendsTheRunsFilesToThePlayersFolder) 
 
   for (const std::string& name : {folder_.files() + "Debug.txt", folder_.files() + "Setup.ini",
                                   folder_.game() + kScoreFileName}) {
-    EXPECT_EQ(plat::FileType(name), 0) << name;
+    EXPECT_EQ(plat::KindOf(name), plat::FileKind::kNothing) << name;
   }
   const auto log = GameFolder::ReadLines(player + "Debug.txt");
   ASSERT_FALSE(log.empty());
@@ -383,7 +383,7 @@ TEST_F(StartUpTest, AnUnwritableFilesFolderSendsTheRunsFilesToThePlayersFolder) 
   // The settings were read from the player's folder and written back there.
   const auto settings = GameFolder::ReadLines(player + "Setup.ini");
   EXPECT_NE(std::find(settings.begin(), settings.end(), "Master = 7"), settings.end());
-  EXPECT_EQ(plat::FileType(player + GameFolderName() + kScoreFileName), 1);
+  EXPECT_EQ(plat::KindOf(player + GameFolderName() + kScoreFileName), plat::FileKind::kFile);
 }
 
 }  // namespace

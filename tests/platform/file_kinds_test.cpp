@@ -25,6 +25,7 @@
 #include "platform/load_failure.h"
 #include "platform/png_io.h"
 #include "support/harness.h"
+#include "support/saves.h"
 
 namespace cv::plat {
 namespace {
@@ -126,11 +127,14 @@ TEST(FileKindsTest, ReadersReadOnlyRegularFilesAndSayWhatIsThere) {
     EXPECT_EQ(lines, c.found == Found::kFile ? std::vector<std::string>{"old"} : std::vector<std::string>{}) << c.name;
   }
   // The kinds as the rest of the program asks for them: only a regular file counts as a file.
-  EXPECT_EQ(FileType(dir + "file"), 1);
-  EXPECT_EQ(FileType(dir + "to-folder"), 2);
-  EXPECT_EQ(FileType(dir + "dangling"), 0);
-  for (const char* name : {"to-fifo", "to-null", "disk", "socket", "loop"}) EXPECT_EQ(FileType(dir + name), 3) << name;
+  EXPECT_EQ(KindOf(dir + "file"), FileKind::kFile);
+  EXPECT_EQ(KindOf(dir + "to-folder"), FileKind::kFolder);
+  EXPECT_EQ(KindOf(dir + "dangling"), FileKind::kNothing);
+  EXPECT_EQ(KindOf(dir + "to-fifo"), FileKind::kFifo);
+  EXPECT_EQ(KindOf(dir + "to-null"), FileKind::kCharacterDevice);
   EXPECT_EQ(KindOf(dir + "to-zero"), FileKind::kCharacterDevice);
+  EXPECT_EQ(KindOf(dir + "disk"), FileKind::kBlockDevice);
+  EXPECT_EQ(KindOf(dir + "socket"), FileKind::kSocket);
   EXPECT_EQ(KindOf(dir + "loop"), FileKind::kLinkLoop);
 }
 
@@ -279,8 +283,8 @@ TEST(FileKindsTest, SavesReplaceOnlyRegularFiles) {
       EXPECT_EQ(result.found, c.found) << c.name;
       EXPECT_EQ(result.file, dir + c.target) << c.name;
     }
-    EXPECT_FALSE(WriteLinesAtomically(dir + c.name, {"new"})) << c.name;
-    EXPECT_FALSE(WritePrivateLinesAtomically(dir + c.name, {"new"})) << c.name;
+    EXPECT_FALSE(test::WriteLinesAtomically(dir + c.name, {"new"})) << c.name;
+    EXPECT_FALSE(test::WritePrivateLinesAtomically(dir + c.name, {"new"})) << c.name;
     EXPECT_EQ(TypeAt(dir + c.target), type) << c.name;
     EXPECT_EQ(TypeAt(dir + c.name), c.name == c.target ? type : S_IFLNK) << c.name;
   }

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "support/file_faults.h"
 #include "support/harness.h"
+#include "support/saves.h"
 
 namespace cv::plat {
 namespace {
@@ -86,15 +87,15 @@ std::vector<std::string> NamesIn(const std::string& folder) {
 TEST(FilesTest, AtomicWritesReplaceWholeOrLeaveTheOldFile) {
   GameFolder folder(false);
   const std::string path = folder.root() + "whole.txt";
-  ASSERT_TRUE(WriteLinesAtomically(path, {"one", "two"}));
+  ASSERT_TRUE(test::WriteLinesAtomically(path, {"one", "two"}));
   EXPECT_EQ(GameFolder::ReadFile(path), "one\r\ntwo\r\n");
   {
     const test::WritesFailPast full(4);  // a full disk
-    EXPECT_FALSE(WriteLinesAtomically(path, {"three"}));
+    EXPECT_FALSE(test::WriteLinesAtomically(path, {"three"}));
     EXPECT_EQ(SaveLines(path, {"three"}, {.private_file = false}).saved, Saved::kNot);
   }
   EXPECT_EQ(GameFolder::ReadFile(path), "one\r\ntwo\r\n");
-  EXPECT_FALSE(WriteLinesAtomically(folder.root() + "missing/dir.txt", {"x"}));
+  EXPECT_FALSE(test::WriteLinesAtomically(folder.root() + "missing/dir.txt", {"x"}));
   EXPECT_EQ(NamesIn(folder.root()), (std::vector<std::string>{"Files", "whole.txt"}));  // no temporary file left
 }
 
@@ -106,7 +107,7 @@ TEST(FilesTest, WritesGoThroughATemporaryFileOfTheirOwn) {
   const std::vector<std::string> others = {"shared.txt.tmp", "shared.txt.4242-0badf00d.tmp"};
   for (const std::string& name : others) GameFolder::WriteFile(folder.root() + name, "half written");
   ASSERT_EQ(SaveLines(path, {"mine"}, {.private_file = false}).saved, Saved::kReplaced);
-  ASSERT_TRUE(WritePrivateLinesAtomically(path, {"mine again"}));
+  ASSERT_TRUE(test::WritePrivateLinesAtomically(path, {"mine again"}));
   EXPECT_EQ(GameFolder::ReadFile(path), "mine again\r\n");
   for (const std::string& name : others) EXPECT_EQ(GameFolder::ReadFile(folder.root() + name), "half written") << name;
   EXPECT_EQ(NamesIn(folder.root()),
@@ -166,7 +167,7 @@ TEST(FilesTest, AFolderThatTakesNoNewFileGetsItsFileRewrittenInPlace) {
     EXPECT_EQ(SaveLines(dir + "kept.txt", {"a longer file"}, {.private_file = true}).saved, Saved::kNot);
   }
   EXPECT_EQ(GameFolder::ReadFile(dir + "kept.txt"), "old\r\n");
-  EXPECT_FALSE(WriteLinesAtomically(dir + "kept.txt", {"atomic only"}));
+  EXPECT_FALSE(test::WriteLinesAtomically(dir + "kept.txt", {"atomic only"}));
   EXPECT_EQ(SaveLines(dir + "kept.txt", {"a longer file", "two"}, {.private_file = true}).saved, Saved::kInPlace);
   EXPECT_EQ(GameFolder::ReadFile(dir + "kept.txt"), "a longer file\r\ntwo\r\n");
   EXPECT_EQ(SaveLines(dir + "kept.txt", {"short"}, {.private_file = true}).saved, Saved::kInPlace);
@@ -222,12 +223,38 @@ TEST(FilesTest, AFileKeptAsALinkIsRewrittenInPlaceAtItsTarget) {
   EXPECT_EQ(NamesIn(mine), std::vector<std::string>{"link.txt"});
 }
 
+// What a power loss would undo is on disk before a save says it saved: a new file's bytes before
+// its rename, and the rename itself (the folder) after it; a file rewritten in place has its room
+// synced before its first old byte is overwritten, and its bytes once written.
+TEST(FilesTest, ASaveIsOnDiskBeforeItSaysSo) {
+  GameFolder folder(false);
+  const std::string path = folder.root() + "synced.txt";
+  for (const bool private_file : {false, true}) {
+    const test::FsyncLog log;
+    ASSERT_EQ(SaveLines(path, {"one"}, {.private_file = private_file}).saved, Saved::kReplaced);
+    const auto syncs = log.syncs();
+    ASSERT_EQ(syncs.size(), 2u);
+    EXPECT_EQ(log.FileSyncs(path + "."), 1) << "the temporary file is not synced";
+    EXPECT_FALSE(syncs[0].folder);
+    EXPECT_EQ(log.FolderSyncs(folder.root()), 1) << "the folder is not synced after the rename";
+    EXPECT_TRUE(syncs[1].folder);
+  }
+  const std::string dir = folder.root() + "frozen/";
+  std::filesystem::create_directory(dir);
+  GameFolder::WriteFile(dir + "kept.txt", "old\r\n");
+  const ImmutableFolder frozen(dir);
+  ASSERT_TRUE(frozen.made()) << "the file system of /tmp has no immutable folders";
+  const test::FsyncLog log;
+  ASSERT_EQ(SaveLines(dir + "kept.txt", {"rewritten"}).saved, Saved::kInPlace);
+  EXPECT_EQ(log.FileSyncs(dir + "kept.txt"), 2) << "the room and the bytes of a rewrite are not each synced";
+}
+
 TEST(FilesTest, FoldersAndTypes) {
   GameFolder folder(false);
-  EXPECT_EQ(FileType(folder.root()), 2);
-  EXPECT_EQ(FileType(folder.root() + "nothing"), 0);
+  EXPECT_EQ(KindOf(folder.root()), FileKind::kFolder);
+  EXPECT_EQ(KindOf(folder.root() + "nothing"), FileKind::kNothing);
   ASSERT_TRUE(CreateEmptyFile(folder.root() + "empty"));
-  EXPECT_EQ(FileType(folder.root() + "empty"), 1);
+  EXPECT_EQ(KindOf(folder.root() + "empty"), FileKind::kFile);
   EXPECT_TRUE(DeleteFile(folder.root() + "empty"));
   const std::string here = CurrentDir();
   EXPECT_FALSE(ChangeDir("no-such-folder/"));
@@ -261,12 +288,12 @@ TEST(FilesTest, FolderWritableTriesAWriteAndLeavesNothing) {
 
 TEST(FilesTest, MakeFolderIsTrueOnceTheFolderIsThere) {
   GameFolder folder(false);
-  EXPECT_TRUE(MakeFolder(folder.root() + "new/"));
-  EXPECT_EQ(FileType(folder.root() + "new"), 2);
-  EXPECT_TRUE(MakeFolder(folder.root() + "new/"));
+  EXPECT_TRUE(test::MakeFolder(folder.root() + "new/"));
+  EXPECT_EQ(KindOf(folder.root() + "new"), FileKind::kFolder);
+  EXPECT_TRUE(test::MakeFolder(folder.root() + "new/"));
   GameFolder::WriteFile(folder.root() + "plain", "x");
-  EXPECT_FALSE(MakeFolder(folder.root() + "plain"));
-  EXPECT_FALSE(MakeFolder(folder.root() + "missing/new/"));
+  EXPECT_FALSE(test::MakeFolder(folder.root() + "plain"));
+  EXPECT_FALSE(test::MakeFolder(folder.root() + "missing/new/"));
 }
 
 // Sets or unsets an environment variable for one scope.
@@ -319,8 +346,8 @@ TEST(FilesTest, PlayerFolderFollowsTheDataHomeRules) {
         << c.xdg.value_or("(unset)") << " " << c.home.value_or("(unset)");
   }
   // The answer is only a name: nothing is made, here or anywhere.
-  EXPECT_EQ(FileType("reldata"), 0);
-  EXPECT_EQ(FileType(data), 0);
+  EXPECT_EQ(KindOf("reldata"), FileKind::kNothing);
+  EXPECT_EQ(KindOf(data), FileKind::kNothing);
 }
 
 TEST(FilesTest, MakeFoldersMakesTheChainOrNamesTheFolderThatFailed) {
@@ -328,7 +355,7 @@ TEST(FilesTest, MakeFoldersMakesTheChainOrNamesTheFolderThatFailed) {
   const std::string chain = folder.root() + "a/b c/d/";
   std::string failure;
   EXPECT_TRUE(MakeFolders(chain, &failure)) << failure;
-  EXPECT_EQ(FileType(chain), 2);
+  EXPECT_EQ(KindOf(chain), FileKind::kFolder);
   EXPECT_TRUE(MakeFolders(chain, &failure)) << failure;
   struct stat made {};
   ASSERT_EQ(stat(chain.c_str(), &made), 0);
@@ -384,14 +411,14 @@ TEST(FilesTest, FileLockIsExclusiveAndNeverFollowsALink) {
   // The first holder gave it back; a free lock is had without asking the caller anything.
   EXPECT_EQ(FileLock(path, [](int) -> bool { ADD_FAILURE() << "asked while the lock was free"; return false; }).outcome(),
             Outcome::kHeld);
-  EXPECT_EQ(FileType(path), 1);  // the lock file stays for the next copy
+  EXPECT_EQ(KindOf(path), FileKind::kFile);  // the lock file stays for the next copy
 
   // Where the lock file is a link, even one into nowhere, the folder is locked and nothing made.
   const std::string outside = folder.root() + "outside/";
   std::filesystem::create_directory(outside);
   std::filesystem::create_symlink(outside + "made-by-a-lock", folder.root() + "dangling.lock");
   std::filesystem::create_symlink(path, folder.root() + "linked.lock");
-  ASSERT_TRUE(MakeFolder(folder.root() + "folder.lock"));
+  ASSERT_TRUE(test::MakeFolder(folder.root() + "folder.lock"));
   const auto give_up = [](int) { return false; };
   for (const char* name : {"dangling.lock", "linked.lock", "folder.lock"}) {
     const FileLock lock(folder.root() + name);

@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "support/harness.h"
+#include "support/saves.h"
 
 namespace cv::plat {
 namespace {
@@ -36,7 +37,7 @@ unsigned ModeOf(const std::string& path) {
 TEST(PrivateFoldersTest, EveryFolderMakeFoldersMakesIsTheUsersAlone) {
   GameFolder folder(false);
   const std::string base = folder.root() + "there/";
-  ASSERT_TRUE(MakeFolder(base));
+  ASSERT_TRUE(test::MakeFolder(base));
   chmod(base.c_str(), 0755);
   const NoUmask no_umask;
   const struct {

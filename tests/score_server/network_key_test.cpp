@@ -14,6 +14,7 @@
 
 #include "client_network.h"
 #include "score_server.h"
+#include "support/file_faults.h"
 #include "temp_folder.h"
 
 namespace ku_score_server {
@@ -89,6 +90,22 @@ TEST(NetworkKeyTest, AKeyOthersCouldReadIsMadeTheOwnersAloneAndTheLogSaysSo) {
     EXPECT_EQ(lines, (std::vector<std::string>{key + " was open to others (mode " + mode +
                                                "): made readable by its owner only"}));
   }
+}
+
+// A key made at the start is on disk, name and all, before the server counts a network under it:
+// a power loss must not bring back a folder without it, and with it a new key that forgets them.
+TEST(NetworkKeyTest, AKeyMadeAtTheStartIsLinkedDurably) {
+  const test::TempFolder folder;
+  const std::string path = folder.path() + "/made.networks-key";
+  std::string key, error, note;
+  const cv::test::FsyncLog log;
+  ASSERT_TRUE(ReadOrMakeNetworkKey(path, &key, &error, &note)) << error;
+  EXPECT_EQ(log.FileSyncs(path + "."), 1) << "the key's bytes are not synced before its link";
+  EXPECT_EQ(log.FolderSyncs(folder.path()), 1) << "the folder is not synced once the key is linked into it";
+  // One that is there already is only read.
+  const cv::test::FsyncLog again;
+  ASSERT_TRUE(ReadOrMakeNetworkKey(path, &key, &error, &note)) << error;
+  EXPECT_EQ(again.syncs().size(), 0u);
 }
 
 }  // namespace

@@ -194,6 +194,36 @@ TEST_F(QueueServingTest, AFullDatabaseQueueIsNamedInTheLog) {
   EXPECT_EQ(BodyOf(test::ReadToClose(queued).reply), "stored");
 }
 
+// A job still waiting when its client's deadline for the reply has passed is answered 503 unrun
+// the moment a worker could take it, and the operator's line says why.
+class LateQueueServingTest : public QueueServingTest {
+ protected:
+  void SetUp() override {
+    limits_.answer_ms = 200;
+    QueueServingTest::SetUp();
+  }
+};
+
+TEST_F(LateQueueServingTest, AJobPastItsDeadlineIsAnsweredBusyUnrun) {
+  held_fd_ = Send("GET /hold HTTP/1.0\r\n", "127.0.0.2");
+  ASSERT_EQ(holding_future_.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const int waiting = Send(test::GameRequest(test::LoginPath("Wren", "secret")), "127.0.0.4");
+  ASSERT_TRUE(AwaitRouted(2));
+  // Twice its client's deadline, then the worker is free.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * limits_.answer_ms));
+  Release();
+  const test::Exchanged refused = test::ReadToClose(waiting);
+  EXPECT_EQ(StatusOf(refused.reply), 503) << refused.reply;
+  EXPECT_EQ(BodyOf(refused.reply), "The server is busy; try again in a moment");
+  EXPECT_EQ(BodyOf(test::ReadToClose(held_fd_).reply), "held");
+  const std::lock_guard<std::mutex> lock(lines_mutex_);
+  ASSERT_FALSE(lines_.empty());
+  EXPECT_EQ(lines_.back().rfind("jobs that could not end within 200 ms of their request (they"
+                                " take ", 0),
+            0u)
+      << lines_.back();
+}
+
 // The tickets the score server gives: a network stands behind once checks from a few of its
 // addresses failed (or went over their pace), though each address was seen once; a single slip
 // puts only its address behind; a name guessed from anywhere is marked on every address.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "database_files.h"
 #include "game_requests.h"
 #include "http_message.h"
 #include "loopback_client.h"
@@ -30,19 +31,7 @@ using WallClock = std::chrono::system_clock;
 
 // The names of the accounts in db, in order.
 std::vector<std::string> Accounts(const std::string& db) {
-  sqlite3* handle = nullptr;
-  std::vector<std::string> names;
-  if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK) return names;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(handle, "SELECT name FROM accounts ORDER BY name", -1, &stmt,
-                         nullptr) == SQLITE_OK) {
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    }
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(handle);
-  return names;
+  return test::Column(db, "SELECT name FROM accounts ORDER BY name");
 }
 
 class RegistrationTest : public ::testing::Test {
@@ -158,36 +147,41 @@ TEST_F(RegistrationTest, PastTheBoundTheOldestUnusedAccountsGoInABatch) {
 }
 
 // A forgotten account answers for nothing: its remembered password neither logs in nor stores
-// an upload anywhere. While its name is free, the next login makes it anew; once someone else
-// has made it, the old password is refused and stores nothing in the new owner's account.
+// an upload anywhere. While its name is free, the next login, or the next upload (the game logs
+// in once a session), makes it anew; once someone else has made it, the old password is refused
+// and stores nothing in the new owner's account.
 TEST_F(RegistrationTest, AForgottenAccountNoLongerAnswersForItself) {
   ClientLimits limits = NoClientLimits();
   limits.unused_accounts = 2;
   server_.SetLimits(limits);
-  const auto push_out = [this](const std::string& tag) {
+  const auto push_out = [this](const std::string& tag, const std::string& name) {
     for (int i = 0; i < 3; ++i) {
       ASSERT_TRUE(Welcomed(Login(tag + std::to_string(i), "10.0.9.1", "other")));
     }
     const std::vector<std::string> left = Accounts(db_);
-    ASSERT_EQ(std::count(left.begin(), left.end(), "Alice"), 0);
+    ASSERT_EQ(std::count(left.begin(), left.end(), name), 0);
   };
-  const auto upload = [this](const std::string& password) {
+  const auto upload = [this](const std::string& name, const std::string& password,
+                             int64_t score) {
     return server_.Answer(
-        GameRequest(UploadPath("Alice", password, test::LocalRecord(123456, "Alice"))),
-        "10.0.0.1");
+        GameRequest(UploadPath(name, password, test::LocalRecord(score, name))), "10.0.0.1");
+  };
+  const auto table = [this] {
+    return BodyOf(server_.Answer(GameRequest(test::TablePath("0")), "10.0.0.1"));
   };
   ASSERT_TRUE(Welcomed(Login("Alice", "10.0.0.1")));
-  push_out("Flood");
-  EXPECT_EQ(StatusOf(upload("secret")), 403);
-  EXPECT_TRUE(Welcomed(Login("Alice", "10.0.0.1")));
-  push_out("More");
-  ASSERT_TRUE(Welcomed(Login("Alice", "10.0.5.1", "mallory")));
-  EXPECT_EQ(StatusOf(Login("Alice", "10.0.0.1")), 403);
-  EXPECT_EQ(StatusOf(upload("secret")), 403);
-  EXPECT_EQ(BodyOf(server_.Answer(GameRequest(test::TablePath("0")), "10.0.0.1"))
-                .find("123456"),
-            std::string::npos);
-  EXPECT_EQ(BodyOf(Login("Alice", "10.0.5.1", "mallory")).rfind("Password Correct|", 0), 0u);
+  push_out("Flood", "Alice");
+  EXPECT_EQ(BodyOf(upload("Alice", "secret", 123456)), "Score received");
+  EXPECT_NE(table().find("123456|Alice|"), std::string::npos);
+  EXPECT_EQ(BodyOf(Login("Alice", "10.0.0.1")).rfind("Password Correct|", 0), 0u);
+
+  ASSERT_TRUE(Welcomed(Login("Bobby", "10.0.0.1")));
+  push_out("More", "Bobby");
+  ASSERT_TRUE(Welcomed(Login("Bobby", "10.0.5.1", "mallory")));
+  EXPECT_EQ(StatusOf(Login("Bobby", "10.0.0.1")), 403);
+  EXPECT_EQ(StatusOf(upload("Bobby", "secret", 654321)), 403);
+  EXPECT_EQ(table().find("654321"), std::string::npos);
+  EXPECT_EQ(BodyOf(Login("Bobby", "10.0.5.1", "mallory")).rfind("Password Correct|", 0), 0u);
 }
 
 // An account made a day ago that nobody used since is forgotten at a later registration, with
@@ -240,6 +234,113 @@ TEST(RegistrationStoreTest, AnEarlierDatabasesAccountsAreNeverForgotten) {
               0u) << name;
   }
   EXPECT_EQ(Accounts(db), (std::vector<std::string>{"Heron", "Kestrel"}));
+}
+
+}  // namespace
+}  // namespace ku_score_server
+
+namespace ku_score_server {
+namespace {
+
+// A new player's first session: the game logs in once, and uploads later in the session.
+// The account made by that login is forgotten meanwhile (twelve other unused accounts made past
+// a bound of ten): the upload makes it anew, as the login would, and the record is stored.
+TEST_F(RegistrationTest, ANewPlayersUploadIsStoredWhenItsAccountWasForgottenInTheSession) {
+  ClientLimits limits = NoClientLimits();
+  limits.unused_accounts = 10;
+  server_.SetLimits(limits);
+  ASSERT_TRUE(Welcomed(Login("newbie1", "10.0.0.1")));
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(Welcomed(Login("other" + std::to_string(i), "10.0.1.1")));
+  std::vector<std::string> left = Accounts(db_);
+  ASSERT_EQ(std::count(left.begin(), left.end(), "newbie1"), 0);
+  for (const int64_t score : {500, 700}) {
+    EXPECT_EQ(BodyOf(server_.Answer(
+                  GameRequest(UploadPath("newbie1", "secret", test::LocalRecord(score, "Newbie"))),
+                  "10.0.0.1")),
+              "Score received");
+  }
+  EXPECT_EQ(BodyOf(server_.Answer(GameRequest(test::TablePath("0")))).rfind("700|Newbie|", 0), 0u);
+  // Under the registration limits of a login: none left, none made.
+  limits.registrations = 1;
+  server_.SetLimits(limits);
+  ASSERT_TRUE(Welcomed(Login("Spender", "10.0.7.1")));
+  EXPECT_EQ(BodyOf(server_.Answer(
+                GameRequest(UploadPath("Another", "secret", test::LocalRecord(5, "A"))),
+                "10.0.7.1")),
+            "Too many new accounts from your address; try again later");
+  left = Accounts(db_);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "Another"), 0);
+}
+
+// Jobs routed while their account was there and run once it was forgotten (a day unused, then
+// another registration): a login is not answered as correct, and an upload is stored in the
+// account of its own name made anew, never in the account made meanwhile, which may have been
+// given the forgotten one's id. The reply says received only when the record is stored.
+TEST_F(RegistrationTest, JobsOfAnAccountForgottenBeforeTheyRanAnswerForNoOtherAccount) {
+  ASSERT_TRUE(Welcomed(Login("Alice", "10.0.0.1")));
+  // Remembered from the registration, so both jobs go without a hash.
+  Routed login = server_.Route(GameRequest(LoginPath("Alice", "secret")), "10.0.0.1");
+  Routed upload = server_.Route(
+      GameRequest(UploadPath("Alice", "secret", test::LocalRecord(4242, "Alice"))), "10.0.0.1");
+  ASSERT_TRUE(login.job && upload.job);
+  now_ += std::chrono::hours(25);
+  ASSERT_TRUE(Welcomed(Login("Newcomer", "10.0.1.1")));
+  ASSERT_EQ(Accounts(db_), (std::vector<std::string>{"Newcomer"}));
+  EXPECT_EQ(BodyOf(login.job()), "The account is being changed; try again in a moment");
+  const std::string stored = BodyOf(upload.job());
+  const std::string table = BodyOf(server_.Answer(GameRequest(test::TablePath("0"))));
+  EXPECT_EQ(stored == "Score received", table.find("4242|Alice|") != std::string::npos)
+      << stored << "\n" << table;
+  EXPECT_EQ(stored, "Score received");
+  const std::vector<std::string> owners = test::Column(
+      db_, "SELECT a.name FROM best_records b JOIN accounts a ON a.id = b.account_id");
+  EXPECT_EQ(owners, (std::vector<std::string>{"Alice"}));
+}
+
+// The names the serve loop knows to have no account: a player's own name is never taken for a
+// registration (its login is not refused for the address's spent registrations), and a
+// forgotten name is one again (over the limits its login is refused before any job).
+TEST_F(RegistrationTest, TheRegistrationLimitsHoldOnlyForNamesWithoutAnAccount) {
+  ClientLimits limits = NoClientLimits();
+  limits.registrations = 1;
+  server_.SetLimits(limits);
+  ASSERT_TRUE(server_.AddAccount("Seeded", "secret"));
+  ASSERT_TRUE(Welcomed(Login("Unused", "10.0.0.1")));
+  EXPECT_EQ(StatusOf(Login("Spent", "10.0.0.1")), 429);
+  // Not remembered: its check needs the store, and the room for new accounts is none of its.
+  EXPECT_EQ(BodyOf(Login("Seeded", "10.0.0.1")).rfind("Password Correct|", 0), 0u);
+  now_ += std::chrono::hours(25);
+  ASSERT_TRUE(Welcomed(Login("Forgetter", "10.0.2.1")));
+  ASSERT_EQ(Accounts(db_), (std::vector<std::string>{"Forgetter", "Seeded"}));
+  const Routed again = server_.Route(GameRequest(LoginPath("Unused", "secret")), "10.0.0.1");
+  EXPECT_FALSE(again.job);
+  EXPECT_TRUE(again.refusal);
+  EXPECT_EQ(BodyOf(again.reply), "Too many new accounts from your address; try again later");
+}
+
+// A database of an earlier build counted an account's passes from 0 and did not mark the
+// account of a stored record used: such an account, however old, is never forgotten, nor does
+// its record keep the others from going.
+TEST(RegistrationStoreTest, AnAccountWithARecordIsNeverForgottenWhateverItsPasses) {
+  const test::TempFolder folder;
+  const std::string db = folder.path() + "/s.db";
+  ScoreStore store;
+  std::string error;
+  ASSERT_TRUE(store.Open(db, &error)) << error;
+  int64_t scorer = 0;
+  ASSERT_EQ(store.AddAccount("Scorer", "$y$hash", 100, &scorer), StoreResult::Done);
+  ASSERT_EQ(store.AddAccount("Idle", "$y$hash", 100), StoreResult::Done);
+  ASSERT_EQ(store.KeepBest(scorer, 0, {70, "70|Scorer|0|0|0|0|0|0", "0"}), StoreResult::Done);
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &file), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(file, "UPDATE accounts SET passes = 0", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(file);
+  Forgotten gone;
+  EXPECT_EQ(store.ForgetUnused(1000, 10, nullptr, &gone), 1);
+  EXPECT_EQ(gone.names, (std::vector<std::string>{"Idle"}));
+  store.Close();
+  EXPECT_EQ(Accounts(db), (std::vector<std::string>{"Scorer"}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "database_files.h"
 #include "game_requests.h"
 #include "http_message.h"
 #include "loopback_client.h"
@@ -24,32 +25,12 @@ namespace ku_score_server {
 namespace {
 
 using test::BodyOf;
+using test::Column;
+using test::FileBytes;
 using test::GameRequest;
 using test::LoginPath;
 using test::StatusOf;
 using test::UploadPath;
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Rows of one query's first column, as text.
-std::vector<std::string> Column(const std::string& db, const std::string& sql) {
-  sqlite3* handle = nullptr;
-  std::vector<std::string> rows;
-  if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK) return rows;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      const auto* text = sqlite3_column_text(stmt, 0);
-      rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-    }
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(handle);
-  return rows;
-}
 
 // A server on a database file in a folder of the test's own, started anew by Restart.
 class ReturningPlayersTest : public ::testing::Test {

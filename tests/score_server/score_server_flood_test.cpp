@@ -81,19 +81,25 @@ class ScoreServerFloodTest : public ::testing::Test {
   // Two workers, one of them kept from failing networks: the same order as on every core, at a
   // load the other tests running beside this one can bear.
   void SetUp() override {
-    args_ = {"--port", "0", "--db", folder_.path() + "/flood.db", "--workers", "2"};
+    // The limits the flood is measured against, named rather than left to the defaults; the
+    // seed makes all the players' accounts from one address, so it has none.
+    args_ = {"--port", "0", "--db", folder_.path() + "/flood.db", "--workers", "2",
+             "--logins", "10", "--name-failures", "5", "--registrations", "20",
+             "--network-registrations", "20"};
     {
-      test::ServerProcess seed(args_);
+      std::vector<std::string> seed_args = {"--port", "0", "--db", folder_.path() + "/flood.db",
+                                            "--workers", "2", "--logins", "0",
+                                            "--registrations", "0", "--network-registrations", "0"};
+      test::ServerProcess seed(seed_args);
       const int port = seed.ListeningPort();
       ASSERT_NE(port, 0);
       for (int i = 0; i < kPlayers; ++i) {
-        ASSERT_EQ(BodyOf(AskFrom(port, test::LoginPath(PlayerName(i), "secret"), "127.0.0.2"))
-                      .rfind("Welcome!|", 0),
-                  0u);
-        ASSERT_EQ(BodyOf(AskFrom(port, test::LoginPath(ReturningName(i), "secret"),
-                                 ReturningAddress(i, 1)))
-                      .rfind("Welcome!|", 0),
-                  0u);
+        const std::string player =
+            AskFrom(port, test::LoginPath(PlayerName(i), "secret"), "127.0.0.2");
+        ASSERT_EQ(BodyOf(player).rfind("Welcome!|", 0), 0u) << player;
+        const std::string returning =
+            AskFrom(port, test::LoginPath(ReturningName(i), "secret"), ReturningAddress(i, 1));
+        ASSERT_EQ(BodyOf(returning).rfind("Welcome!|", 0), 0u) << returning;
       }
       ASSERT_EQ(seed.Stop(SIGTERM), 0);
     }
@@ -103,10 +109,9 @@ class ScoreServerFloodTest : public ::testing::Test {
     ASSERT_NE(port_, 0);
     // Remembered from their registration on this server.
     for (int i = 0; i < kRemembered; ++i) {
-      ASSERT_EQ(BodyOf(AskFrom(port_, test::LoginPath(RememberedName(i), "secret"),
-                               RememberedAddress(i)))
-                    .rfind("Welcome!|", 0),
-                0u);
+      const std::string reply =
+          AskFrom(port_, test::LoginPath(RememberedName(i), "secret"), RememberedAddress(i));
+      ASSERT_EQ(BodyOf(reply).rfind("Welcome!|", 0), 0u) << reply;
     }
   }
   void TearDown() override {

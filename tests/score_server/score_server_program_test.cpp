@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "database_files.h"
 #include "game_requests.h"
 #include "listener.h"
 #include "loopback_client.h"
@@ -32,14 +33,10 @@ namespace {
 using test::BodyOf;
 using test::ServerProcess;
 using test::Exchange;
+using test::FileBytes;
 using test::GameRequest;
 using test::ServerProcess;
 using test::StatusOf;
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // One exchange as the game makes it; a reset or an unfinished reply fails the test.
 std::string Ask(int port, const std::string& path) {

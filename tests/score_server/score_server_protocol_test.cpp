@@ -111,9 +111,8 @@ TEST_F(ScoreServerProtocolTest, UploadsNeedTheAccountsPasswordAndAWellFormedReco
     std::string body;
   } cases[] = {
       {UploadPath("Kestrel", "wrong", LocalRecord(10, "K")), 403, "Not logged in"},
-      {UploadPath("Nobody", "secret", LocalRecord(10, "K")), 403, "Not logged in"},
-      {UploadPath("Kestrel", "secret", LocalRecord(10, std::string(65, 'K'))), 400,
-       "Bad record: the name must be at most 64 printable characters"},
+      {UploadPath("Kestrel", "secret", LocalRecord(10, "K", 10)), 400,
+       "Bad record: the level must be 0 to 9"},
       {"/mervane/scores.php?Week=" + std::to_string(cv::GameWeek) + "&Input=" +
            cv::Scramble("Kestrel|" + test::Token("Kestrel", "secret") + "|1|K|0", ""),
        400, "Bad record: 39 fields expected"},
@@ -227,7 +226,7 @@ TEST_F(ScoreServerProtocolTest, PacesPerAddressAndPerNameFromOneAddress) {
 // Wrong passwords sent at once for one name from one address: only as many are hashed as the
 // pair has room for failures, the rest refused before their hash (told that the name is being
 // checked, as none has failed yet); the line telling that the name is slowed comes once. A check
-// that never took place (an unknown name) gives its room back.
+// that never took place (a free name, whose upload makes its account) gives its room back.
 TEST_F(ScoreServerProtocolTest, FailuresSentAtOnceAreReservedBeforeTheirHash) {
   std::vector<std::string> lines;
   server_.SetLog([&lines](const std::string& line) { lines.push_back(line); });
@@ -259,7 +258,7 @@ TEST_F(ScoreServerProtocolTest, FailuresSentAtOnceAreReservedBeforeTheirHash) {
   for (int i = 0; i < 5; ++i) {
     const std::string reply = server_.Answer(
         GameRequest(UploadPath("Nobody", "secret", LocalRecord(10, "N"))), "10.0.0.1");
-    EXPECT_EQ(BodyOf(reply), "Not logged in") << i;
+    EXPECT_EQ(BodyOf(reply).rfind("Score received", 0), 0u) << i << ": " << reply;
   }
 }
 
@@ -339,12 +338,12 @@ TEST_F(ScoreServerProtocolTest, RepeatedRefusalsAreOneLineAndNamesAreQuoted) {
   ASSERT_TRUE(server_.AddAccount(odd, "secret"));
   for (const char* peer : {"10.0.0.1", "10.0.0.2"}) {
     for (int i = 0; i < 50; ++i) {
-      server_.Answer(GameRequest(UploadPath("Kestrel", "secret", LocalRecord(10, std::string(65, 'K')))),
+      server_.Answer(GameRequest(UploadPath("Kestrel", "secret", LocalRecord(10, "K", 10))),
                      peer);
       server_.Answer(GameRequest(UploadPath(odd, "wrong", LocalRecord(10, "K"))), peer);
     }
   }
-  const std::string bad = ": Bad record: the name must be at most 64 printable characters";
+  const std::string bad = ": Bad record: the level must be 0 to 9";
   EXPECT_EQ(lines, (std::vector<std::string>{"refused upload from 10.0.0.1" + bad,
                                              "refused upload from 10.0.0.2" + bad}));
   ClientLimits limits = NoClientLimits();
@@ -394,9 +393,10 @@ TEST(ScoreServerStorageTest, AStorageErrorIsRefusedAndLogged) {
   ASSERT_TRUE(server.AddAccount("Kestrel", "secret"));
   ASSERT_EQ(BodyOf(server.Answer(GameRequest(UploadPath("Kestrel", "secret", LocalRecord(70, "K"))))),
             "Score received");
-  // Another process holds the file longer than the server waits for it: first for writing
-  // (the account reads, the record does not store), then whole (the account does not read,
-  // which must not pass for a wrong password or a new name).
+  // Another process holds the file for writing longer than the server waits for it: the
+  // account reads, the record does not store, and a new name's account is not made (which must
+  // not pass for a welcome). The cause of each failure is the line's, not the rollback's after
+  // it.
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
   const struct {
@@ -404,7 +404,7 @@ TEST(ScoreServerStorageTest, AStorageErrorIsRefusedAndLogged) {
     std::string path;
   } cases[] = {
       {"BEGIN IMMEDIATE", UploadPath("Kestrel", "secret", LocalRecord(10, "K"))},
-      {"BEGIN EXCLUSIVE", LoginPath("Merlin", "secret")},
+      {"BEGIN IMMEDIATE", LoginPath("Merlin", "secret")},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(sqlite3_exec(other, c.hold, nullptr, nullptr, nullptr), SQLITE_OK);
@@ -420,7 +420,8 @@ TEST(ScoreServerStorageTest, AStorageErrorIsRefusedAndLogged) {
   sqlite3_close(other);
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "storage error while storing an upload: database is locked",
-                       "storage error while reading an account: database is locked"}));
+                       "storage error while forgetting unused accounts: database is locked",
+                       "storage error while storing a new account: database is locked"}));
   // A record that beats the one stored reaches the table the moment it is stored.
   EXPECT_EQ(BodyOf(server.Answer(GameRequest(UploadPath("Kestrel", "secret", LocalRecord(90, "K"))))),
             "Score received");
@@ -462,10 +463,12 @@ TEST(ScoreServerWithTheGameTest, TheGameRegistersUploadsAndReadsItsBestOnce) {
 namespace cv {
 namespace {
 
-// A record name that the game's reading could take for markup or a separator is refused, and
-// the table still reads as a table in the game's own refresh. Without the refusal a record
-// named "<head>" makes the game read the whole table as missing.
-TEST(ScoreServerWithTheGameTest, NamesTheGameCouldMisreadAreRefusedAndTheTableStillReads) {
+// A record name that the game's reading could take for markup or a separator, or that is longer
+// than a table line keeps, is stored made safe, and the table still reads as a table in the
+// game's own refresh. The game drops the upload's reply, so a refusal would lose every record of
+// such a player without a word; stored as sent, a record named "<head>" makes the game read the
+// whole table as missing.
+TEST(ScoreServerWithTheGameTest, NamesTheGameCouldMisreadAreStoredMadeSafeAndTheTableStillReads) {
   test::StandInServer stand_in;
   ASSERT_TRUE(stand_in.listening());
   ASSERT_TRUE(stand_in.server().AddAccount("Kestrel", "secret"));
@@ -476,25 +479,6 @@ TEST(ScoreServerWithTheGameTest, NamesTheGameCouldMisreadAreRefusedAndTheTableSt
     const std::string token = Scramble(RegName + "|" + RegPass, RegKey);
     return ServerSend(Scramble(RegName + "|" + token + "|" + UploadRecordText(record), ""));
   };
-  EXPECT_EQ(upload(ku_score_server::test::LocalRecord(1, "Kes")), "Score received");
-  const std::string markup = "Bad record: the name must not hold '<', '|' or a line break";
-  const std::string control = "Bad record: the name must be at most 64 printable characters";
-  const struct {
-    std::string name, refusal;
-  } cases[] = {
-      {"<head>", markup},  {"<HEAD>", markup}, {"x<y", markup},
-      {"a|b", "Bad record: 39 fields expected"}, {"Kes\nTrel", control}, {"Kes\rTrel", control},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(upload(ku_score_server::test::LocalRecord(5, c.name)), c.refusal) << c.name;
-  }
-  // A new account of such a name is refused too; the login panel reads it as a failed login.
-  RegName = "<head>";
-  const std::string answer =
-      ServerSend2(Scramble("<head>|" + Scramble("<head>|secret", RegKey), ""));
-  EXPECT_EQ(answer, "Name must not hold '<', '|' or a line break");
-  EXPECT_FALSE(LoginAccepted(answer));
-
   const auto refresh = [] {
     test::ResetOnlineLoop();
     AltScores.clear();
@@ -505,10 +489,35 @@ TEST(ScoreServerWithTheGameTest, NamesTheGameCouldMisreadAreRefusedAndTheTableSt
     for (const ScoreRef& r : AltScores) names.push_back(r->Name);
     return names;
   };
-  EXPECT_EQ(refresh(), (std::vector<std::string>{"Kes"}));
+  EXPECT_EQ(upload(ku_score_server::test::LocalRecord(1, "Kes")), "Score received");
+  const struct {
+    std::string name, stored;
+  } cases[] = {
+      {"<3", "_3"},
+      {"<head>", "_head>"},
+      {"<HEAD>", "_HEAD>"},
+      {"a|b", "a_b"},
+      {"Kes\nTrel", "Kes_Trel"},
+      {"Kes\rTrel\x7f", "Kes_Trel_"},
+      {std::string(70, 'n') + "<", std::string(64, 'n')},
+  };
+  int64_t score = 10;
+  for (const auto& c : cases) {
+    // Each beats the last, so the one record of the account is the name just sent.
+    EXPECT_EQ(upload(ku_score_server::test::LocalRecord(++score, c.name)), "Score received")
+        << c.name;
+    EXPECT_EQ(refresh(), (std::vector<std::string>{c.stored})) << c.name;
+  }
+  // A new account of such a name is refused; the login panel reads it as a failed login.
+  RegName = "<head>";
+  const std::string answer =
+      ServerSend2(Scramble("<head>|" + Scramble("<head>|secret", RegKey), ""));
+  EXPECT_EQ(answer, "Name must not hold '<', '|' or a line break");
+  EXPECT_FALSE(LoginAccepted(answer));
   stand_in.Stop();
 
-  // What the refusal prevents: the table as it would have been served with "<head>" stored.
+  // What making the names safe prevents: the table as it would have been served with "<head>"
+  // stored.
   test::StandInServer blanked;
   blanked.server().SetTableText(0, "5|<head>|0|1005|0|0|0|0\r\n0\r\n1|Kes|0|1001|0|0|0|0\r\n0");
   blanked.Start();

@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <climits>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "game_requests.h"
 #include "loopback_client.h"
+#include "online/online_refresh.h"
+#include "quiet_server.h"
 #include "score_server.h"
 #include "server_process.h"
 #include "temp_folder.h"
@@ -27,7 +32,7 @@ using test::TablePath;
 using test::UploadPath;
 
 // A record of the table with that id, its selectors as a game makes them: id = mode + 100 *
-// level + 1000 * flags with mode and level below 100 and 10 (negative ids take a negative mode).
+// level + 1000 * flags with mode and level below 100 and 10.
 cv::Scores RecordOf(int table, int64_t score, const std::string& name) {
   cv::Scores r = LocalRecord(score, name);
   r.GameMode = table % 100;
@@ -70,7 +75,7 @@ TEST(ScoreServerTablesTest, OnlyTheGamesTablesAreTakenAndServed) {
   EXPECT_EQ(BodyOf(game.Upload(0, 50)), "Score received");
   EXPECT_EQ(BodyOf(game.Download("0")).rfind("50|Kestrel|", 0), 0u);
   // Each of these is a table the game never names, its records made as the game makes them.
-  for (const int other : {1, 100, 1000, 201, -1, 1410, INT_MAX}) {
+  for (const int other : {1, 100, 1000, 201, 1410, INT_MAX}) {
     const std::string reply = game.Upload(other, 60);
     EXPECT_EQ(StatusOf(reply), 400) << other;
     EXPECT_EQ(BodyOf(reply), "Bad record: no such table") << other;
@@ -91,6 +96,53 @@ TEST(ScoreServerTablesTest, OnlyTheGamesTablesAreTakenAndServed) {
   EXPECT_EQ(StatusOf(later.Upload(1, 90)), 400);
 }
 
+// Thirty accounts whose records' parts add up to table 0 (mode 100 and level -1, mode -1000 and
+// flags 1, ...) and whose scores no game draws: every one refused, and table 0 keeps its five
+// players, as the game reads them.
+TEST(ScoreServerTablesTest, PartsThatAddUpToAnotherTablesIdAreRefused) {
+  ScoreServer server;
+  test::OpenQuietServer(&server);
+  const auto upload = [&server](const std::string& name, const cv::Scores& record) {
+    return server.Answer(GameRequest(UploadPath(name, "secret", record)), "10.0.0.1");
+  };
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "Player" + std::to_string(i);
+    ASSERT_EQ(BodyOf(upload(name, LocalRecord(100 + i, name))), "Score received");
+  }
+  const struct {
+    int mode, level, flags;
+    int64_t score;
+    const char* why;
+  } forged[] = {
+      {100, -1, 0, 1000, "Bad record: the mode must be 0 to 99"},
+      {-1000, 0, 1, 1000, "Bad record: the mode must be 0 to 99"},
+      {0, 10, -1, 1000, "Bad record: the level must be 0 to 9"},
+      {-100, 1, 0, 1000, "Bad record: the mode must be 0 to 99"},
+      {0, 0, 0, -5, "Bad record: the score must be 0 to 999999999999"},
+      {0, 0, 0, 1000000000000, "Bad record: the score must be 0 to 999999999999"},
+  };
+  for (int i = 0; i < 30; ++i) {
+    const auto& f = forged[i % std::size(forged)];
+    cv::Scores r = LocalRecord(f.score, "Forger");
+    r.GameMode = f.mode;
+    r.Level = f.level;
+    r.GameFlags = f.flags;
+    const std::string reply = upload("Forger" + std::to_string(i), r);
+    EXPECT_EQ(StatusOf(reply), 400) << i;
+    EXPECT_EQ(BodyOf(reply), f.why) << i;
+  }
+  const std::string table = BodyOf(server.Answer(GameRequest(TablePath("0"))));
+  cv::AltScores.clear();
+  EXPECT_EQ(cv::ParseOnlineTable(table, [](const cv::ScoreRef&) {}), 5);
+  for (const cv::ScoreRef& r : cv::AltScores) {
+    EXPECT_EQ(r->Name.rfind("Player", 0), 0u) << r->Name;
+    EXPECT_EQ(r->GameMode, -1);
+    EXPECT_EQ(r->Level, 0);
+    EXPECT_EQ(r->GameFlags, 0);
+  }
+  cv::AltScores.clear();
+}
+
 // An older server took any id: its tables stay in the file, but a start reads and serves only the
 // game's, and says how many others there are. Ids at both ends of the range and next to a kept
 // one are counted too.
@@ -100,9 +152,22 @@ TEST(ScoreServerTablesTest, AStartReadsOnlyTheGamesTablesAndTellsOfTheOthers) {
   const GameTables everything = {INT_MIN, -1, 0, 1, 2, 500, INT_MAX};
   {
     Tables old(db, everything);
-    for (const int id : everything) ASSERT_EQ(BodyOf(old.Upload(id, 40)), "Score received") << id;
+    ASSERT_EQ(BodyOf(old.Upload(0, 40)), "Score received");
     EXPECT_TRUE(old.lines().empty());
   }
+  // The same record in every other table, as an older server stored them: it took negative
+  // selectors too.
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &file), SQLITE_OK);
+  for (const int id : everything) {
+    const std::string copy =
+        "INSERT INTO best_records SELECT account_id, " + std::to_string(id) +
+        ", score, record_line, values_line, arrival FROM best_records WHERE table_id = 0";
+    if (id != 0) {
+      EXPECT_EQ(sqlite3_exec(file, copy.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+  }
+  sqlite3_close(file);
   {
     Tables game(db);
     EXPECT_EQ(game.lines(), (std::vector<std::string>{

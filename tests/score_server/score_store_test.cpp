@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "database_files.h"
 #include "score_store.h"
 #include "temp_folder.h"
 
 namespace ku_score_server {
 namespace {
+
+using test::ModeOf;
 
 BestRecord Record(int64_t score, const std::string& tag) {
   return {score, std::to_string(score) + "|" + tag + "|0|0|0|0|0|0", tag};
@@ -167,11 +170,6 @@ TEST(ScoreStoreTest, AReopenedFileKeepsAccountsAndBestsAndQuotesStayData) {
   EXPECT_EQ(Tags(store.Table(7, 30)), (std::vector<std::string>{"it's \"quoted\"", "later"}));
 }
 
-int ModeOf(const std::string& path) {
-  struct stat s {};
-  return stat(path.c_str(), &s) == 0 ? static_cast<int>(s.st_mode & 0777) : -1;
-}
-
 // The file holds password hashes: only its owner may read it, and its journals alike.
 TEST(ScoreStoreTest, TheDatabaseAndItsJournalsAreTheOwnersAlone) {
   const test::TempFolder folder;
@@ -181,17 +179,9 @@ TEST(ScoreStoreTest, TheDatabaseAndItsJournalsAreTheOwnersAlone) {
   ASSERT_TRUE(store.Open(path, &error)) << error;
   ASSERT_EQ(store.AddAccount("Kestrel", "$y$hash"), StoreResult::Done);
   EXPECT_EQ(ModeOf(path), 0600);
-  // A second connection holds a write open, so the rollback journal exists meanwhile; then
-  // the same in WAL mode.
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN; DELETE FROM accounts;", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  EXPECT_EQ(ModeOf(path + "-journal"), 0600);
-  sqlite3_exec(other, "ROLLBACK; PRAGMA journal_mode=WAL; DELETE FROM best_records;", nullptr,
-               nullptr, nullptr);
+  // The store keeps its write-ahead log and its index beside the file while it is open.
   EXPECT_EQ(ModeOf(path + "-wal"), 0600);
-  sqlite3_close(other);
+  EXPECT_EQ(ModeOf(path + "-shm"), 0600);
   // A database that others could read already, and its journal, are made the owner's alone,
   // and the note says so; one that is the owner's alone already gets no note.
   store.Close();

@@ -53,7 +53,6 @@ TEST(UploadRecordTest, TheGamesRecordReadsBackThroughTheGamesParser) {
 }
 
 TEST(UploadRecordTest, RefusalsSayWhatIsWrong) {
-  const std::string long_name(65, 'n');
   struct Case {
     std::string text;
     std::string why;
@@ -67,10 +66,18 @@ TEST(UploadRecordTest, RefusalsSayWhatIsWrong) {
       {Upload("99999999999999999999|a|0|0|0|0|0|0"), "Bad record: field 1 is not a number"},
       {Upload("1|a|0|0|0|0|0|0", Values("1.5")), "Bad record: field 10 is not a number"},
       {Upload("1|a|0|0|0|0|0|0", Values("1") + "|"), "Bad record: 39 fields expected"},
-      {Upload("1|" + long_name + "|0|0|0|0|0|0"),
-       "Bad record: the name must be at most 64 printable characters"},
-      {Upload("1|a\rb|0|0|0|0|0|0"), "Bad record: the name must be at most 64 printable characters"},
       {Upload("1|a|0|0|0|0|2147483647|0"), "Bad record: no such table"},
+      // Parts that would add up to another table's id, as mode 100 and level -1 make table 0.
+      {Upload("1|a|0|0|-1|100|0|0"), "Bad record: the mode must be 0 to 99"},
+      {Upload("1|a|0|0|0|-1000|1|0"), "Bad record: the mode must be 0 to 99"},
+      {Upload("1|a|0|0|10|0|0|0"), "Bad record: the level must be 0 to 9"},
+      {Upload("1|a|0|0|-1|0|0|0"), "Bad record: the level must be 0 to 9"},
+      {Upload("1|a|0|0|0|0|-1|0"), "Bad record: the flags must not be negative"},
+      // Scores the game cannot draw in its twelve digits.
+      {Upload("-5|a|0|0|0|0|0|0"), "Bad record: the score must be 0 to 999999999999"},
+      {Upload("1000000000000|a|0|0|0|0|0|0"), "Bad record: the score must be 0 to 999999999999"},
+      {Upload("9223372036854775807|a|0|0|0|0|0|0"),
+       "Bad record: the score must be 0 to 999999999999"},
   };
   for (const Case& c : cases) {
     UploadedRecord record;
@@ -78,13 +85,45 @@ TEST(UploadRecordTest, RefusalsSayWhatIsWrong) {
     EXPECT_FALSE(ParseUploadRecord(c.text, &record, &why)) << c.text;
     EXPECT_EQ(why, c.why) << c.text;
   }
-  // The limits themselves are accepted, an empty name too.
-  UploadedRecord record;
-  std::string why;
-  EXPECT_TRUE(ParseUploadRecord(Upload("-1||0|0|0|-2147483648|0|0"), &record, &why)) << why;
-  EXPECT_TRUE(ParseUploadRecord(Upload("1|" + std::string(64, 'n') + "|0|0|0|0|0|0"), &record,
-                                &why))
-      << why;
+  // The limits themselves are accepted, an empty name too, each adding up to one table.
+  const struct {
+    std::string text;
+    int table;
+  } accepted[] = {
+      {Upload("0||0|0|0|0|0|0"), 0},
+      {Upload("999999999999|a|0|-3|9|99|0|0"), 999},
+      {Upload("1|a|0|0|0|0|2147482|0"), 2147482000},
+  };
+  for (const auto& a : accepted) {
+    UploadedRecord record;
+    std::string why;
+    EXPECT_TRUE(ParseUploadRecord(a.text, &record, &why)) << a.text << ": " << why;
+    EXPECT_EQ(record.table, a.table) << a.text;
+  }
+}
+
+// A name the table cannot hold is kept made safe, as the game made the record all the same:
+// cut to 64 bytes, each control character, "<", "|" and line break replaced by "_".
+TEST(UploadRecordTest, NamesAreStoredMadeSafe) {
+  const struct {
+    std::string name, stored;
+  } cases[] = {
+      {"<3", "_3"},
+      {"a|b|c", "a_b_c"},
+      {"a\rb\nc\td\x7f", "a_b_c_d_"},
+      {std::string(64, 'n'), std::string(64, 'n')},
+      {std::string(65, 'n'), std::string(64, 'n')},
+      {std::string(63, 'n') + "<xyz", std::string(63, 'n') + "_"},
+      {"K\xc3\xa9s", "K\xc3\xa9s"},
+  };
+  for (const auto& c : cases) {
+    UploadedRecord record;
+    std::string why;
+    ASSERT_TRUE(ParseUploadRecord(Upload("7|" + c.name + "|0|0|0|0|0|0"), &record, &why))
+        << c.name << ": " << why;
+    EXPECT_EQ(record.best.record_line, "7|" + c.stored + "|0|0|0|0|0|0") << c.name;
+    EXPECT_EQ(record.table, 0);
+  }
 }
 
 TEST(UploadRecordTest, TableListsOfIdsAndRanges) {

@@ -234,22 +234,31 @@ TEST(WorkerPoolDeadlineTest, AJobThatCannotEndBeforeItsClientsDeadlineIsNotStart
   ASSERT_EQ(test::Collect(pool, 1).size(), 1u);
   EXPECT_EQ(pool.RunTime(WorkerPool::Lane::Hashing), milliseconds(1000));
 
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::promise<void> running;
-  ASSERT_TRUE(pool.TrySubmit(2, {"10.2.0.1"}, [&, released] {
-    running.set_value();
-    released.wait();
-    pass(milliseconds(1000));
-    return std::string("blocker");
-  }));
-  running.get_future().wait();
+  // Submits a job that holds the only worker until the returned promise is kept, then takes d;
+  // returns once it runs.
+  const auto hold = [&](uint64_t id, milliseconds d, const std::string& name) {
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    std::promise<void> running;
+    std::future<void> started = running.get_future();
+    EXPECT_TRUE(pool.TrySubmit(id, {"10." + std::to_string(id) + ".0.1"},
+                               [&, released, running = std::make_shared<std::promise<void>>(
+                                                std::move(running)), d, name] {
+                                 running->set_value();
+                                 released.wait();
+                                 pass(d);
+                                 return name;
+                               }));
+    started.wait();
+    return release;
+  };
+  const auto release = hold(2, milliseconds(1000), "blocker");
   // At its start 500 ms are left of the first one's time, 3000 of the second's.
   ASSERT_TRUE(pool.TrySubmit(3, ticket("10.3.0.1", milliseconds(1500)),
                              taking(milliseconds(1000), "late")));
   ASSERT_TRUE(pool.TrySubmit(4, ticket("10.4.0.1", milliseconds(4000)),
                              taking(milliseconds(1000), "in time")));
-  release.set_value();
+  release->set_value();
   std::vector<std::pair<std::string, bool>> done;
   for (const WorkerPool::Done& d : test::Collect(pool, 3)) done.emplace_back(d.reply, d.late);
   EXPECT_EQ(done, (std::vector<std::pair<std::string, bool>>{
@@ -261,6 +270,39 @@ TEST(WorkerPoolDeadlineTest, AJobThatCannotEndBeforeItsClientsDeadlineIsNotStart
   const std::vector<WorkerPool::Done> fresh = test::Collect(pool, 1);
   ASSERT_EQ(fresh.size(), 1u);
   EXPECT_EQ(fresh[0].reply, "fresh");
+  // After the slow spell, one that waited a little of its 800 ms behind a short job still starts:
+  // taken at a client's whole wait, a run time longer than it would judge every job that waited
+  // at all late, for good.
+  const auto release_short = hold(6, milliseconds(100), "short");
+  ASSERT_TRUE(pool.TrySubmit(7, ticket("10.7.0.1", milliseconds(800)),
+                             taking(milliseconds(100), "waited")));
+  release_short->set_value();
+  done.clear();
+  for (const WorkerPool::Done& d : test::Collect(pool, 2)) done.emplace_back(d.reply, d.late);
+  EXPECT_EQ(done, (std::vector<std::pair<std::string, bool>>{{"short", false}, {"waited", false}}));
+}
+
+// A job whose client's deadline has come when a worker could take it is never started, even
+// when nothing measured says how long it would take.
+TEST(WorkerPoolDeadlineTest, AJobWhoseDeadlineHasComeIsNeverStarted) {
+  WorkerPool pool(1, 8);
+  ASSERT_TRUE(pool.ok());
+  const WorkerPool::Clock::time_point now{};
+  pool.SetClock([now] { return now; });
+  std::atomic<int> runs{0};
+  for (const auto& [id, by] : {std::pair<uint64_t, WorkerPool::Clock::time_point>{1, now},
+                               {2, now - std::chrono::milliseconds(1)}}) {
+    WorkerPool::Ticket t{"10.1.0." + std::to_string(id)};
+    t.answer_by = by;
+    ASSERT_TRUE(pool.TrySubmit(id, t, [&runs] {
+      ++runs;
+      return std::string("ran");
+    }));
+  }
+  const std::vector<WorkerPool::Done> done = test::Collect(pool, 2);
+  ASSERT_EQ(done.size(), 2u);
+  for (const WorkerPool::Done& d : done) EXPECT_TRUE(d.late) << d.id;
+  EXPECT_EQ(runs, 0);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "scores/score_file.h"
 #include "scores/score_file_fixture.h"
 #include "support/file_faults.h"
+#include "support/saves.h"
 
 namespace cv {
 namespace {
@@ -35,7 +36,7 @@ class KeptScores : public test::ScoreFileFixture {
  protected:
   void TearDown() override {
     CloseDebugLog();
-    ForgetQuitAskedDuringSaveWait();
+    test::ForgetQuitAskedDuringSaveWait();
     ForgetOwnKeptSaves();
     comments.clear();
     ScoreFileFixture::TearDown();
@@ -58,7 +59,7 @@ class KeptScores : public test::ScoreFileFixture {
   static void NewRun() {
     ResetScoreState();
     ForgetScoreFileSeen();
-    ForgetQuitAskedDuringSaveWait();
+    test::ForgetQuitAskedDuringSaveWait();
     ForgetOwnKeptSaves();
     LoadScores();
   }
@@ -77,7 +78,7 @@ class KeptScores : public test::ScoreFileFixture {
 // Files beside it that only look like kept saves (not ours, no plain file) are left alone.
 TEST_F(KeptScores, AQuitDuringTheWaitKeepsTheGamesForTheNextRun) {
   const std::vector<std::string> old_bytes = {Scramble("|", RegKey), Scramble(ScoreRecordText(*Record("old", 1)), "")};
-  ASSERT_TRUE(plat::WritePrivateLinesAtomically(kScoreFileName, old_bytes));
+  ASSERT_TRUE(test::WritePrivateLinesAtomically(kScoreFileName, old_bytes));
   test::GameFolder::WriteFile("nuscores.dat.77-abc.kept", "not a score file\r\n");
   ASSERT_EQ(mkfifo("nuscores.dat.78-abc.kept", 0600), 0);
   LoadScores();
@@ -88,7 +89,7 @@ TEST_F(KeptScores, AQuitDuringTheWaitKeepsTheGamesForTheNextRun) {
     OpenDebugLog(folder_.files() + "Debug.txt");
     plat::InjectCloseRequest();
     SaveScores();
-    EXPECT_TRUE(QuitAskedDuringSaveWait());
+    EXPECT_TRUE(test::QuitAskedDuringSaveWait());
     const std::vector<std::string> log = Log();
     other.Go();
     EXPECT_EQ(other.Wait(), "");
@@ -125,7 +126,7 @@ TEST_F(KeptScores, AFileThatCannotBeReadIsNeverReplaced) {
   const std::vector<std::string> old_lines = {Scramble("name|secret", RegKey),
                                               Scramble(ScoreRecordText(*Record("first", 1)), ""),
                                               Scramble(ScoreRecordText(*Record("second", 2)), "")};
-  ASSERT_TRUE(plat::WritePrivateLinesAtomically(kScoreFileName, old_lines));
+  ASSERT_TRUE(test::WritePrivateLinesAtomically(kScoreFileName, old_lines));
   for (const std::string& folder : {folder_.root(), folder_.files(), folder_.game()}) {
     ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
   }
@@ -232,7 +233,7 @@ TEST_F(KeptScores, FoldersLinkedToOneFileLockEachOther) {
   test::CopyHoldingLock other(SaveSideBase(other_folder + kScoreFileName) + ".lock", [&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::vector<std::string> lines = {Scramble("|", RegKey), Scramble(ScoreRecordText(*Record("other folder", 4)), "")};
-    if (!plat::WritePrivateLinesAtomically(other_folder + kScoreFileName, lines)) throw 1;
+    if (!test::WritePrivateLinesAtomically(other_folder + kScoreFileName, lines)) throw 1;
   });
   ASSERT_EQ(other.problem(), "");
   other.Go();
@@ -354,6 +355,29 @@ TEST_F(KeptScores, ASaveThatDoesNotLandKeepsTheSessionAndSaysWhere) {
   }
 }
 
+// An account changed in a run that added no game is this session's all the same: a save that does
+// not land keeps it for the next run, and never says that nothing is lost.
+TEST_F(KeptScores, AnAccountChangedWithoutAGameIsKeptWhenTheSaveDoesNotLand) {
+  const std::string old_file = Scramble("|", RegKey) + "\r\n" + Scramble(ScoreRecordText(*Record("old", 1)), "") + "\r\n";
+  test::GameFolder::WriteFile(kScoreFileName, old_file);
+  NewRun();
+  RegName = "Kes";
+  RegPass = "token";
+  std::vector<std::string> log;
+  {
+    const test::ImmutableFile frozen(kScoreFileName);
+    ASSERT_TRUE(frozen.made());
+    OpenDebugLog(folder_.files() + "Debug.txt");
+    SaveScores();
+    log = Log();
+  }
+  EXPECT_FALSE(Logged(log, "nothing is lost")) << "the account change was dropped as no change";
+  EXPECT_EQ(KeptFiles().size(), 1u);
+  NewRun();
+  EXPECT_EQ(RegName, "Kes");
+  EXPECT_EQ(RegPass, "token");
+}
+
 // Every session that cannot save (the score file is a link to a device node, as a link to
 // /dev/null is) keeps its own game, and only it: the kept files do not grow with the sessions,
 // and a new run still has every game.
@@ -430,7 +454,7 @@ TEST_F(KeptScores, AFileReadOnlyInPartIsLeftAsItIsAndTheSessionKept) {
 // Kept files that are not the player's own private files are never read, folded in or removed:
 // another user's, and the player's own that others may read.
 TEST_F(KeptScores, OnlyThePlayersOwnPrivateKeptFilesAreTrusted) {
-  ASSERT_TRUE(plat::WritePrivateLinesAtomically(kScoreFileName, {Scramble("|", RegKey)}));
+  ASSERT_TRUE(test::WritePrivateLinesAtomically(kScoreFileName, {Scramble("|", RegKey)}));
   const std::string lines = Scramble("|", RegKey) + "\r\n" + Scramble(ScoreRecordText(*Record("planted", 9)), "") + "\r\n";
   const struct {
     const char* name;
@@ -450,7 +474,7 @@ TEST_F(KeptScores, OnlyThePlayersOwnPrivateKeptFilesAreTrusted) {
     EXPECT_EQ(Names(RecordsInFile()), std::vector<std::string>{"mine"});
     EXPECT_EQ(test::GameFolder::ReadFile(kept), lines) << "it was changed or removed";
     fs::remove(kept);
-    ASSERT_TRUE(plat::WritePrivateLinesAtomically(kScoreFileName, {Scramble("|", RegKey)}));
+    ASSERT_TRUE(test::WritePrivateLinesAtomically(kScoreFileName, {Scramble("|", RegKey)}));
   }
 }
 

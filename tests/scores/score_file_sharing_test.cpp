@@ -22,6 +22,7 @@
 #include "support/copies.h"
 #include "support/file_faults.h"
 #include "support/harness.h"
+#include "support/saves.h"
 
 namespace cv {
 namespace {
@@ -124,7 +125,7 @@ TEST_F(SharedScoreFile, CopiesSavingAtOnceLoseNoGame) {
 }
 
 TEST_F(SharedScoreFile, SaveGoesAheadWhereNoLockCanBeHad) {
-  ASSERT_TRUE(plat::MakeFolder(std::string(kScoreFileName) + ".lock"));
+  ASSERT_TRUE(test::MakeFolder(std::string(kScoreFileName) + ".lock"));
   Highscores = {Record("saved anyway", 5)};
   SaveScores();
   EXPECT_EQ(NamesInFile(), std::vector<std::string>{"saved anyway"});
@@ -155,7 +156,7 @@ TEST_F(SharedScoreFile, SaveWaitsForACopyStalledBetweenItsReadAndItsRename) {
     std::this_thread::sleep_for(std::chrono::seconds(3));
     Highscores.push_back(Record("other copy", 200));
     SortScores(Highscores);
-    if (!plat::WritePrivateLinesAtomically(kScoreFileName, FileLines(Highscores))) throw 1;
+    if (!test::WritePrivateLinesAtomically(kScoreFileName, FileLines(Highscores))) throw 1;
   });
   ASSERT_EQ(other.problem(), "");
   OpenDebugLog(folder_.files() + "Debug.txt");
@@ -221,7 +222,7 @@ TEST_F(SharedScoreFile, AGameFolderThatTakesNoNewFileStillKeepsTheGame) {
   struct stat st{};
   ASSERT_EQ(stat(kScoreFileName, &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(plat::FileType(std::string(kScoreFileName) + ".lock"), 0);
+  EXPECT_EQ(plat::KindOf(std::string(kScoreFileName) + ".lock"), plat::FileKind::kNothing);
 }
 
 // A score file kept as a link into a synced folder stays a link, and the synced file keeps every

@@ -44,7 +44,7 @@ TEST_F(ScoreFile, FirstRunWithoutGamesLeavesOneCredentialLine) {
   EXPECT_TRUE(Highscores.empty());
   SaveScores();
   EXPECT_EQ(test::GameFolder::ReadFile(kScoreFileName), Scramble("|", RegKey) + "\r\n");
-  EXPECT_EQ(plat::FileType(std::string(kScoreFileName) + ".tmp"), 0);
+  EXPECT_EQ(plat::KindOf(std::string(kScoreFileName) + ".tmp"), plat::FileKind::kNothing);
 
   LoadScores();
   EXPECT_EQ(RegName, "");

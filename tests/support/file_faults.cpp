@@ -12,16 +12,83 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <mutex>
 
 #include "engine/comments.h"
 #include "engine/debug_log.h"
 #include "engine/save_wait_screen.h"
 #include "platform/files.h"
 
+namespace {
+
+std::mutex g_fsync_mutex;
+std::atomic<bool> g_fsync_logging{false};
+std::vector<cv::test::FsyncLog::Sync> g_fsyncs;
+
+}  // namespace
+
+// The program's own fsync comes before the C library's for every caller in it.
+extern "C" int fsync(int fd) {
+  static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+  if (g_fsync_logging) {
+    const int saved = errno;
+    char path[PATH_MAX];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    struct stat st {};
+    const bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    std::lock_guard<std::mutex> hold(g_fsync_mutex);
+    g_fsyncs.push_back({n > 0 ? std::string(path, static_cast<size_t>(n)) : "", folder});
+    errno = saved;
+  }
+  return real(fd);
+}
+
 namespace cv::test {
+
+FsyncLog::FsyncLog() {
+  std::lock_guard<std::mutex> hold(g_fsync_mutex);
+  g_fsyncs.clear();
+  g_fsync_logging = true;
+}
+
+FsyncLog::~FsyncLog() { g_fsync_logging = false; }
+
+std::vector<FsyncLog::Sync> FsyncLog::syncs() const {
+  std::lock_guard<std::mutex> hold(g_fsync_mutex);
+  return g_fsyncs;
+}
+
+int FsyncLog::FolderSyncs(const std::string& folder) const {
+  std::string wanted = folder;
+  while (wanted.size() > 1 && wanted.back() == '/') wanted.pop_back();
+  char real[PATH_MAX];
+  if (realpath(wanted.c_str(), real) != nullptr) wanted = real;
+  const auto all = syncs();
+  return static_cast<int>(
+      std::count_if(all.begin(), all.end(), [&](const Sync& sync) { return sync.folder && sync.path == wanted; }));
+}
+
+int FsyncLog::FileSyncs(const std::string& name_start) const {
+  std::string wanted = name_start;
+  // The folder's real path, as the descriptor's link gives it.
+  const size_t slash = wanted.rfind('/');
+  char real[PATH_MAX];
+  if (slash != std::string::npos && realpath(wanted.substr(0, slash).c_str(), real) != nullptr) {
+    wanted = std::string(real) + wanted.substr(slash);
+  }
+  const auto all = syncs();
+  return static_cast<int>(std::count_if(all.begin(), all.end(), [&](const Sync& sync) {
+    return !sync.folder && sync.path.compare(0, wanted.size(), wanted) == 0;
+  }));
+}
 
 WritesFailPast::WritesFailPast(size_t bytes) {
   rlimit limit{};

@@ -94,6 +94,27 @@ class InjectedFaults {
   std::string problem_;
 };
 
+// Every fsync of this process while the object lives, in order: the path its descriptor had, and
+// whether it was a folder. The test support's own fsync stands in front of the system's for every
+// caller in the program (the product's saves and the score server's too), and passes each call on.
+class FsyncLog {
+ public:
+  struct Sync {
+    std::string path;  // with no trailing "/"
+    bool folder = false;
+  };
+  FsyncLog();
+  ~FsyncLog();
+  FsyncLog(const FsyncLog&) = delete;
+  FsyncLog& operator=(const FsyncLog&) = delete;
+
+  std::vector<Sync> syncs() const;
+  // The syncs of the folder (a trailing "/" optional), and those of files whose names begin with
+  // the given start (a temporary file beside the save is named for it).
+  int FolderSyncs(const std::string& folder) const;
+  int FileSyncs(const std::string& name_start) const;
+};
+
 // A child process that takes the lock at lock_path as a save of another copy does, and then, once
 // Go() lets it, runs work while it still holds the lock; the lock is given back when work is done
 // and the child ends. The constructor returns once the child holds the lock.

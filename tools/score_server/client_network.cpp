@@ -66,6 +66,15 @@ std::string KeepPrivate(int fd, const struct stat& s, const std::string& path) {
          std::strerror(errno);
 }
 
+void SyncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 }  // namespace
 
 bool ReadOrMakeNetworkKey(const std::string& path, std::string* key, std::string* error,
@@ -95,6 +104,9 @@ bool ReadOrMakeNetworkKey(const std::string& path, std::string* key, std::string
       return fail(std::strerror(why));
     }
     unlink(temporary.c_str());
+    // The link is on disk only once the folder is: a power loss must not take back a key that
+    // players' networks were already counted under.
+    SyncFolderOf(path);
     fd = OpenKey(path);
   }
   if (fd < 0) {

@@ -41,7 +41,7 @@ std::string ScoreServer::TakeRegistration(const std::string& peer, Check* check)
 // Reached only when the name's account was looked for and not found. The room is most often
 // taken before the job already; a name the serve loop took for one with an account (another
 // worker made it and it was forgotten since, or two names share a keyed hash) takes it here.
-std::string ScoreServer::Register(Check& check, std::string* stored_hash) {
+std::string ScoreServer::Register(Check& check, std::string* stored_hash, bool* made) {
   const std::string& peer = check.peer;
   if (!check.registration.held()) {
     const std::string refusal = TakeRegistration(peer, &check);
@@ -63,6 +63,7 @@ std::string ScoreServer::Register(Check& check, std::string* stored_hash) {
     names_.Add(check.c.name);
     credentials_.Remember(check.c.name, check.c.password, account);
     KeepRegisteringNetwork(account, check.c.name, peer);
+    if (made != nullptr) *made = true;
     return Reply(200, "Welcome!|" + motd_);
   }
   if (added == StoreResult::Failed ||

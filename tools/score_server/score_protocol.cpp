@@ -107,16 +107,21 @@ Routed ScoreServer::Login(const std::string& input, const std::string& peer) {
     check.failure.Passed();
     return {Reply(200, "Password Correct|" + motd_), {}};
   }
-  if (!check.remembered && !names_.MayHave(c.name) && !HasMarkupOrSeparator(c.name)) {
-    // A registration: over its limits it is refused here, after the refusal's pause, and costs
-    // neither a worker nor the database. (A name that may not be used is told so by its job, at
-    // once, as before.)
-    const std::string refused = TakeRegistration(peer, &check);
-    if (!refused.empty()) return {refused, {}, true};
-  }
+  const std::string refused = TakeRoomIfNew(&check);
+  if (!refused.empty()) return {refused, {}, true};
   // A remembered password from a network new to the name still needs the database, to keep
   // the network: its ticket sends it to the database lane.
   return CheckJob(std::move(check), [this](Check& held) { return LoginJob(held); });
+}
+
+std::string ScoreServer::TakeRoomIfNew(Check* check) {
+  if (check->remembered || names_.MayHave(check->c.name) || HasMarkupOrSeparator(check->c.name)) {
+    return std::string();
+  }
+  // A registration: over its limits it is refused here, after the refusal's pause, and costs
+  // neither a worker nor the database. (A name that may not be used is told so by its job, at
+  // once, as before.)
+  return TakeRegistration(check->peer, check);
 }
 
 namespace {
@@ -144,7 +149,7 @@ std::string ScoreServer::LoginJob(Check& check) {
   if (!failed.empty()) return failed;
   if (!known) {
     // A new name cannot fail its password, unless another worker registered it a moment ago.
-    const std::string registered = Register(check, &stored_hash);
+    const std::string registered = Register(check, &stored_hash, nullptr);
     if (!registered.empty()) return registered;
   }
   bool gone = false;
@@ -174,6 +179,10 @@ Routed ScoreServer::Upload(const std::string& input, const std::string& peer) {
   Check check;
   const std::string refusal = TakePace(peer, c, &check);
   if (!refusal.empty()) return {refusal, {}, true};
+  // The game logs in once a session and drops the upload's reply: an upload of a free name makes
+  // its account as that login would have, under the same limits, or its records would be lost.
+  const std::string refused = TakeRoomIfNew(&check);
+  if (!refused.empty()) return {refused, {}, true};
   return CheckJob(std::move(check),
                   [this, record](Check& held) { return UploadJob(held, record); });
 }
@@ -185,28 +194,45 @@ std::string ScoreServer::UploadJob(Check& check, const UploadedRecord& record) {
                     Quoted(check.c.name));
     return Reply(403, kNotLoggedIn);
   };
-  if (check.remembered) {
-    check.failure.Passed();
-  } else {
-    std::string stored_hash;
-    bool known = false;
-    const std::string failed =
-        LookUp(check.peer, check.c.name, &stored_hash, &known, &check.account);
-    if (!failed.empty()) return failed;
-    bool gone = false;
-    if (!known || !Verified(check, stored_hash, &gone)) return not_logged_in();
+  // A second round only for a remembered account that went before the job stored its record:
+  // its name may be free again, and then the upload makes it anew as a login would.
+  for (int round = 0;; ++round) {
+    if (check.remembered) {
+      check.failure.Passed();
+    } else {
+      std::string stored_hash;
+      bool known = false;
+      const std::string failed =
+          LookUp(check.peer, check.c.name, &stored_hash, &known, &check.account);
+      if (!failed.empty()) return failed;
+      bool made = false;
+      if (!known) {
+        // A refusal, or the empty text when another worker registered the name a moment ago.
+        const std::string registered = Register(check, &stored_hash, &made);
+        if (!made && !registered.empty()) return registered;
+      }
+      bool gone = false;
+      if (!made && !Verified(check, stored_hash, &gone)) {
+        if (gone && round == 0) continue;
+        return not_logged_in();
+      }
+    }
+    const std::lock_guard<std::mutex> lock(store_mutex_);
+    // Into the account the password was verified for, or none: a record is never answered as
+    // received unless it, or a better one, is stored there.
+    const StoreResult kept = store_.KeepBest(check.account, record.table, record.best);
+    if (kept == StoreResult::Failed) return StorageFailed(check.peer, "storing an upload");
+    if (kept == StoreResult::NoAccount) {
+      if (round > 0 || !check.remembered) return not_logged_in();
+      check.remembered = false;
+      continue;
+    }
+    if (check.remembered) KeepNetwork(check.account, check.c.name, check.peer);
+    if (kept == StoreResult::Done) RefreshTable(record.table);
+    ++uploads_;
+    return Reply(200, kept == StoreResult::Done ? "Score received"
+                                                : "Score received; your best stays higher");
   }
-  const std::lock_guard<std::mutex> lock(store_mutex_);
-  // Into the account the password was verified for, or none: a record is never answered as
-  // received unless it, or a better one, is stored there.
-  const StoreResult kept = store_.KeepBest(check.account, record.table, record.best);
-  if (kept == StoreResult::Failed) return StorageFailed(check.peer, "storing an upload");
-  if (kept == StoreResult::NoAccount) return not_logged_in();
-  if (check.remembered) KeepNetwork(check.account, check.c.name, check.peer);
-  if (kept == StoreResult::Done) RefreshTable(record.table);
-  ++uploads_;
-  return Reply(200, kept == StoreResult::Done ? "Score received"
-                                              : "Score received; your best stays higher");
 }
 
 }  // namespace ku_score_server

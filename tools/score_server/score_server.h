@@ -43,7 +43,6 @@ namespace ku_score_server {
 inline constexpr size_t kMinCredentialLength = 4;
 inline constexpr size_t kMaxNameLength = 32;
 inline constexpr size_t kMaxPasswordLength = 64;
-inline constexpr size_t kMaxRecordNameLength = 64;
 // An online table holds at most this many records, as the game reads at most that many.
 inline constexpr int kMaxTableRecords = 30;
 
@@ -208,9 +207,14 @@ class ScoreServer {
   // or no room under its limits: then check->registration holds none), else the empty text with
   // the room in check->registration.
   std::string TakeRegistration(const std::string& peer, Check* check);
-  // Makes check's account; the empty text when another worker registered the name a moment
+  // Makes check's account (then *made is set, when given, and the reply is the login's
+  // welcome), or the refusal; the empty text when another worker registered the name a moment
   // ago (then *stored_hash and check->account are that account's).
-  std::string Register(Check& check, std::string* stored_hash);
+  std::string Register(Check& check, std::string* stored_hash, bool* made);
+  // For a check of a name that surely has no account (see AccountNames): the refusal when its
+  // registration has no room under its limits, else the empty text, the room taken into
+  // check->registration. Nothing for any other check.
+  std::string TakeRoomIfNew(Check* check);
   std::string RegistrationRefusal(const std::string& peer, RegistrationLimits::Full full);
   // Keeps the network a new account was made from (the store's lock held).
   void KeepRegisteringNetwork(int64_t account, const std::string& name, const std::string& peer);

@@ -5,14 +5,18 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <map>
 #include <string_view>
+#include <vector>
 
 #include "server_log.h"
 
@@ -123,12 +127,18 @@ bool HasColumn(sqlite3* db, const char* table, const char* column, bool* failed)
 
 // Adds the forgetting columns when the accounts lack them, under one write lock, so that two
 // starts at once do not both add them.
-bool AddForgettingColumns(sqlite3* db) {
-  if (!Exec(db, "BEGIN IMMEDIATE")) return false;
+// False with SQLite's message of the failure in *why (read before the rollback, which would
+// replace it).
+bool AddForgettingColumns(sqlite3* db, std::string* why) {
+  if (!Exec(db, "BEGIN IMMEDIATE")) {
+    *why = sqlite3_errmsg(db);
+    return false;
+  }
   bool failed = false;
   const bool has = HasColumn(db, "accounts", "passes", &failed);
   if (failed || (!has && !Exec(db, kForgettingColumns)) || !Exec(db, kUnusedIndex) ||
       !Exec(db, "COMMIT")) {
+    *why = sqlite3_errmsg(db);
     Exec(db, "ROLLBACK");
     return false;
   }
@@ -156,62 +166,191 @@ std::string MakeOwnersAlone(const std::string& path) {
   return note;
 }
 
+// The tables, columns and indexes of every version of this server's schema: a database holding
+// anything else is another program's, and is left exactly as it is. The accounts gained the
+// forgetting columns, and the networks' table came, after the first version.
+struct KnownTable {
+  const char* name;
+  std::vector<std::vector<std::string>> versions;  // "name TYPE" of each column, in order
+};
+const KnownTable kKnownTables[] = {
+    {"accounts",
+     {{"id INTEGER", "name TEXT", "password_hash TEXT"},
+      {"id INTEGER", "name TEXT", "password_hash TEXT", "created INTEGER", "passes INTEGER"}}},
+    {"best_records",
+     {{"account_id INTEGER", "table_id INTEGER", "score INTEGER", "record_line TEXT",
+       "values_line TEXT", "arrival INTEGER"}}},
+    {"known_networks", {{"account_id INTEGER", "network BLOB", "passed INTEGER"}}},
+};
+const char* const kKnownIndexes[] = {"best_records_by_table", "accounts_unused"};
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}
+
+// Whether db's schema is one of this server's (or empty); else why not into *why. Reads only.
+bool IsOwnSchema(sqlite3* db, std::string* why) {
+  Statement objects(db, "SELECT type, name, tbl_name FROM sqlite_master ORDER BY name");
+  std::map<std::string, std::vector<std::string>> tables;
+  std::vector<std::string> others;
+  int rc;
+  while ((rc = objects.Step()) == SQLITE_ROW) {
+    const std::string type = objects.Text(0), name = objects.Text(1);
+    bool known = false;
+    if (type == "table") {
+      for (const KnownTable& t : kKnownTables) known = known || name == t.name;
+      if (known) tables[name];
+    } else if (type == "index") {
+      for (const char* i : kKnownIndexes) known = known || name == i;
+      // SQLite's own, for the keys and UNIQUE columns of the tables checked below.
+      known = known || name.rfind("sqlite_autoindex_", 0) == 0;
+    }
+    if (!known) others.push_back(type + " " + name);
+  }
+  if (rc != SQLITE_DONE) {
+    *why = sqlite3_errmsg(db);
+    return false;
+  }
+  if (!others.empty()) {
+    *why = "it holds what the score server never made (" + Joined(others) + ")";
+    return false;
+  }
+  if (!tables.empty() && tables.count("accounts") == 0) {
+    *why = "it has score server tables but no accounts";
+    return false;
+  }
+  for (const KnownTable& t : kKnownTables) {
+    if (tables.count(t.name) == 0) continue;
+    Statement info(db, (std::string("PRAGMA table_info(") + t.name + ")").c_str());
+    std::vector<std::string> columns;
+    while ((rc = info.Step()) == SQLITE_ROW) columns.push_back(info.Text(1) + " " + info.Text(2));
+    if (rc != SQLITE_DONE) {
+      *why = sqlite3_errmsg(db);
+      return false;
+    }
+    bool matches = false;
+    for (const std::vector<std::string>& version : t.versions) matches = matches || columns == version;
+    if (!matches) {
+      *why = std::string("its table ") + t.name + " has the columns (" + Joined(columns) +
+             "), which no score server made";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string CannotBeWritten(const std::string& path) {
+  return "the database cannot be written: " + path + " or its folder " +
+         std::filesystem::absolute(path).parent_path().string() +
+         " is read-only to this server; nothing could be stored";
+}
+
+// A file of the file system, as opposed to a database in memory or one named by a URI.
+bool IsPlainFile(const std::string& path) {
+  return path != ":memory:" && !path.empty() && path.rfind("file:", 0) != 0;
+}
+
 }  // namespace
 
 ScoreStore::~ScoreStore() { Close(); }
 
 bool ScoreStore::Open(const std::string& path, std::string* error, std::string* note) {
   Close();
-  // The file holds password hashes: readable by its owner only, like the game's score file.
-  // SQLite gives its journal and WAL files the mode of the database file.
-  if (path != ":memory:" && !path.empty() && path.rfind("file:", 0) != 0) {
+  error_.clear();
+  const auto refuse = [this, error](const std::string& why) {
+    *error = why;
+    Close();
+    return false;
+  };
+  if (IsPlainFile(path)) {
+    // The file holds password hashes: readable by its owner only, like the game's score file.
+    // SQLite gives its journal and WAL files the mode of the database file.
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) close(fd);
+    // One server per database: a second one would answer from tables and names of its own
+    // memory that the first one's writes never reach. The lock is the open file's, so it goes
+    // with the process however that ends; it is let go only after SQLite has closed the file,
+    // as closing any descriptor of a file ends the process's POSIX locks on it, SQLite's too.
+    lock_fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (lock_fd_ < 0) return refuse(std::strerror(errno));
+    if (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+      return refuse(errno == EWOULDBLOCK
+                        ? "another score server is serving " + path +
+                              " (it holds the file's lock): one database takes one server"
+                        : std::string("cannot lock it: ") + std::strerror(errno));
+    }
+    // SQLite opens a file it may not write for reading alone, and says so only at the first
+    // write: every registration and upload would fail while logins work.
+    const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+    if (access(path.c_str(), W_OK) != 0 || access(folder.c_str(), W_OK) != 0) {
+      return refuse(CannotBeWritten(path));
+    }
+    // Looked at before anything is changed, by a connection that cannot write: a file of
+    // another program's is left as it was, its mode included.
+    sqlite3* look = nullptr;
+    const int opened = sqlite3_open_v2(path.c_str(), &look, SQLITE_OPEN_READONLY, nullptr);
+    std::string why;
+    const bool own = opened == SQLITE_OK && IsOwnSchema(look, &why);
+    if (opened != SQLITE_OK) why = look ? sqlite3_errmsg(look) : "out of memory";
+    sqlite3_close(look);
+    if (!own) return refuse(path + " is not a score server database: " + why + "; left untouched");
     const std::string changed = MakeOwnersAlone(path);
     if (note != nullptr) *note = changed;
   }
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-    *error = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    Close();
-    return false;
+    return refuse(db_ ? sqlite3_errmsg(db_) : "out of memory");
   }
-  // Another process holding the file briefly (a backup, the sqlite3 shell) is waited for.
+  // Where permissions do not tell (root, an immutable file), SQLite does.
+  if (sqlite3_db_readonly(db_, "main") == 1) return refuse(CannotBeWritten(path));
+  // Another process holding the file briefly (the sqlite3 shell) is waited for.
   sqlite3_busy_timeout(db_, 2000);
-  if (!Exec(db_, kSchema) || !AddForgettingColumns(db_)) {
-    *error = "cannot set up the tables in " + path + ": " + sqlite3_errmsg(db_);
-    Close();
-    return false;
+  // Write-ahead logging, so that a backup (which reads the whole file in one transaction, see
+  // the manual) never holds up a write, nor a write the backup. The mode stays with the file.
+  if (IsPlainFile(path) && !Exec(db_, "PRAGMA journal_mode = WAL")) {
+    return refuse("cannot set up the journal of " + path + ": " + sqlite3_errmsg(db_));
+  }
+  std::string why;
+  if (!Exec(db_, kSchema)) why = sqlite3_errmsg(db_);
+  if (!why.empty() || !AddForgettingColumns(db_, &why)) {
+    return refuse("cannot set up the tables in " + path + ": " + why);
   }
   // One scan at the start; from then on the counter is kept.
   Statement latest(db_, "SELECT COALESCE(MAX(arrival), 0) FROM best_records");
   if (latest.Step() != SQLITE_ROW) {
-    *error = "cannot read the records in " + path + ": " + sqlite3_errmsg(db_);
-    Close();
-    return false;
+    return refuse("cannot read the records in " + path + ": " + sqlite3_errmsg(db_));
   }
   last_arrival_ = latest.Int(0);
   Statement passed(db_, "SELECT COALESCE(MAX(passed), 0) FROM known_networks");
   if (passed.Step() != SQLITE_ROW) {
-    *error = "cannot read the known networks in " + path + ": " + sqlite3_errmsg(db_);
-    Close();
-    return false;
+    return refuse("cannot read the known networks in " + path + ": " + sqlite3_errmsg(db_));
   }
   last_passed_ = passed.Int(0);
   return true;
 }
 
 std::string ScoreStore::LastError() const {
-  return db_ != nullptr ? sqlite3_errmsg(db_) : "the database is not open";
+  if (db_ == nullptr) return "the database is not open";
+  // A failed write is rolled back before its caller asks, and the rollback's success would
+  // otherwise be all that is told.
+  return error_.empty() ? sqlite3_errmsg(db_) : error_;
 }
 
+void ScoreStore::NoteError() { error_ = db_ != nullptr ? sqlite3_errmsg(db_) : ""; }
+
 void ScoreStore::Close() {
-  if (db_ != nullptr) sqlite3_close(db_);
+  // Closed for good once the statements of a failed start are finalized too.
+  if (db_ != nullptr) sqlite3_close_v2(db_);
   db_ = nullptr;
+  if (lock_fd_ >= 0) close(lock_fd_);
+  lock_fd_ = -1;
 }
 
 bool ScoreStore::FindAccount(const std::string& name, std::string* hash, bool* failed,
                              int64_t* id) {
+  error_.clear();
   Statement find(db_, "SELECT password_hash, id FROM accounts WHERE name = ?1");
   const int rc = find.Bind(1, name).Step();
   if (failed != nullptr) *failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
@@ -223,6 +362,7 @@ bool ScoreStore::FindAccount(const std::string& name, std::string* hash, bool* f
 
 StoreResult ScoreStore::AddAccount(const std::string& name, const std::string& password_hash,
                                    int64_t created, int64_t* id) {
+  error_.clear();
   // Above every id there is and every id given out since the store opened.
   Statement add(db_,
                 "INSERT INTO accounts(id, name, password_hash, created, passes)"
@@ -245,6 +385,7 @@ StoreResult ScoreStore::AddAccount(const std::string& name, const std::string& p
 }
 
 StoreResult ScoreStore::KeepBest(int64_t account, int table, const BestRecord& record) {
+  error_.clear();
   // One statement does the test and the write, so no second writer can slip in between: the
   // upsert replaces a stored best only when the new score is higher.
   Statement keep(db_,
@@ -276,9 +417,11 @@ StoreResult ScoreStore::KeepBest(int64_t account, int table, const BestRecord& r
 
 StoreResult ScoreStore::KeepNetwork(int64_t account, const std::string& network, size_t keep,
                                     std::vector<std::string>* dropped, bool used) {
+  error_.clear();
   // One transaction, so a crash never leaves a player more networks than its bound.
   if (!Exec(db_, "BEGIN IMMEDIATE")) return StoreResult::Failed;
   const auto fail = [this] {
+    NoteError();
     Exec(db_, "ROLLBACK");
     return StoreResult::Failed;
   };
@@ -318,9 +461,11 @@ StoreResult ScoreStore::KeepNetwork(int64_t account, const std::string& network,
 int64_t ScoreStore::ForgetUnused(int64_t made_before, int64_t most,
                                  const std::function<void(const std::vector<int64_t>&)>& before,
                                  Forgotten* out) {
+  error_.clear();
   if (most <= 0) return 0;
   if (!Exec(db_, "BEGIN IMMEDIATE")) return -1;
   const auto fail = [this] {
+    NoteError();
     Exec(db_, "ROLLBACK");
     return int64_t{-1};
   };
@@ -369,6 +514,7 @@ int64_t ScoreStore::ForgetUnused(int64_t made_before, int64_t most,
 }
 
 int64_t ScoreStore::CountUnused() {
+  error_.clear();
   // Along the partial index of unused accounts, whose entries are those with passes below it.
   Statement count(db_,
                   "SELECT COUNT(*) FROM accounts INDEXED BY accounts_unused"
@@ -377,6 +523,7 @@ int64_t ScoreStore::CountUnused() {
 }
 
 bool ScoreStore::EachAccountName(const std::function<void(const std::string&)>& each) {
+  error_.clear();
   Statement list(db_, "SELECT name FROM accounts");
   int rc;
   while ((rc = list.Step()) == SQLITE_ROW) each(list.Text(0));
@@ -384,6 +531,7 @@ bool ScoreStore::EachAccountName(const std::function<void(const std::string&)>& 
 }
 
 std::vector<std::string> ScoreStore::KnownNetworks(bool* failed) {
+  error_.clear();
   Statement list(db_, "SELECT network FROM known_networks");
   std::vector<std::string> known;
   int rc;
@@ -393,6 +541,7 @@ std::vector<std::string> ScoreStore::KnownNetworks(bool* failed) {
 }
 
 std::vector<int> ScoreStore::TableIds(bool* failed) {
+  error_.clear();
   // Each step jumps along the table index to the next table, rather than reading every record.
   Statement list(db_,
                  "WITH RECURSIVE ids(id) AS ("
@@ -409,6 +558,7 @@ std::vector<int> ScoreStore::TableIds(bool* failed) {
 }
 
 bool ScoreStore::CountOtherTables(const std::set<int>& kept, int64_t* tables, int64_t* records) {
+  error_.clear();
   // The ids between two kept ones are counted range by range along the table index, so the
   // records of the kept tables, which may be millions, are never walked.
   Statement count(db_,
@@ -433,6 +583,7 @@ bool ScoreStore::CountOtherTables(const std::set<int>& kept, int64_t* tables, in
 }
 
 std::vector<BestRecord> ScoreStore::Table(int table, int limit, bool* failed) {
+  error_.clear();
   Statement list(db_,
                  "SELECT score, record_line, values_line FROM best_records"
                  " WHERE table_id = ?1 ORDER BY score DESC, arrival LIMIT ?2");

@@ -41,12 +41,16 @@ class ScoreStore {
   ScoreStore(const ScoreStore&) = delete;
   ScoreStore& operator=(const ScoreStore&) = delete;
 
-  // Opens (creating when needed) the database at path; false with *error set when it cannot.
-  // A file that others could read is made its owner's alone, and *note (when given) says so.
+  // Opens (creating when needed) the database at path; false with *error set when it cannot:
+  // another store holds it (in this process or another: one server per database), it is not
+  // a database of this server's schema or of an earlier version of it (then it is left as it
+  // was), or it cannot be written. A file that others could read is made its owner's alone,
+  // and *note (when given) says so. A file database is kept in write-ahead-log mode.
   bool Open(const std::string& path, std::string* error, std::string* note = nullptr);
   void Close();
   bool is_open() const { return db_ != nullptr; }
-  // SQLite's message for the last failed call, for the operator's log.
+  // SQLite's message for the last failed call, for the operator's log: the failure's own, also
+  // when the call rolled its transaction back after it.
   std::string LastError() const;
 
   // The stored password hash of name into *hash and its account's id into *id (when given);
@@ -98,7 +102,14 @@ class ScoreStore {
   std::vector<std::string> KnownNetworks(bool* failed);
 
  private:
+  // Keeps SQLite's message of the failure at hand, for a call that rolls back after it.
+  void NoteError();
+
   sqlite3* db_ = nullptr;
+  // Holds the database file's lock while the store is open.
+  int lock_fd_ = -1;
+  // The message NoteError kept; cleared by every call that may fail.
+  std::string error_;
   // The arrival of the latest record: kept here, so a write never scans every record for it.
   int64_t last_arrival_ = 0;
   // The same for the latest network that passed a check.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "score_server.h"
+#include "scores/score_record.h"
 
 namespace ku_score_server {
 
@@ -89,8 +90,24 @@ bool ReadGameTables(const std::string& text, GameTables* tables, std::string* wh
   return true;
 }
 
+std::string SafeRecordName(const std::string& name) {
+  std::string safe = name.substr(0, kMaxRecordNameLength);
+  for (char& c : safe) {
+    if (HasControlCharacter(std::string(1, c)) || HasMarkupOrSeparator(std::string(1, c))) c = '_';
+  }
+  return safe;
+}
+
 bool ParseUploadRecord(const std::string& text, UploadedRecord* out, std::string* why) {
-  const std::vector<std::string> f = SplitAt(text, '|');
+  std::vector<std::string> f = SplitAt(text, '|');
+  // A name that holds "|" comes as more fields: those between the score and the last 37 are
+  // the name's, when the marker stands where it then belongs.
+  if (f.size() > kUploadFields &&
+      f[f.size() - (kUploadFields - kMarkerField)] == cv::ScoreRecordMarker()) {
+    const size_t extra = f.size() - kUploadFields;
+    for (size_t i = 2; i <= 1 + extra; ++i) f[1] += "|" + f[i];
+    f.erase(f.begin() + 2, f.begin() + 2 + static_cast<std::ptrdiff_t>(extra));
+  }
   if (f.size() != kUploadFields) {
     *why = "Bad record: " + std::to_string(kUploadFields) + " fields expected";
     return false;
@@ -105,21 +122,36 @@ bool ParseUploadRecord(const std::string& text, UploadedRecord* out, std::string
       return false;
     }
   }
-  const std::string& name = f[1];
-  if (name.size() > kMaxRecordNameLength || HasControlCharacter(name)) {
-    *why = "Bad record: the name must be at most " + std::to_string(kMaxRecordNameLength) +
-           " printable characters";
+  // The game reads the selectors as absolute values and shows only the records of the shown
+  // table: a table id made up of negative or overflowing parts (mode 100 and level -1 make
+  // table 0) would fill a table with records its players never see. Each part in its range
+  // adds up to one table id alone.
+  const int64_t mode = numbers[5], level = numbers[4], flags = numbers[6];
+  if (mode < 0 || mode > kMaxMode) {
+    *why = "Bad record: the mode must be 0 to " + std::to_string(kMaxMode);
     return false;
   }
-  if (HasMarkupOrSeparator(name)) {
-    *why = "Bad record: the name must not hold '<', '|' or a line break";
+  if (level < 0 || level > kMaxLevel) {
+    *why = "Bad record: the level must be 0 to " + std::to_string(kMaxLevel);
     return false;
   }
-  const int64_t table = numbers[5] + 100 * numbers[4] + 1000 * numbers[6];
-  if (table < std::numeric_limits<int32_t>::min() || table > std::numeric_limits<int32_t>::max()) {
+  if (flags < 0) {
+    *why = "Bad record: the flags must not be negative";
+    return false;
+  }
+  // The game draws a score's last twelve digits: one it cannot show is none it could have made.
+  if (numbers[0] < 0 || numbers[0] > kMaxScore) {
+    *why = "Bad record: the score must be 0 to " + std::to_string(kMaxScore);
+    return false;
+  }
+  const int64_t table = mode + 100 * level + 1000 * flags;
+  if (table > std::numeric_limits<int32_t>::max()) {
     *why = "Bad record: no such table";
     return false;
   }
+  // A name the table cannot hold is kept made safe, not refused: the game drops the reply, so a
+  // refusal would lose every record of its player without a word.
+  const std::string name = SafeRecordName(f[1]);
   out->table = static_cast<int>(table);
   out->best.score = numbers[0];
   std::string& record_line = out->best.record_line;

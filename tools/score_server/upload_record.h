@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -27,8 +28,23 @@ struct UploadedRecord {
   BestRecord best;
 };
 
-// The record in text, or false with *why telling the uploader what is wrong with it.
+// The ranges of an uploaded record's selectors and score: each selector within its own, so that
+// mode + 100 * level + 1000 * flags names one table alone, and a score the game can draw (it
+// shows twelve digits).
+inline constexpr int64_t kMaxMode = 99;
+inline constexpr int64_t kMaxLevel = 9;
+inline constexpr int64_t kMaxScore = 999'999'999'999;
+// The longest record name a table keeps, in bytes.
+inline constexpr size_t kMaxRecordNameLength = 64;
+
+// The record in text, or false with *why telling the uploader what is wrong with it. Its name is
+// kept as SafeRecordName makes it.
 bool ParseUploadRecord(const std::string& text, UploadedRecord* out, std::string* why);
+
+// name as a table line can hold it: its first kMaxRecordNameLength bytes, with each control
+// character and each of "<", "|", CR and LF replaced by "_", as the game replaces the characters
+// it will not send.
+std::string SafeRecordName(const std::string& name);
 
 // Whether text has a byte below 32 or DEL, which no name or line of the protocol may hold.
 bool HasControlCharacter(const std::string& text);

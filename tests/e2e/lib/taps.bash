@@ -227,14 +227,15 @@ play_a_game() {
   wait_for 20 title_shows || fail "Return did not end the name prompt"
 }
 
-# Starts the copy of the program from /tmp (so only its own folder can give it Files/), after the
+# Starts the copy of the program from /tmp (so only its own folder can give it Files/), with OpenAL
+# Soft's backends alsoft_drivers (null by default, so no test plays into a sound card), after the
 # words of the array run_with (a tracer) and before those of program_args, and waits for the
 # title screen.
 run_with=()
 program_args=()
 start() {
   rm -f "$debug_log"
-  (cd /tmp && SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null LP_NUM_THREADS=${LP_NUM_THREADS:-0} exec "${run_with[@]}" "$program" "${program_args[@]}") &
+  (cd /tmp && SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=${alsoft_drivers:-null} LP_NUM_THREADS=${LP_NUM_THREADS:-0} exec "${run_with[@]}" "$program" "${program_args[@]}") &
   pid=$!
   wait_for 90 logged "Finished Loading" || fail "start-up did not finish"
   find_window

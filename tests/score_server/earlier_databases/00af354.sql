@@ -1,0 +1,16 @@
+PRAGMA foreign_keys=OFF;
+BEGIN TRANSACTION;
+CREATE TABLE accounts(  id INTEGER PRIMARY KEY,  name TEXT NOT NULL UNIQUE,  password_hash TEXT NOT NULL, created INTEGER, passes INTEGER NOT NULL DEFAULT 2);
+INSERT INTO accounts VALUES(1,'Kestrel','$y$j75$VszNRWHS8uiAuNkeGPHSx0$OHItRgp2BKwJJslPjS4K2kVBbsEinffuMTfXbp8c.Q5',1797541959,2);
+INSERT INTO accounts VALUES(2,'Merlin','$y$j75$pWOcCY5GEwpfiqAoOEMHs0$smQWG.hF0KcUZnU7oYCFUYln2WuPKx8YAiyn8b7LYlD',1797541959,2);
+INSERT INTO accounts VALUES(3,'Quiet','$y$j75$4xcOYr/ZF8qZqmlLe4FVY1$PfSCyEPmbWSqAi4j75N6x64LxzrBSYCbCzgx5qmwha0',1797541960,1);
+CREATE TABLE best_records(  account_id INTEGER NOT NULL REFERENCES accounts(id),  table_id INTEGER NOT NULL,  score INTEGER NOT NULL,  record_line TEXT NOT NULL,  values_line TEXT NOT NULL,  arrival INTEGER NOT NULL,  PRIMARY KEY(account_id, table_id));
+INSERT INTO best_records VALUES(1,0,700,'700|Kestrel|0|1700|0|0|0|0','70|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0',1);
+INSERT INTO best_records VALUES(2,0,900,'900|Merlin|0|1900|0|0|0|0','90|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0',2);
+CREATE TABLE known_networks(  account_id INTEGER NOT NULL REFERENCES accounts(id),  network BLOB NOT NULL,  passed INTEGER NOT NULL,  PRIMARY KEY(account_id, network));
+INSERT INTO known_networks VALUES(1,X'fc1c1534c3673c1b9ed9fecdcc48fc27b170da1a08e94f804461c26690737776',4);
+INSERT INTO known_networks VALUES(2,X'067ef1ea599d3932e77eb4522d8cc9fddb1565b9f33de13b86215a1d29eba069',5);
+INSERT INTO known_networks VALUES(3,X'be1da2a4e1493f249c1086528356f688f601d0ba966e0650c9cf2843d0437399',3);
+CREATE INDEX best_records_by_table  ON best_records(table_id, score DESC, arrival);
+CREATE INDEX accounts_unused ON accounts(created) WHERE passes < 2;
+COMMIT;

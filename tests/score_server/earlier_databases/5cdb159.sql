@@ -1,0 +1,15 @@
+PRAGMA foreign_keys=OFF;
+BEGIN TRANSACTION;
+CREATE TABLE accounts(  id INTEGER PRIMARY KEY,  name TEXT NOT NULL UNIQUE,  password_hash TEXT NOT NULL);
+INSERT INTO accounts VALUES(1,'Kestrel','$y$j75$vCDZVANrgtVGHYQuef4gp1$H.qrHE24iq53uR8v61R.jpyge/TIXKAk0XDTYmKMKg9');
+INSERT INTO accounts VALUES(2,'Merlin','$y$j75$3CA.av6f7iM6BLQO/8XUX/$3n2/Qihw41iO0YA4AEJrSkftSO14kO4Hh/rCyEmCQI8');
+INSERT INTO accounts VALUES(3,'Quiet','$y$j75$2/mQRHMQkHabfnX2Fdp5n0$OceWQo81WgarrzrKtCteBl8JiaWE66mTk8DJ5eDyWHA');
+CREATE TABLE best_records(  account_id INTEGER NOT NULL REFERENCES accounts(id),  table_id INTEGER NOT NULL,  score INTEGER NOT NULL,  record_line TEXT NOT NULL,  values_line TEXT NOT NULL,  arrival INTEGER NOT NULL,  PRIMARY KEY(account_id, table_id));
+INSERT INTO best_records VALUES(1,0,700,'700|Kestrel|0|1700|0|0|0|0','70|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0',1);
+INSERT INTO best_records VALUES(2,0,900,'900|Merlin|0|1900|0|0|0|0','90|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0',2);
+CREATE TABLE known_networks(  account_id INTEGER NOT NULL REFERENCES accounts(id),  network BLOB NOT NULL,  passed INTEGER NOT NULL,  PRIMARY KEY(account_id, network));
+INSERT INTO known_networks VALUES(1,X'6bf4c2075abee5801fb9c0ab976d93f1b47f54653c22f0fa5462ccb253b86d20',4);
+INSERT INTO known_networks VALUES(2,X'80ce236441a11af30515d9371de0aa057964b5a2a0e5f683c5519c6cb14aaac2',5);
+INSERT INTO known_networks VALUES(3,X'8602c21fb35705b121d3dc51d2ab88cf00ae284cedfa009df3bcdc8925b58f93',3);
+CREATE INDEX best_records_by_table  ON best_records(table_id, score DESC, arrival);
+COMMIT;

@@ -1,0 +1,11 @@
+PRAGMA foreign_keys=OFF;
+BEGIN TRANSACTION;
+CREATE TABLE accounts(  id INTEGER PRIMARY KEY,  name TEXT NOT NULL UNIQUE,  password_hash TEXT NOT NULL);
+INSERT INTO accounts VALUES(1,'Kestrel','$y$j75$n7IQQ4v5c67MLMwiAdnEi/$khd2yeniujERIJc0D6ldemlgJGNVr3uG7ey98.GENR9');
+INSERT INTO accounts VALUES(2,'Merlin','$y$j75$coq2gsXGK9cH.osYViO.H/$gewSpRpLJ/F72sybsMnQhtHsCp/x5xy1E6dOs/G8yD0');
+INSERT INTO accounts VALUES(3,'Quiet','$y$j75$cIva/6tKiF2.7l594t1K80$jNyHB03FR21IEvYfaL/dlri8cbHH5Yw2DiEoUmYBlE/');
+CREATE TABLE best_records(  account_id INTEGER NOT NULL REFERENCES accounts(id),  table_id INTEGER NOT NULL,  score INTEGER NOT NULL,  record_line TEXT NOT NULL,  values_line TEXT NOT NULL,  arrival INTEGER NOT NULL,  PRIMARY KEY(account_id, table_id));
+INSERT INTO best_records VALUES(1,0,700,'700|Kestrel|0|1700|0|0|0|0','70|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0',1);
+INSERT INTO best_records VALUES(2,0,900,'900|Merlin|0|1900|0|0|0|0','90|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0',2);
+CREATE INDEX best_records_by_table  ON best_records(table_id, score DESC, arrival);
+COMMIT;

@@ -1,0 +1,11 @@
+PRAGMA foreign_keys=OFF;
+BEGIN TRANSACTION;
+CREATE TABLE accounts(  id INTEGER PRIMARY KEY,  name TEXT NOT NULL UNIQUE,  password_hash TEXT NOT NULL);
+INSERT INTO accounts VALUES(1,'Kestrel','$y$j75$MDGqzGIXLAzIKcasekMhx0$WaJ7CXvH11Z.GmGwZqLnHRaFbwQ7wSdlllWeulPOYkA');
+INSERT INTO accounts VALUES(2,'Merlin','$y$j75$cpaUfce4w1TlSAQxO8MKQ/$MKH1XNL3CdX1RVvi2fcLEWd9sksU4JOqdiwP9XTrl4B');
+INSERT INTO accounts VALUES(3,'Quiet','$y$j75$RP6i79im9.AmXtId1n/V/0$p8EAGAMTVnAx9O3GHfrtVkitnt6E0NPjiIPmKSKJ.c5');
+CREATE TABLE best_records(  account_id INTEGER NOT NULL REFERENCES accounts(id),  table_id INTEGER NOT NULL,  score INTEGER NOT NULL,  record_line TEXT NOT NULL,  values_line TEXT NOT NULL,  arrival INTEGER NOT NULL,  PRIMARY KEY(account_id, table_id));
+INSERT INTO best_records VALUES(1,0,700,'700|Kestrel|0|1700|0|0|0|0','70|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0',1);
+INSERT INTO best_records VALUES(2,0,900,'900|Merlin|0|1900|0|0|0|0','90|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0',2);
+CREATE INDEX best_records_by_table  ON best_records(table_id, score DESC, arrival);
+COMMIT;
