@@ -14,10 +14,12 @@ packages=(
 # nginx runs in front of the score server in a test, as a process of the test's own: the service
 # Debian's package starts where an init system runs is never used. sqlite3 makes the backup that
 # the score server's manual gives, in a test. PulseAudio is a sound server a test stops and starts
-# again, also as a process of its own (pactl, from pulseaudio-utils, asks it).
+# again, also as a process of its own (pactl, from pulseaudio-utils, asks it). Xorg's dummy driver
+# and openbox serve the end-to-end tests of keyboard layouts and mode changes, which Xvfb ignores.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   sox xvfb xauth xdotool x11-apps python3 strace sqlite3
+  xserver-xorg-core xserver-xorg-video-dummy x11-xkb-utils x11-xserver-utils x11-utils openbox
   clang libclang-rt-14-dev
   nginx
   pulseaudio pulseaudio-utils

@@ -48,14 +48,17 @@ if want sprites; then
 fi
 
 if want title; then
-  echo "== 2. the idle title screen at 1280x960: CPU per frame over all threads (manual clock, flat out)"
+  echo "== 2. the idle title screen at 1280x960: CPU per frame over all threads (manual clock, flat out),"
+  echo "   every frame shown, then in slow-system mode (every second one shown) at the limiter's own pace"
   rounds="${TITLE_ROUNDS:-3}"
   base_bin="${BASE_BUILD:+$BASE_BUILD/bench/title_screen_frames}"
-  for round in $(seq 1 "$rounds"); do
-    echo "   round $round, this build: $("$bin/title_screen_frames" --frames 300)"
-    if [ -n "$base_bin" ] && [ -x "$base_bin" ]; then
-      echo "   round $round, BASE_BUILD: $("$base_bin" --frames 300)"
-    fi
+  for mode in "--frames 300" "--frames 150 --slow-system --real-clock"; do
+    for round in $(seq 1 "$rounds"); do
+      echo "   round $round, this build: $("$bin/title_screen_frames" $mode)"
+      if [ -n "$base_bin" ] && [ -x "$base_bin" ]; then
+        echo "   round $round, BASE_BUILD: $("$base_bin" $mode)"
+      fi
+    done
   done
   echo
 fi

@@ -1,9 +1,11 @@
 // The short names that screens show for control codes: keyboard keys as printed on a UK
-// keyboard, joystick parts without their stick, anything else as a number.
+// keyboard, but for the letters the player's layout prints there (Ö where UK has ";"), joystick
+// parts without their stick, anything else as a number.
 #include <array>
 #include <string_view>
 
 #include "controls/controls.h"
+#include "platform/input.h"
 
 namespace cv {
 
@@ -97,6 +99,9 @@ constexpr std::array<std::string_view, 29> kPartNames = {
 
 std::string KeyName(int code) {
   if (code >= 0 && code < static_cast<int>(kKeyNames.size())) {
+    // Letters and digits arrive by what the layout prints, so their codes name them; a letter the
+    // layout prints on another key is named by that letter.
+    if (const int letter = plat::LetterOfKey(code); letter != 0) return std::string(1, static_cast<char>(letter));
     const std::string_view name = kKeyNames[static_cast<size_t>(code)];
     if (!name.empty()) return std::string(name);
   }

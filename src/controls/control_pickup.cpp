@@ -6,12 +6,12 @@
 #include "controls/stick_reading.h"
 #include "platform/input.h"
 #include "platform/joystick.h"
+#include "platform/key_codes.h"
 
 namespace cv {
 
 namespace {
 
-constexpr int kF11 = 122, kF12 = 123;
 constexpr int kLastPickedButton = 18;
 
 // The control code held on stick s (1 to 4), 0 when none of it is.
@@ -53,7 +53,7 @@ int GetStickKey() {
 
 int GetKey() {
   // The frame service owns F11 and F12; nothing held together with them counts.
-  if (plat::KeyDown(kF11) || plat::KeyDown(kF12)) return 0;
+  if (plat::KeyDown(plat::kKeyF11) || plat::KeyDown(plat::kKeyF12)) return 0;
   for (int code = 1; code <= 255; ++code) {
     if (plat::KeyDown(code)) return code;
   }

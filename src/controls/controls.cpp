@@ -2,6 +2,7 @@
 #include "controls/controls.h"
 
 #include "platform/joystick.h"
+#include "platform/key_codes.h"
 
 namespace cv {
 
@@ -15,14 +16,14 @@ std::array<int, 5> StickOn{};
 
 void SetDefaultBindings() {
   KeyV.fill(0);
-  KeyV[SlotUp] = 38;
-  KeyV[SlotLeft] = 37;
-  KeyV[SlotRight] = 39;
-  KeyV[SlotDown] = 40;
-  KeyV[SlotButton1] = 90;
-  KeyV[SlotButton2] = 88;
-  KeyV[SlotButton3] = 67;
-  KeyV[SlotButton4] = 86;
+  KeyV[SlotUp] = plat::kKeyUp;
+  KeyV[SlotLeft] = plat::kKeyLeft;
+  KeyV[SlotRight] = plat::kKeyRight;
+  KeyV[SlotDown] = plat::kKeyDown;
+  KeyV[SlotButton1] = 'Z';
+  KeyV[SlotButton2] = 'X';
+  KeyV[SlotButton3] = 'C';
+  KeyV[SlotButton4] = 'V';
 }
 
 void DetectJoysticks() {

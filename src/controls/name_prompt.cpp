@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/input.h"
+#include "platform/key_codes.h"
 #include "platform/random.h"
 #include "scores/scores_service.h"
 
@@ -19,7 +20,6 @@ namespace cv {
 
 namespace {
 
-constexpr int kEnter = 13, kEscape = 27;
 constexpr int kHeadingFont = 6, kNameFont = 5;
 constexpr int kBlinkPeriodMs = 600, kCursorShownMs = 300;
 // The score record text separates its fields with "|": a name holding one would shift every
@@ -27,7 +27,7 @@ constexpr int kBlinkPeriodMs = 600, kCursorShownMs = 300;
 constexpr std::string_view kRefusedInName = "|";
 
 bool EndInputsHeld() {
-  return plat::KeyDown(kEscape) || plat::MouseDown(1) || plat::KeyDown(kEnter);
+  return plat::KeyDown(plat::kKeyEscape) || plat::MouseDown(1) || plat::KeyDown(plat::kKeyEnter);
 }
 
 // Keeps taking events (the key tests do) and sleeping, so the window stays responsive. A stop
@@ -66,9 +66,9 @@ int GetPlayerName() {
     EditLine(MyName, kRefusedInName);
     DrawPrompt();
     // Every test is taken each frame, so a hit seen now is not left over for a later screen.
-    const bool enter = plat::KeyHit(kEnter) != 0;
+    const bool enter = plat::KeyHit(plat::kKeyEnter) != 0;
     const bool click = plat::MouseDown(1);
-    const bool escape = plat::KeyDown(kEscape);
+    const bool escape = plat::KeyDown(plat::kKeyEscape);
     ended = enter || click || escape;
     fps(UseFPS, 0, 1);
   }

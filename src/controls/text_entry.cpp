@@ -3,11 +3,11 @@
 #include "controls/controls.h"
 #include "controls/line_editing.h"
 #include "platform/input.h"
+#include "platform/key_codes.h"
 
 namespace cv {
 
 namespace {
-constexpr int kBackspace = 8;
 constexpr int kFirstPrintable = 32;
 }  // namespace
 
@@ -20,7 +20,7 @@ void EditLine(std::string& text, std::string_view refused) {
   }
   // After the append, so a character and a Backspace of the same frame cancel out. A held
   // Backspace goes on erasing at the system's repeat rate, one character a frame at most.
-  if (plat::KeyHitOrRepeat(kBackspace) != 0 && !text.empty()) text.pop_back();
+  if (plat::KeyHitOrRepeat(plat::kKeyBackspace) != 0 && !text.empty()) text.pop_back();
 }
 
 std::string Inputter(const std::string& text) {

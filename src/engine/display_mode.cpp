@@ -150,6 +150,10 @@ int ChangeRes() {
   plat::CreateEmptyFile(GameFilePath(kCrashMarkerName));
   StartCommonImagePrefetch();
   OpenChosenMode(depth);
+  // The mode in use and the size saved stay as opened; only the picture follows the window.
+  plat::SetDisplayResizedHandler([](int w, int h) {
+    Debug("\tThe window changed size to " + std::to_string(w) + "x" + std::to_string(h) + ": the picture follows it");
+  });
   SetCanvas();
 
   LoadCommon();

@@ -20,6 +20,7 @@
 #include "platform/display.h"
 #include "platform/draw.h"
 #include "platform/input.h"
+#include "platform/key_codes.h"
 #include "platform/memory.h"
 
 namespace cv {
@@ -37,7 +38,6 @@ int64_t CollectionFigure = 0;
 
 namespace {
 
-constexpr int kTab = 9, kEscape = 27, kF11 = 122, kF12 = 123;
 constexpr double kFrameTime = 1000.0 / 60.0 - 2.0;
 
 int32_t ElapsedSince(int32_t then) { return ClockSince(MMillisecs(), then); }
@@ -69,7 +69,7 @@ int fps(int rate, int flag, int showPointer) {
 
   DrawScores();
 
-  if (plat::KeyHit(kTab) != 0) {
+  if (plat::KeyHit(plat::kKeyTab) != 0) {
     OptionScreen = 1 - OptionScreen;
     SaveIni();
   }
@@ -78,9 +78,9 @@ int fps(int rate, int flag, int showPointer) {
   // millisecond: with the overlay off the step reads nothing.
   if (SkipDraw == 1) CollectionFigure = plat::CollectStep(DebugMode == 1);
 
-  escape_pending = InGame == 1 && (escape_pending || plat::KeyDown(kEscape));
+  escape_pending = InGame == 1 && (escape_pending || plat::KeyDown(plat::kKeyEscape));
   if (SkipDraw == 0 || Options[OptESS] == 0) {
-    if (plat::KeyHit(kF11) != 0) SaveScreenshot();
+    if (plat::KeyHit(plat::kKeyF11) != 0) SaveScreenshot();
     if (escape_pending) {
       escape_pending = false;
       InGame = 2;
@@ -97,7 +97,7 @@ int fps(int rate, int flag, int showPointer) {
   SetSize(1.5f, 1.5f);
   plat::SetFont(Font[1]);
 
-  if (plat::KeyHit(kF12) != 0) DebugMode = 1 - DebugMode;
+  if (plat::KeyHit(plat::kKeyF12) != 0) DebugMode = 1 - DebugMode;
   if (DebugMode == 1) DrawDebugOverlay();
 
   if (showPointer == 1 || OptionScreen == 1) {
@@ -136,6 +136,8 @@ int fps(int rate, int flag, int showPointer) {
   LastFrame = MMillisecs();
 
   SkipDraw = 1 - SkipDraw;
+  // A frame that will not be presented is not shaded either: the next one clears it away unseen.
+  plat::SetFrameShown(DrawGateOpen());
 
   // Still inside this frame: a chord whose Alt came in the frame before (a tapped Alt+F4 can
   // straddle a frame end) is seen whole here, and no longer after the frame has ended.

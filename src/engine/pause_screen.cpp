@@ -19,17 +19,17 @@
 #include "platform/draw.h"
 #include "platform/files.h"
 #include "platform/input.h"
+#include "platform/key_codes.h"
 #include "platform/png_io.h"
 #include "platform/random.h"
 
 namespace cv {
 
 namespace {
-constexpr int kEscape = 27;
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
 void WaitForEscapeRelease() {
-  while (plat::KeyDown(kEscape)) plat::Delay(1);
+  while (plat::KeyDown(plat::kKeyEscape)) plat::Delay(1);
 }
 }  // namespace
 
@@ -72,8 +72,6 @@ int SaveScreenshot() {
 
 namespace {
 
-constexpr int kUpArrow = 38, kDownArrow = 40, kSpace = 32;
-
 bool AnyPlayerHolds(int slot) {
   for (int player = 1; player <= 4; ++player) {
     if (PlayKey(slot, player) == 1) return true;
@@ -81,9 +79,9 @@ bool AnyPlayerHolds(int slot) {
   return false;
 }
 
-bool UpHeld() { return AnyPlayerHolds(SlotUp) || plat::KeyDown(kUpArrow); }
-bool DownHeld() { return AnyPlayerHolds(SlotDown) || plat::KeyDown(kDownArrow); }
-bool ChooseHeld() { return AnyPlayerHolds(SlotButton1) || AnyPlayerHolds(SlotButton2) || plat::KeyDown(kSpace); }
+bool UpHeld() { return AnyPlayerHolds(SlotUp) || plat::KeyDown(plat::kKeyUp); }
+bool DownHeld() { return AnyPlayerHolds(SlotDown) || plat::KeyDown(plat::kKeyDown); }
+bool ChooseHeld() { return AnyPlayerHolds(SlotButton1) || AnyPlayerHolds(SlotButton2) || plat::KeyDown(plat::kKeySpace); }
 
 // Titles scattered over the snapshot: the generator restarts from a fixed seed every frame, so each
 // title keeps its place and colour and only the zoom and the turn move them.
@@ -182,7 +180,7 @@ int PauseMe() {
     if (selection > 1) selection = 0;
 
     fps(UseFPS, 1, 1);
-    if (plat::KeyDown(kEscape)) result = selection == 1 ? 99 : 1;
+    if (plat::KeyDown(plat::kKeyEscape)) result = selection == 1 ? 99 : 1;
   }
 
   plat::SeedRnd(MMillisecs());

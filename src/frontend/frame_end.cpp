@@ -11,14 +11,14 @@
 #include "frontend/front_end_state.h"
 #include "platform/draw.h"
 #include "platform/input.h"
+#include "platform/key_codes.h"
 
 namespace cv {
 
 namespace {
 
-constexpr int kEscapeKey = 27;
 // 1, 2, 3, F1, F2, F3: every key that chooses a tab, the online tab's included.
-constexpr std::array<int, 6> kTabKeys = {49, 50, 51, 112, 113, 114};
+constexpr std::array<int, 6> kTabKeys = {'1', '2', '3', plat::kKeyF1, plat::kKeyF2, plat::kKeyF3};
 
 bool ChoosingInputHeld() {
   if (plat::MouseDown(1)) return true;
@@ -41,8 +41,8 @@ void FrameEnd() {
 
   fps(UseFPS, 1, 1);
 
-  if (!plat::KeyDown(kEscapeKey)) EscapeLock = 0;
-  if (EscapeLock == 0 && plat::KeyDown(kEscapeKey)) QuitFront = 1;
+  if (!plat::KeyDown(plat::kKeyEscape)) EscapeLock = 0;
+  if (EscapeLock == 0 && plat::KeyDown(plat::kKeyEscape)) QuitFront = 1;
 }
 
 }  // namespace cv

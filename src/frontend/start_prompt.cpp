@@ -18,13 +18,13 @@
 #include "platform/audio.h"
 #include "platform/draw.h"
 #include "platform/input.h"
+#include "platform/key_codes.h"
 #include "scores/hiscore_panel.h"
 
 namespace cv {
 
 namespace {
 
-constexpr int kEnterKey = 13;
 // A player's start inputs besides Enter, in the order they are polled.
 constexpr std::array<int, 6> kStartSlots = {SlotButton1, SlotButton2, SlotButton3,
                                             SlotButton4, SlotUp,      SlotDown};
@@ -41,7 +41,7 @@ bool AnyStartInputHeld() {
         break;
       }
     }
-    if (!held && plat::KeyDown(kEnterKey)) held = true;
+    if (!held && plat::KeyDown(plat::kKeyEnter)) held = true;
   }
   return held;
 }

@@ -14,6 +14,7 @@
 #include "online/online_refresh.h"
 #include "online/score_requests.h"
 #include "platform/input.h"
+#include "platform/key_codes.h"
 #include "scores/score_file.h"
 #include "scores/scrambler.h"
 
@@ -21,10 +22,6 @@ namespace cv {
 
 namespace {
 
-constexpr int kEnter = 13;
-constexpr int kTab = 9;
-constexpr int kUp = 38;
-constexpr int kDown = 40;
 constexpr int kFocusSound = 99;
 
 // The credential token binds name and password with "|", so neither may hold one: a "|" typed
@@ -215,9 +212,9 @@ void LoginButton() {
 }
 
 void LoginFocusKeys() {
-  if (intextedit != 0 && plat::KeyHit(kEnter) > 0) intextedit = 0;
-  if (intextedit == 1 && (plat::KeyHit(kDown) > 0 || plat::KeyHit(kTab) > 0)) intextedit = 2;
-  if (intextedit == 2 && (plat::KeyHit(kUp) > 0 || plat::KeyHit(kTab) > 0)) intextedit = 1;
+  if (intextedit != 0 && plat::KeyHit(plat::kKeyEnter) > 0) intextedit = 0;
+  if (intextedit == 1 && (plat::KeyHit(plat::kKeyDown) > 0 || plat::KeyHit(plat::kKeyTab) > 0)) intextedit = 2;
+  if (intextedit == 2 && (plat::KeyHit(plat::kKeyUp) > 0 || plat::KeyHit(plat::kKeyTab) > 0)) intextedit = 1;
 }
 
 }  // namespace cv

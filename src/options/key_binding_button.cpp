@@ -9,15 +9,12 @@
 #include "engine/shared_assets.h"
 #include "engine/utilities.h"
 #include "options/options_overlay.h"
+#include "platform/key_codes.h"
 
 namespace cv {
 
 namespace {
 
-constexpr int kBackspace = 8;
-// Tab opens and closes the overlay and no control code below 10 is ever held, so a binding of it
-// would be dead: it is refused like codes 1 to 8.
-constexpr int kTab = 9;
 constexpr int kSize = 48;
 
 }  // namespace
@@ -31,9 +28,11 @@ void ControlButton(int index, int x, int y) {
   if (Mousein(x, y, kSize, kSize) != 0 && optin >= 0) {
     lit = 1;
     const int code = GetKey();
-    if (code > kTab) {
+    // Tab opens and closes the overlay and no control code below 10 is ever held, so a binding of
+    // it would be dead: it is refused like codes 1 to 8.
+    if (code > plat::kKeyTab) {
       binding = code;
-    } else if (code == kBackspace) {
+    } else if (code == plat::kKeyBackspace) {
       binding = 0;
     }
   }
@@ -44,11 +43,11 @@ void ControlButton(int index, int x, int y) {
   int cell = -1;
   bool centred = true;
   std::string text;
-  if (at_entry == 0 || at_entry == kTab) {
+  if (at_entry == 0 || at_entry == plat::kKeyTab) {
     // An old settings file may still hold Tab; it is kept as written but shown as what it is.
     cell = 3;
     text = "?!";
-  } else if (at_entry > kTab && at_entry <= 254) {
+  } else if (at_entry > plat::kKeyTab && at_entry <= 254) {
     cell = 3;
     text = KeyName(binding);
   } else if (at_entry >= 300) {

@@ -13,6 +13,7 @@
 #include "options/options_sections.h"
 #include "platform/draw.h"
 #include "platform/input.h"
+#include "platform/key_codes.h"
 
 namespace cv {
 
@@ -20,8 +21,6 @@ int OptionScreen = 0;
 int optin = -300;
 
 namespace {
-
-constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
 
 // The mode list is only ever stepped within 0..MostResses, but a stale index must never read
 // outside the table.
@@ -32,13 +31,13 @@ int ModeEntry(const std::array<int, 2500>& table, int index) {
 
 void StepResolution() {
   // The keys are read in order and only until one was hit: a hit left unread stays for later.
-  if (plat::KeyHit(kKeyRight) != 0 || plat::KeyHit(kKeyUp) != 0 || mh1 != 0) {
+  if (plat::KeyHit(plat::kKeyRight) != 0 || plat::KeyHit(plat::kKeyUp) != 0 || mh1 != 0) {
     Options[OptResolution] += 1;
     if (Options[OptResolution] > MostResses) Options[OptResolution] = 1;
     Options[OptWidth] = ModeEntry(ResolutionW, Options[OptResolution]);
     Options[OptHeight] = ModeEntry(ResolutionH, Options[OptResolution]);
   }
-  if (plat::KeyHit(kKeyLeft) != 0 || plat::KeyHit(kKeyDown) != 0 || mh2 != 0) {
+  if (plat::KeyHit(plat::kKeyLeft) != 0 || plat::KeyHit(plat::kKeyDown) != 0 || mh2 != 0) {
     Options[OptResolution] -= 1;
     if (Options[OptResolution] < 1) Options[OptResolution] = MostResses;
     Options[OptWidth] = ModeEntry(ResolutionW, Options[OptResolution]);

@@ -25,7 +25,10 @@ struct Display {
   std::vector<DisplayMode> test_modes;
   std::function<void()> present_hook;
   std::function<void()> presented_hook;
+  std::function<void(int, int)> resized_handler;
+  bool size_changed = false;  // a size event came since the drawable size was last taken
   long presents = 0;
+  long swaps = 0;
 };
 
 Display d;
@@ -77,6 +80,19 @@ void SetSwapInterval(int interval) {
   SDL_GL_SetSwapInterval(interval);
 }
 
+// A window changes size under the program as well (a full-screen window when the desktop's mode
+// changes, a monitor plugged in): the canvas is stretched over whatever the window now holds, from
+// the next frame on.
+void FollowDrawableSize() {
+  if (!d.size_changed || !DisplayOpen()) return;
+  d.size_changed = false;
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(d.window, &w, &h);
+  if (w <= 0 || h <= 0 || (w == render::DrawableWidth() && h == render::DrawableHeight())) return;
+  render::SetDrawableSize(w, h);
+  if (d.resized_handler) d.resized_handler(w, h);
+}
+
 }  // namespace
 
 void ShutdownDisplay() {
@@ -99,6 +115,8 @@ void ShutdownDisplay() {
 }
 
 SDL_Window* NativeWindow() { return d.window; }
+
+void NoteWindowSizeChanged() { d.size_changed = true; }
 
 int CountDisplayModes() { return static_cast<int>(Modes().size()); }
 
@@ -185,10 +203,12 @@ void Present(bool wait_for_vblank) {
   if (swap) {
     SetSwapInterval(wait_for_vblank ? 1 : 0);
     SDL_GL_SwapWindow(d.window);
+    ++d.swaps;
     render::LimitFramesInFlight();
   }
   render::EndFrame(swap);
   ++d.presents;
+  FollowDrawableSize();
   if (d.presented_hook) d.presented_hook();
 }
 
@@ -199,9 +219,12 @@ void HidePointer() {
   if (!DisplayLost()) SDL_ShowCursor(SDL_DISABLE);
 }
 
+void SetDisplayResizedHandler(std::function<void(int, int)> handler) { d.resized_handler = std::move(handler); }
+
 void SetPresentHook(std::function<void()> hook) { d.present_hook = std::move(hook); }
 void SetPresentedHook(std::function<void()> hook) { d.presented_hook = std::move(hook); }
 
 long PresentCount() { return d.presents; }
+long SwapCount() { return d.swaps; }
 
 }  // namespace cv::plat

@@ -44,8 +44,13 @@ bool DisplayLost();
 // What a loss does, without a display server to lose (true); false forgets it again.
 void SetDisplayLostForTesting(bool lost);
 
-// Presents the back buffer: at once, or with the default synchronisation.
+// Presents the back buffer: at once, or with the default synchronisation. When the window's
+// drawable changed size since the last present (the desktop's mode changed under a full-screen
+// window, a monitor was plugged in), the canvas is stretched over its new size from the next frame
+// on, and the handler of SetDisplayResizedHandler is told the size in pixels. The display's own
+// size (DisplayWidth, DisplayHeight) stays the one it was opened at.
 void Present(bool wait_for_vblank);
+void SetDisplayResizedHandler(std::function<void(int, int)> handler);
 
 void ShowPointer();
 void HidePointer();
@@ -59,5 +64,8 @@ void SetPresentHook(std::function<void()> hook);
 void SetPresentedHook(std::function<void()> hook);
 // Frames presented since the start of the run.
 long PresentCount();
+// Frames swapped onto the screen since the start of the run: a present that repeats the picture on
+// screen swaps nothing.
+long SwapCount();
 
 }  // namespace cv::plat

@@ -7,6 +7,8 @@ namespace cv::plat {
 
 // The one window of the run, or nullptr before the first display opens.
 SDL_Window* NativeWindow();
+// The window's size changed (a size event came): the next present takes its drawable size again.
+void NoteWindowSizeChanged();
 
 // Watches the window's connection to its display (display_loss.cpp): from then on a loss of it is
 // reported to the handler of SetDisplayLostHandler.

@@ -54,6 +54,11 @@ void DrawLine(float x1, float y1, float x2, float y2);
 void Cls();
 // Sends every queued draw to the GPU, so it renders while the program waits for the frame's end.
 void SubmitDraws();
+// Whether the frames drawn from now on are to be presented (true from the start). The draws of a
+// frame that will not be are kept back: the next Cls drops them without shading them, and a
+// present, a grab or a texture change before it sends them as usual, so every picture stays the
+// same.
+void SetFrameShown(bool shown);
 
 // The virtual canvas: every coordinate is in its units, stretched onto the whole display.
 void SetVirtualResolution(int width, int height);
@@ -105,6 +110,7 @@ RgbaImage ReadFramePixels();
 struct DrawStats {
   long quads = 0;
   long batches = 0;
+  long sent = 0;  // batches that went to GL, those of frames drawn since the last present included
 };
 DrawStats LastFrameDrawStats();
 // The frame being drawn; inside the present hook, the frame just completed.

@@ -7,6 +7,10 @@
 // it, or a human tap shorter than a slow frame) can fall between two polls. So a press also keeps
 // its key or button held until the end of the next frame, and a key still held when the keyboard
 // is flushed is ignored, repeats and typed text included, until it has been let go once.
+//
+// A player reads the letter printed on a key, so letters and digits follow the layout (SDL's
+// keycode): on a German keyboard the key printed Z is the Z key. Every other key keeps its place
+// (the scancode) and the number of that place on a UK keyboard.
 #include "platform/input.h"
 
 #include <SDL2/SDL.h>
@@ -18,6 +22,8 @@
 #include <cstring>
 #include <deque>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -25,6 +31,7 @@
 #include "platform/render_internal.h"
 #include "platform/draw.h"
 #include "platform/joystick.h"
+#include "platform/key_codes.h"
 
 namespace cv::plat {
 
@@ -36,8 +43,6 @@ constexpr int kButtonCount = 4;  // 1 left, 2 right, 3 middle; 0 unused
 // only the newest characters matter to whoever reads them later.
 constexpr size_t kMaxQueuedChars = 256;
 
-constexpr int kVkLShift = 160, kVkRShift = 161, kVkLControl = 162, kVkRControl = 163;
-constexpr int kVkLAlt = 164, kVkRAlt = 165;
 // A press counts as held until this many frame ends have passed since it...
 constexpr uint32_t kPressFrames = 2;
 // ...or, in a loop that ends no frames (a wait for a release), until it has slept this long since
@@ -65,6 +70,8 @@ struct InputState {
   // Physical keys held, so a key code shared by two keys (both Enters) stays down until both are
   // up.
   std::array<bool, SDL_NUM_SCANCODES> scancode_down{};
+  // The code each physical key went down as: a layout changed while it is held still lets it go.
+  std::array<int, SDL_NUM_SCANCODES> scancode_vk{};
   std::array<bool, kButtonCount> button_down{};
   std::array<int, kButtonCount> button_hits{};
   std::array<Press, kButtonCount> button_press{};
@@ -81,6 +88,9 @@ struct InputState {
   bool close_requested = false;
   bool text_input_started = false;
   uint64_t last_pump_tick = ~uint64_t{0};
+  // Test layouts: the keycode of each scancode listed, in place of the system's keymap.
+  std::vector<std::pair<int, int>> test_layout;
+  bool test_layout_set = false;
 };
 
 InputState s;
@@ -127,12 +137,12 @@ constexpr std::array<uint8_t, SDL_NUM_SCANCODES> BuildScancodeTable() {
   t[SDL_SCANCODE_KP_DIVIDE] = 111;
   t[SDL_SCANCODE_NUMLOCKCLEAR] = 144;
   t[SDL_SCANCODE_SCROLLLOCK] = 145;
-  t[SDL_SCANCODE_LSHIFT] = kVkLShift;
-  t[SDL_SCANCODE_RSHIFT] = kVkRShift;
-  t[SDL_SCANCODE_LCTRL] = kVkLControl;
-  t[SDL_SCANCODE_RCTRL] = kVkRControl;
-  t[SDL_SCANCODE_LALT] = kVkLAlt;
-  t[SDL_SCANCODE_RALT] = kVkRAlt;
+  t[SDL_SCANCODE_LSHIFT] = kKeyLeftShift;
+  t[SDL_SCANCODE_RSHIFT] = kKeyRightShift;
+  t[SDL_SCANCODE_LCTRL] = kKeyLeftControl;
+  t[SDL_SCANCODE_RCTRL] = kKeyRightControl;
+  t[SDL_SCANCODE_LALT] = kKeyLeftAlt;
+  t[SDL_SCANCODE_RALT] = kKeyRightAlt;
   t[SDL_SCANCODE_MUTE] = 173;
   t[SDL_SCANCODE_AUDIOMUTE] = 173;
   t[SDL_SCANCODE_VOLUMEDOWN] = 174;
@@ -157,6 +167,42 @@ constexpr std::array<uint8_t, SDL_NUM_SCANCODES> BuildScancodeTable() {
 }
 
 constexpr std::array<uint8_t, SDL_NUM_SCANCODES> kScancodeToVk = BuildScancodeTable();
+
+bool LetterOrDigitCode(int vk) { return (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'); }
+
+// The UK code of a punctuation key by the character it types unshifted, 0 for any other character.
+int PunctuationCode(int keycode) {
+  switch (keycode) {
+    case ';': return 186;
+    case '=': return 187;
+    case ',': return 188;
+    case '-': return 189;
+    case '.': return 190;
+    case '/': return 191;
+    case '\'': return 192;
+    case '[': return 219;
+    case '\\': return 220;
+    case ']': return 221;
+    case '#': return 222;
+    case '`': return 223;
+    default: return 0;
+  }
+}
+
+// A letter of Latin-1 (the 8-bit text the screens draw), upper case or lower.
+bool Latin1Letter(int keycode) {
+  return (keycode >= 'a' && keycode <= 'z') || (keycode >= 0xC0 && keycode <= 0xFF && keycode != 0xD7 && keycode != 0xF7);
+}
+
+// What the player's layout types with the key at the scancode, unshifted (SDL's keycode).
+int KeycodeOf(int scancode) {
+  if (s.test_layout_set) {
+    for (const auto& [sc, keycode] : s.test_layout) {
+      if (sc == scancode) return keycode;
+    }
+  }
+  return SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+}
 
 bool ValidKey(int vk) { return vk >= 0 && vk < kKeyCount; }
 bool ValidButton(int button) { return button >= 1 && button < kButtonCount; }
@@ -213,7 +259,7 @@ void SetKey(int vk, bool down) {
 
 bool AnyScancodeHolds(int vk) {
   for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
-    if (s.scancode_down[sc] && kScancodeToVk[sc] == vk) return true;
+    if (s.scancode_down[sc] && s.scancode_vk[sc] == vk) return true;
   }
   return false;
 }
@@ -232,9 +278,10 @@ void OnKeyDown(const SDL_KeyboardEvent& e) {
   const int sc = e.keysym.scancode;
   s.drop_next_text = false;
   if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
-  const int vk = kScancodeToVk[sc];
   const bool repeat = e.repeat != 0;
+  const int vk = repeat && s.scancode_down[sc] ? s.scancode_vk[sc] : VirtualKeyOfKey(sc, e.keysym.sym);
   s.scancode_down[sc] = true;
+  s.scancode_vk[sc] = vk;
   if (repeat && s.key_ignored[vk]) {
     s.drop_next_text = true;
     return;
@@ -257,8 +304,8 @@ void OnKeyUp(const SDL_KeyboardEvent& e) {
   const int sc = e.keysym.scancode;
   s.drop_next_text = false;
   if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
+  const int vk = s.scancode_down[sc] ? s.scancode_vk[sc] : VirtualKeyOfKey(sc, e.keysym.sym);
   s.scancode_down[sc] = false;
-  const int vk = kScancodeToVk[sc];
   if (vk == 0 || AnyScancodeHolds(vk)) return;
   SetKey(vk, false);
 }
@@ -358,6 +405,7 @@ void ApplyEvent(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) s.close_requested = true;
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) NoteWindowSizeChanged();
       // The window system may have lost the picture: the next frame is drawn in full.
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
           e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -575,6 +623,37 @@ void InjectCloseRequest() { s.close_requested = true; }
 int VirtualKeyOfScancode(int scancode) {
   if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return 0;
   return kScancodeToVk[static_cast<size_t>(scancode)];
+}
+
+int VirtualKeyOfKey(int scancode, int keycode) {
+  if (keycode >= 'a' && keycode <= 'z') return 'A' + (keycode - 'a');
+  // SDL gives the digit row its digits on every layout (AZERTY's too); the numeric pad's keys have
+  // keycodes of their own and keep their places.
+  if (keycode >= '0' && keycode <= '9') return keycode;
+  const int place = VirtualKeyOfScancode(scancode);
+  if (!LetterOrDigitCode(place)) return place;
+  // A letter's place whose key prints no letter (AZERTY's comma where UK has M): the letter's code
+  // is the key that prints it, so this key goes by the punctuation it types, when the UK keys
+  // have it, and keeps its place only when they do not.
+  const int punctuation = PunctuationCode(keycode);
+  return punctuation != 0 ? punctuation : place;
+}
+
+int LetterOfKey(int vk) {
+  if (!ValidKey(vk) || LetterOrDigitCode(vk)) return 0;
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+    if (kScancodeToVk[static_cast<size_t>(sc)] != vk) continue;
+    const int keycode = KeycodeOf(sc);
+    if (!Latin1Letter(keycode) || VirtualKeyOfKey(sc, keycode) != vk) continue;
+    // Upper case where Latin-1 has it (not for ß and ÿ), as the letters A to Z are named.
+    return keycode >= 0xE0 && keycode != 0xFF ? keycode - 0x20 : keycode;
+  }
+  return 0;
+}
+
+void SetKeyLayoutForTesting(std::vector<std::pair<int, int>> keys) {
+  s.test_layout_set = !keys.empty();
+  s.test_layout = std::move(keys);
 }
 
 }  // namespace cv::plat

@@ -2,6 +2,9 @@
 // window-close request. The layer keeps its own state from SDL's events, so tests can set it.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 namespace cv::plat {
 
 // Takes the pending system events into the layer's state. Every key-down and mouse-down test
@@ -54,7 +57,18 @@ void InjectMouseMove(int window_x, int window_y);
 void InjectChar(int code);
 void InjectCloseRequest();
 
-// The Windows virtual-key code of an SDL scancode, 0 when it has none (exposed for tests).
+// The Windows virtual-key code of an SDL scancode by its place on a UK keyboard, 0 when it has none
+// (exposed for tests).
 int VirtualKeyOfScancode(int scancode);
+// The code a key arrives as: the letter or digit its layout prints (SDL's keycode), else its
+// place's code; a letter's place whose key prints none goes by the punctuation it types.
+int VirtualKeyOfKey(int scancode, int keycode);
+// The letter (Latin-1, upper case where there is one) that the player's layout prints on the key
+// of a code that is no letter or digit by its number (186 is Ö on a German keyboard); 0 when it
+// prints none.
+int LetterOfKey(int vk);
+// Tests set a layout: the keycode of each scancode listed (pairs of scancode and keycode) in place
+// of the system's; an empty list restores the system's.
+void SetKeyLayoutForTesting(std::vector<std::pair<int, int>> keys);
 
 }  // namespace cv::plat

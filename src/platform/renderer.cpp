@@ -3,7 +3,9 @@
 // changes. Each frame from its clear on is kept, and while it repeats the last presented frame
 // batch for batch, nothing of it goes to GL: a frame that equals the one on screen is neither
 // shaded nor swapped. Once it differs, or something needs its pixels (a grab, a texture change),
-// its batches go to GL as they close.
+// its batches go to GL as they close. A frame that will not be presented (slow-system mode's
+// skipped frames) keeps its batches queued: the clear that starts the next frame drops them unshaded,
+// and only what needs their pixels first (a present, a grab, a texture change) sends them.
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -93,6 +95,7 @@ struct Renderer {
   FrameRecord shown;  // the picture on screen
   bool shown_valid = false;
   bool deferring = false;  // the frame so far equals the picture on screen, and nothing was sent
+  bool frame_shown = true;  // the frame being drawn is to be presented
   size_t sent = 0;         // batches of the frame already sent to GL
   Batch open;              // the batch being filled, when open_count > 0
   bool open_active = false;
@@ -224,7 +227,10 @@ void Execute(const Batch& batch, const std::vector<Vertex>& vertices) {
 
 void SendPending() {
   if (!g.ready) return;
-  for (; g.sent < g.frame.batches.size(); ++g.sent) Execute(g.frame.batches[g.sent], g.frame.vertices);
+  for (; g.sent < g.frame.batches.size(); ++g.sent) {
+    Execute(g.frame.batches[g.sent], g.frame.vertices);
+    g.stats.sent++;
+  }
   // A frame without a clear can never be skipped, so it needs no record of what it sent.
   if (!g.frame.cleared) {
     g.frame.batches.clear();
@@ -248,7 +254,7 @@ void CloseBatch() {
   g.frame.batches.push_back(g.open);
   g.stats.batches++;
   if (g.deferring && !MatchesShown(g.frame.batches.size() - 1)) g.deferring = false;
-  if (!g.deferring) SendPending();
+  if (!g.deferring && g.frame_shown) SendPending();
 }
 
 // Logs a rectangle or a line: its corner or start, and its size or end.
@@ -787,13 +793,14 @@ void Cls() {
   clear.clear = true;
   g.frame.batches.push_back(clear);
   g.deferring = g.shown_valid;
-  if (!g.deferring) SendPending();
+  if (!g.deferring && g.frame_shown) SendPending();
 }
 
 void SubmitDraws() {
-  // A frame that still repeats the picture on screen stays queued: it may need no shading at all.
+  // A frame that still repeats the picture on screen stays queued: it may need no shading at all;
+  // so does one that will not be presented.
   CloseBatch();
-  if (g.deferring) return;
+  if (g.deferring || !g.frame_shown) return;
   SendPending();
   if (g.ready) gl::Flush();
 }
@@ -803,6 +810,8 @@ void SetVirtualResolution(int width, int height) {
   g.virtual_w = width > 0 ? width : 1;
   g.virtual_h = height > 0 ? height : 1;
 }
+
+void SetFrameShown(bool shown) { g.frame_shown = shown; }
 
 int VirtualWidth() { return g.virtual_w; }
 int VirtualHeight() { return g.virtual_h; }

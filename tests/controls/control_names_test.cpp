@@ -2,7 +2,12 @@
 // numbers that every other code falls back to.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <climits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "controls/controls.h"
 #include "platform/input.h"
@@ -37,6 +42,34 @@ TEST(KeyNameTest, NamesOfCodes) {
       {INT_MAX, "17"},
   };
   for (const Case& c : cases) EXPECT_EQ(KeyName(c.code), c.name) << c.code;
+}
+
+// A letter key is named by the letter the player's layout prints on it; a key that prints none
+// keeps its UK name.
+TEST(KeyNameTest, LettersFollowTheLayout) {
+  struct Case {
+    const char* layout;
+    std::vector<std::pair<int, int>> keys;  // scancode, keycode
+    std::vector<std::pair<int, std::string>> names;
+  };
+  const Case cases[] = {
+      {"de",
+       {{SDL_SCANCODE_Y, 'z'}, {SDL_SCANCODE_Z, 'y'}, {SDL_SCANCODE_SEMICOLON, 0xF6}, {SDL_SCANCODE_MINUS, 0xDF},
+        {SDL_SCANCODE_APOSTROPHE, 0xE4}, {SDL_SCANCODE_LEFTBRACKET, 0xFC}, {SDL_SCANCODE_NONUSHASH, '#'},
+        {SDL_SCANCODE_NONUSBACKSLASH, '<'}, {SDL_SCANCODE_EQUALS, 0}},
+       {{90, "Z"}, {89, "Y"}, {186, "\xD6"}, {189, "\xDF"}, {192, "\xC4"}, {219, "\xDC"}, {222, "#"}, {226, "\\"},
+        {187, "="}}},
+      {"fr",
+       {{SDL_SCANCODE_Q, 'a'}, {SDL_SCANCODE_A, 'q'}, {SDL_SCANCODE_SEMICOLON, 'm'}, {SDL_SCANCODE_M, ','},
+        {SDL_SCANCODE_COMMA, ';'}, {SDL_SCANCODE_APOSTROPHE, 0xF9}},
+       {{65, "A"}, {81, "Q"}, {77, "M"}, {188, ","}, {186, ";"}, {192, "\xD9"}}},
+      {"the keymap SDL starts with", {}, {{186, ";"}, {189, "-"}, {192, "'"}, {219, "["}}},
+  };
+  for (const Case& c : cases) {
+    plat::SetKeyLayoutForTesting(c.keys);
+    for (const auto& [code, name] : c.names) EXPECT_EQ(KeyName(code), name) << c.layout << ": " << code;
+  }
+  plat::SetKeyLayoutForTesting({});
 }
 
 TEST(KeyNameTest, EveryNamedKeyCanArrive) {

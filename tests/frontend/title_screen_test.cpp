@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/game_module.h"
+#include "engine/settings_file.h"
 #include "engine/startup.h"
 #include "engine/utilities.h"
 #include "frontend/title_screen.h"
 #include "game/kestrow_up.h"
 #include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/draw.h"
 #include "platform/input.h"
 #include "front_end_fixture.h"
 #include "support/harness.h"
@@ -66,6 +69,30 @@ TEST(TitleScreenTest, WholeProgramQuitsThroughTheClosingScreen) {
             (std::vector<std::string>{"Closing Up", "", "Bye!", "", "Play again, soon!!"}));
   EXPECT_EQ(GameFolder::ReadLines(folder.files() + "Setup.ini").front(), "[Graphics]");
   EXPECT_EQ(GameFolder::ReadLines(folder.game() + "nuscores.dat").size(), 1u);
+}
+
+// Once it has slid in and its colours have settled, the title screen repeats its picture: in
+// slow-system mode as in full mode, nothing is sent to GL and nothing is swapped, neither for the
+// drawn frames nor for the skipped ones between them.
+using TitleIdleTest = test::FrontEndTest;
+
+TEST_F(TitleIdleTest, AnIdleTitleShadesAndSwapsNothingInEitherMode) {
+  constexpr long kSettled = 150, kFrames = 200;
+  // The settings hint of the 800-wide display blinks; at any other width it stands still.
+  const int width = Options[OptWidth];
+  Options[OptWidth] = 1024;
+  for (const int slow : {0, 1}) {
+    test::ResetLoopState();
+    Options[OptESS] = slow;
+    long sent = 0, swaps_before = 0;
+    Run(kFrames, [&](long frame, const std::vector<plat::DrawRecord>&) {
+      if (frame == kSettled) swaps_before = plat::SwapCount();
+      if (frame > kSettled) sent += plat::FrameDrawStats().sent;
+    });
+    EXPECT_EQ(sent, 0) << "slow-system mode " << slow;
+    EXPECT_EQ(plat::SwapCount() - swaps_before, 0) << "slow-system mode " << slow;
+  }
+  Options[OptWidth] = width;
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
 
 #include "platform/display.h"
+#include "platform/display_native.h"
 #include "platform/draw.h"
 #include "platform/system.h"
 
@@ -20,13 +22,15 @@ namespace {
 
 void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
 
-void PushKey(SDL_Scancode sc, bool down, bool repeat = false) {
+// A key event as SDL sends it: the key's place, and what the layout types there (by default the
+// keymap SDL was started with).
+void PushKey(SDL_Scancode sc, bool down, bool repeat = false, SDL_Keycode sym = SDLK_UNKNOWN) {
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.key.repeat = repeat ? 1 : 0;
   e.key.keysym.scancode = sc;
-  e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+  e.key.keysym.sym = sym != SDLK_UNKNOWN ? sym : SDL_GetKeyFromScancode(sc);
   Push(e);
 }
 
@@ -178,6 +182,53 @@ TEST(VirtualKeyOfScancodeTest, NamedKeysGetTheirWindowsCodes) {
   for (const Case& c : cases) {
     EXPECT_EQ(VirtualKeyOfScancode(c.scancode), c.vk) << "scancode " << c.scancode;
   }
+}
+
+// Letters and digits arrive as the layout prints them, every other key by its place.
+TEST(VirtualKeyOfKeyTest, LettersAndDigitsFollowTheLayout) {
+  struct Case {
+    const char* layout;
+    int scancode, keycode, vk;
+  };
+  const Case cases[] = {
+      {"uk", SDL_SCANCODE_Z, 'z', 90},
+      {"uk", SDL_SCANCODE_SEMICOLON, ';', 186},
+      {"de", SDL_SCANCODE_Y, 'z', 90},
+      {"de", SDL_SCANCODE_Z, 'y', 89},
+      {"de", SDL_SCANCODE_SEMICOLON, 0xF6, 186},  // Ö keeps the place's code
+      {"de", SDL_SCANCODE_MINUS, 0xDF, 189},      // ß
+      {"de", SDL_SCANCODE_NONUSBACKSLASH, '<', 226},
+      {"de", SDL_SCANCODE_GRAVE, '^', 223},
+      {"fr", SDL_SCANCODE_Q, 'a', 65},
+      {"fr", SDL_SCANCODE_A, 'q', 81},
+      {"fr", SDL_SCANCODE_W, 'z', 90},
+      {"fr", SDL_SCANCODE_SEMICOLON, 'm', 77},
+      {"fr", SDL_SCANCODE_M, ',', 188},  // M's place, but no M: the comma it types
+      {"fr", SDL_SCANCODE_COMMA, ';', 188},
+      {"fr", SDL_SCANCODE_1, '1', 49},  // SDL gives AZERTY's digit row its digits
+      {"fr", SDL_SCANCODE_GRAVE, 0xB2, 223},
+      {"any", SDL_SCANCODE_KP_1, SDLK_KP_1, 97},
+      {"any", SDL_SCANCODE_RETURN, SDLK_RETURN, 13},
+      {"any", SDL_SCANCODE_F11, SDLK_F11, 122},
+      {"none known", SDL_SCANCODE_M, SDLK_UNKNOWN, 77},
+      {"none known", SDL_SCANCODE_F13, SDLK_F13, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VirtualKeyOfKey(c.scancode, c.keycode), c.vk) << c.layout << ": scancode " << c.scancode;
+  }
+}
+
+TEST_F(InputTest, KeysArriveAsTheLetterTheLayoutPrints) {
+  // A German keyboard: the key printed Z sits where UK has Y.
+  PushKey(SDL_SCANCODE_Y, true, false, 'z');
+  EXPECT_TRUE(KeyDown(90));
+  EXPECT_FALSE(KeyDown(89));
+  EXPECT_EQ(KeyHit(90), 1);
+  // The layout changes while it is held: it is let go as the key it went down as.
+  PassFrames();
+  PushKey(SDL_SCANCODE_Y, false, false, 'y');
+  EXPECT_FALSE(KeyDown(90));
+  EXPECT_FALSE(KeyDown(89));
 }
 
 TEST_F(InputTest, KeyEventsSetLevelAndCountPressesUntilTaken) {
@@ -604,6 +655,52 @@ TEST_F(InputTest, VirtualMouseIsStretchedOverTheWindow) {
   InjectMouseMove(640, 480);
   EXPECT_FLOAT_EQ(VirtualMouseX(), 1600.0f);
   EXPECT_FLOAT_EQ(VirtualMouseY(), 900.0f);
+  CloseDisplay();
+}
+
+// The desktop changes the window's size under the program (a mode change, a monitor plugged in):
+// from the next present on the canvas fills the new size, the pointer maps onto it, and the handler
+// hears of it once. A size event that changes nothing is no change.
+TEST_F(InputTest, AWindowThatChangesSizeIsFollowedAtTheNextFrame) {
+  ASSERT_TRUE(OpenDisplay(640, 480, 0, 0));
+  SetVirtualResolution(1280, 960);
+  std::vector<std::pair<int, int>> told;
+  SetDisplayResizedHandler([&](int w, int h) { told.emplace_back(w, h); });
+  // The canvas's right half in red.
+  auto draw = [] {
+    Cls();
+    SetColor(255, 0, 0);
+    DrawRect(640, 0, 640, 960);
+  };
+  auto red_at = [](int x, int y) { return (ReadPixel(ReadFramePixels(), x, y) >> 16 & 255) == 255; };
+  draw();
+  Present(false);
+
+  PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+  draw();
+  Present(false);
+  EXPECT_TRUE(told.empty()) << "a size event without a new size";
+
+  SDL_SetWindowSize(static_cast<SDL_Window*>(NativeWindow()), 320, 240);
+  PollSystem();
+  draw();
+  Present(false);  // drawn before the change was seen: the frame after it follows
+  EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{320, 240}}));
+  draw();
+  EXPECT_EQ(ReadFramePixels().width, 320);
+  EXPECT_TRUE(red_at(200, 100));
+  EXPECT_FALSE(red_at(100, 100));
+  Present(false);
+  InjectMouseMove(160, 120);
+  EXPECT_FLOAT_EQ(VirtualMouseX(), 640.0f);
+  EXPECT_FLOAT_EQ(VirtualMouseY(), 480.0f);
+  EXPECT_EQ(DisplayWidth(), 640) << "the mode opened stays the display's size";
+
+  SDL_SetWindowSize(static_cast<SDL_Window*>(NativeWindow()), 640, 480);
+  PollSystem();
+  Present(false);
+  EXPECT_EQ(told.size(), 2u);
+  SetDisplayResizedHandler(nullptr);
   CloseDisplay();
 }
 

@@ -237,6 +237,43 @@ TEST_F(RendererTest, RepeatedFramesStillReadBackInFull) {
   EXPECT_EQ(Pixel(1, 1).r, 255);
 }
 
+// The draws of a frame that will not be presented wait: a clear drops them unshaded, and a frame
+// that draws over them without a clear, or a grab, still finds them drawn.
+TEST_F(RendererTest, FramesThatAreNotShownAreShadedOnlyWhenNeeded) {
+  auto fill = [](int r, int g, float w) {
+    SetColor(r, g, 0);
+    DrawRect(0, 0, w, 200);
+  };
+  Present(false);
+  SetFrameShown(false);
+  Cls();
+  fill(200, 0, 400);
+  SubmitDraws();
+  EXPECT_EQ(FrameDrawStats().sent, 0);
+  SetFrameShown(true);
+  Cls();
+  fill(0, 200, 400);
+  Present(false);
+  EXPECT_EQ(LastFrameDrawStats().sent, 2) << "the skipped frame was shaded";
+  EXPECT_EQ(Pixel(100, 50).g, 200);
+
+  // Without a clear the skipped frame lies under the next one.
+  SetFrameShown(false);
+  fill(200, 0, 400);
+  SubmitDraws();
+  SetFrameShown(true);
+  fill(0, 200, 200);
+  EXPECT_EQ(Pixel(50, 50).g, 200);
+  EXPECT_EQ(Pixel(150, 50).r, 200);
+  Present(false);
+
+  SetFrameShown(false);
+  Cls();
+  fill(0, 0, 400);
+  EXPECT_EQ(Pixel(150, 50).r, 0) << "a grab reads the frame drawn so far";
+  SetFrameShown(true);
+}
+
 TEST_F(RendererTest, BatchesSplitOnlyWhenTheyMust) {
   const int sheet = MakeSheet(0);
   Present(false);
