@@ -14,6 +14,8 @@
 #include <ctime>
 #include <vector>
 
+#include "engine/game_run.h"
+#include "engine/shared_assets.h"
 #include "game/game_state.h"
 #include "platform/random.h"
 

@@ -23,7 +23,9 @@
 #include "engine/display_mode.h"
 #include "engine/frame_service.h"
 #include "engine/settings_file.h"
+#include "engine/game_module.h"
 #include "engine/startup.h"
+#include "game/kestrow_up.h"
 #include "frontend/front_end_state.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -142,5 +144,5 @@ int main(int argc, char** argv) {
     if (cv::InGame == 2) cv::plat::InjectKey(kEscape, false);
   });
   cv::plat::SetEndProcessHandler([](int code) { _exit(code); });
-  return cv::RunProgram();
+  return cv::RunProgram(cv::KestrowUp());
 }

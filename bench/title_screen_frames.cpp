@@ -20,8 +20,10 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/game_module.h"
 #include "engine/settings_file.h"
 #include "engine/startup.h"
+#include "game/kestrow_up.h"
 #include "frontend/front_end_state.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -118,5 +120,5 @@ int main(int argc, char** argv) {
   cv::plat::UseManualClock(100000);
   cv::plat::SetPresentHook(OnPresent);
   cv::plat::SetEndProcessHandler([](int code) { _exit(code); });
-  return cv::RunProgram();
+  return cv::RunProgram(cv::KestrowUp());
 }

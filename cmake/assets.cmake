@@ -1,10 +1,16 @@
-# Lays out the asset folders beside the executable: Files/, Files/Common/, the game folder and
-# its music/ folder, filled by the generators in tools/ and with fonts from Debian's font
-# packages. Every file is a custom command output with its inputs as DEPENDS, so a build
-# regenerates only what changed; `cmake --install` copies exactly these files.
+# The engine's own assets: Files/ and Files/Common/ beside the executable, filled by the
+# generators in tools/ and with fonts from Debian's font packages, and the files the engine loads
+# from every game's folder (the badge sheet, the sound effects 098 and 099 of the title screen
+# and the online tab, the music samples). The generators also draw and synthesise Kestrow Up's
+# own images and sounds; those and the engine's game-folder files are made once in
+# ${KU_ASSET_SOURCES}, where ku_add_game (cmake/games.cmake) takes them into each game's folder.
+# Every file is a custom command output with its inputs as DEPENDS, so a build regenerates only
+# what changed; `cmake --install` copies exactly the files laid out.
 set(KU_FILES ${CMAKE_BINARY_DIR}/Files)
 set(KU_COMMON_DIR ${KU_FILES}/Common)
-set(KU_GAME_DIR ${KU_FILES}/${KU_GAME_FOLDER})
+set(KU_ASSET_SOURCES ${CMAKE_BINARY_DIR}/asset_sources)
+# The engine's files of a game folder, as names below KU_ASSET_SOURCES.
+set(KU_ENGINE_GAME_FILES)
 
 # The generators are defined here rather than in the top file because the steps below must
 # know at configure time which of them exist.
@@ -22,44 +28,49 @@ foreach(font ${KU_LOGO_FONT_MAKER} ${KU_LOGO_FONT_SITE})
 endforeach()
 set(KU_IMAGE_FILES
   ${KU_COMMON_DIR}/icons.png ${KU_COMMON_DIR}/logo.png ${KU_COMMON_DIR}/Tessaly.png
-  ${KU_GAME_DIR}/badges.png ${KU_GAME_DIR}/gfx.png ${KU_GAME_DIR}/grass.png
-  ${KU_GAME_DIR}/menu.png ${KU_GAME_DIR}/logo.png)
+  ${KU_ASSET_SOURCES}/badges.png ${KU_ASSET_SOURCES}/gfx.png ${KU_ASSET_SOURCES}/grass.png
+  ${KU_ASSET_SOURCES}/menu.png ${KU_ASSET_SOURCES}/logo.png)
 add_custom_command(OUTPUT ${KU_IMAGE_FILES}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${KU_COMMON_DIR} ${KU_GAME_DIR}
-  COMMAND make_images ${KU_COMMON_DIR} ${KU_GAME_DIR} ${KU_LOGO_FONT_MAKER} ${KU_LOGO_FONT_SITE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KU_COMMON_DIR} ${KU_ASSET_SOURCES}
+  COMMAND make_images ${KU_COMMON_DIR} ${KU_ASSET_SOURCES} ${KU_LOGO_FONT_MAKER} ${KU_LOGO_FONT_SITE}
   DEPENDS make_images ${KU_LOGO_FONT_MAKER} ${KU_LOGO_FONT_SITE}
   COMMENT "Drawing the shared images"
   VERBATIM)
-list(APPEND KU_ASSET_OUTPUTS ${KU_IMAGE_FILES})
+list(APPEND KU_ASSET_OUTPUTS ${KU_COMMON_DIR}/icons.png ${KU_COMMON_DIR}/logo.png
+  ${KU_COMMON_DIR}/Tessaly.png)
+list(APPEND KU_ENGINE_GAME_FILES badges.png)
 
 # Sounds, once the synthesiser exists.
 if(TARGET make_sounds)
   set(KU_SOUND_FILES
     ${KU_COMMON_DIR}/badgeget.wav
-    ${KU_GAME_DIR}/002.wav ${KU_GAME_DIR}/003.wav ${KU_GAME_DIR}/004.wav ${KU_GAME_DIR}/005.wav
-    ${KU_GAME_DIR}/098.wav ${KU_GAME_DIR}/099.wav)
+    ${KU_ASSET_SOURCES}/002.wav ${KU_ASSET_SOURCES}/003.wav ${KU_ASSET_SOURCES}/004.wav ${KU_ASSET_SOURCES}/005.wav
+    ${KU_ASSET_SOURCES}/098.wav ${KU_ASSET_SOURCES}/099.wav)
   add_custom_command(OUTPUT ${KU_SOUND_FILES}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${KU_COMMON_DIR} ${KU_GAME_DIR}
-    COMMAND make_sounds ${KU_COMMON_DIR} ${KU_GAME_DIR}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KU_COMMON_DIR} ${KU_ASSET_SOURCES}
+    COMMAND make_sounds ${KU_COMMON_DIR} ${KU_ASSET_SOURCES}
     DEPENDS make_sounds
     COMMENT "Synthesising the sound effects"
     VERBATIM)
-  list(APPEND KU_ASSET_OUTPUTS ${KU_SOUND_FILES})
+  list(APPEND KU_ASSET_OUTPUTS ${KU_COMMON_DIR}/badgeget.wav)
+  list(APPEND KU_ENGINE_GAME_FILES 098.wav 099.wav)
 endif()
 
-# Music: the synthesised instrument samples and the hand-written song rules files, in the game
-# folder's music/.
+# Music: the synthesised instrument samples, for every game folder's music/ (a game's own song
+# rules files go there beside them, see ku_add_game).
 if(TARGET make_music)
-  set(KU_MUSIC_DIR ${KU_GAME_DIR}/music)
+  set(KU_MUSIC_DIR ${KU_ASSET_SOURCES}/music)
   set(KU_MUSIC_SAMPLES)
   foreach(kit 1 2 3 4)
     foreach(piece 1 2 3 4 5 6 7 8)
       list(APPEND KU_MUSIC_SAMPLES ${KU_MUSIC_DIR}/d${kit}-${piece}.wav)
+      list(APPEND KU_ENGINE_GAME_FILES music/d${kit}-${piece}.wav)
     endforeach()
   endforeach()
   foreach(n 01 02 03 04)
     list(APPEND KU_MUSIC_SAMPLES
       ${KU_MUSIC_DIR}/bass${n}.wav ${KU_MUSIC_DIR}/lead${n}.wav ${KU_MUSIC_DIR}/accompany${n}.wav)
+    list(APPEND KU_ENGINE_GAME_FILES music/bass${n}.wav music/lead${n}.wav music/accompany${n}.wav)
   endforeach()
   add_custom_command(OUTPUT ${KU_MUSIC_SAMPLES}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KU_MUSIC_DIR}
@@ -67,17 +78,7 @@ if(TARGET make_music)
     DEPENDS make_music
     COMMENT "Synthesising the music samples"
     VERBATIM)
-  list(APPEND KU_ASSET_OUTPUTS ${KU_MUSIC_SAMPLES})
-  file(GLOB KU_SONG_RULES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/music/*)
-  foreach(source IN LISTS KU_SONG_RULES)
-    get_filename_component(name "${source}" NAME)
-    add_custom_command(OUTPUT "${KU_MUSIC_DIR}/${name}"
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${KU_MUSIC_DIR}
-      COMMAND ${CMAKE_COMMAND} -E copy "${source}" "${KU_MUSIC_DIR}/${name}"
-      DEPENDS "${source}"
-      VERBATIM)
-    list(APPEND KU_ASSET_OUTPUTS "${KU_MUSIC_DIR}/${name}")
-  endforeach()
+  set(KU_MUSIC_OUTPUTS ${KU_MUSIC_SAMPLES})
 endif()
 
 # Fonts, under the file names the engine loads, with each package's copyright file beside them.
@@ -110,30 +111,17 @@ foreach(entry IN LISTS KU_FONT_COPIES)
   list(APPEND KU_ASSET_OUTPUTS "${KU_COMMON_DIR}/${name}")
 endforeach()
 
-# The folders themselves: music/ holds no generated file, so it is made here on every build
-# (a no-op once it exists, and it comes back if someone deletes it).
-add_custom_target(ku_assets ALL
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${KU_COMMON_DIR} ${KU_GAME_DIR}/music
-  DEPENDS ${KU_ASSET_OUTPUTS}
+# Every file of Files/Common/; the game folders' files are their games' (ku_add_game), and the
+# engine's files there are made for them at once.
+add_custom_target(ku_engine_assets
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KU_COMMON_DIR}
+  DEPENDS ${KU_ASSET_OUTPUTS} ${KU_IMAGE_FILES} ${KU_SOUND_FILES} ${KU_MUSIC_OUTPUTS}
   VERBATIM)
-
-# The install takes the files above by name, never the whole Files/ folder: whoever plays from the
-# build tree leaves its log, settings, score file (with its credential token) and screenshots there.
 foreach(file IN LISTS KU_ASSET_OUTPUTS)
   file(RELATIVE_PATH installed ${CMAKE_BINARY_DIR} ${file})
   get_filename_component(folder ${installed} DIRECTORY)
   install(FILES ${file} DESTINATION ${folder})
 endforeach()
-install(DIRECTORY DESTINATION Files/${KU_GAME_FOLDER}/music)
-
-# The same list for the tests and benchmarks, which copy exactly these files out of the build's
-# Files/ into folders of their own: a played tree there also holds a run's settings, log, scores,
-# screenshots, lock files, kept files and a crash's temporary files, none of which a test may meet.
-# One path below Files/ a line.
-set(KU_ASSET_LIST ${CMAKE_BINARY_DIR}/asset_files.txt)
-set(listed "")
-foreach(file IN LISTS KU_ASSET_OUTPUTS)
-  file(RELATIVE_PATH name ${KU_FILES} ${file})
-  string(APPEND listed "${name}\n")
-endforeach()
-file(GENERATE OUTPUT ${KU_ASSET_LIST} CONTENT "${listed}")
+# Every asset of the shipped game, the engine's and its games' (ku_assets is the target of all of
+# them, see ku_write_asset_list).
+add_custom_target(ku_assets ALL DEPENDS ku_engine_assets)

@@ -20,6 +20,7 @@
 #include "platform/display.h"
 #include "platform/draw.h"
 #include "platform/input.h"
+#include "platform/key_codes.h"
 #include "platform/system.h"
 #include "scores/scores_service.h"
 
@@ -27,7 +28,6 @@ namespace cv {
 
 namespace {
 
-constexpr int kF4 = 115, kF11 = 122, kF12 = 123;
 constexpr int kReleasePasses = 120;
 
 // What is down as the closing screen opens: the keys that ended the program, and taps the input
@@ -76,7 +76,7 @@ void DropLetGo(Holds& holds) {
 // Any key or joystick control (none while F11 or F12 is held, as GetKey has it), mouse button 1
 // or 2, Alt+F4 or a close request, leaving out what is still held from the opening.
 bool AnythingPressed(const Holds& holds) {
-  if (!plat::KeyDown(kF11) && !plat::KeyDown(kF12)) {
+  if (!plat::KeyDown(plat::kKeyF11) && !plat::KeyDown(plat::kKeyF12)) {
     for (int vk = 1; vk <= 255; ++vk) {
       if (!holds.keys[static_cast<size_t>(vk)] && plat::KeyDown(vk)) return true;
     }
@@ -85,7 +85,7 @@ bool AnythingPressed(const Holds& holds) {
   for (int button = 1; button <= 2; ++button) {
     if (!holds.buttons[static_cast<size_t>(button)] && plat::MouseDown(button)) return true;
   }
-  if (!holds.keys[kF4] && AltF4Down()) return true;
+  if (!holds.keys[plat::kKeyF4] && AltF4Down()) return true;
   return plat::CloseRequested() || NobodyMayBeThere(WayOutAsked());
 }
 

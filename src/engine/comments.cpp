@@ -4,8 +4,8 @@
 
 #include "engine/display_mode.h"
 #include "engine/drawing.h"
+#include "engine/game_run.h"
 #include "engine/shared_assets.h"
-#include "game/game_state.h"
 #include "platform/draw.h"
 
 namespace cv {

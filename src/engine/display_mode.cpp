@@ -6,13 +6,15 @@
 #include <string>
 
 
+#include "audio/music_generator.h"
 #include "engine/comments.h"
 #include "engine/debug_log.h"
+#include "engine/engine_test.h"
 #include "engine/game_identity.h"
+#include "engine/game_module.h"
 #include "engine/settings_file.h"
 #include "engine/shared_assets.h"
 #include "engine/written_files.h"
-#include "game/game_state.h"
 #include "platform/display.h"
 #include "platform/draw.h"
 #include "platform/files.h"
@@ -155,7 +157,11 @@ int ChangeRes() {
   SetCanvas();
 
   LoadCommon();
-  LoadGame();
+  // The engine test measures the new mode with the shared assets alone.
+  AimFor(60, 2);
+  VXLM_Load();
+  LoadTitleImages();
+  CurrentGame().load();
 
   Debug(kFrameLine);
   plat::DeleteFile(GameFilePath(kCrashMarkerName));

@@ -1,15 +1,15 @@
-// The game's built-in identity: its number and its two title words.
+// The identity of the game in use, set from its module by UseGame (engine/game_module.h), and who
+// made the engine.
 #pragma once
 
 #include <string>
 
-#include "game_config.h"
-
 namespace cv {
 
-inline constexpr int GameWeek = config::kGameWeek;
-inline const std::string GameName1 = "Kestrow";
-inline const std::string GameName2 = "Up";
+// The game's number and its two title words.
+extern int GameWeek;
+extern std::string GameName1;
+extern std::string GameName2;
 // The window title, "#27 : Kestrow Up", built once by start-up.
 extern std::string GameName;
 

@@ -86,4 +86,9 @@ void LogFontLoads(const FontLoadReport& report) {
   }
 }
 
+void ReloadImage(int& slot, int image) {
+  plat::FreeImage(slot);
+  slot = image;
+}
+
 }  // namespace cv

@@ -19,6 +19,10 @@ int LoadAnimImageReported(const std::string& file, int cell_w, int cell_h, int f
                           int flags, const std::string& folder = "");
 int LoadSoundReported(const std::string& file, int flags, const std::string& folder = "");
 
+// Puts a newly loaded image in slot and frees the one it held: a reload after a display-mode
+// change keeps every global a valid handle (or 0) at all times.
+void ReloadImage(int& slot, int image);
+
 // A sheet drawn both smooth and at whole pixels: two masked images of its first count cells, one
 // filtered and one not. A file that fails is tried once and has one line, since the second
 // load would fail the same way.

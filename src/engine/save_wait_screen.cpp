@@ -10,12 +10,11 @@
 #include "engine/way_out.h"
 #include "platform/display.h"
 #include "platform/input.h"
+#include "platform/key_codes.h"
 
 namespace cv {
 
 namespace {
-
-constexpr int kF4 = 115;
 
 // The wait's comment, kept fresh for as long as the wait lasts; it ages as any other afterwards.
 std::weak_ptr<ment> g_wait_comment;
@@ -40,11 +39,11 @@ void DrawWaitFrame() {
 bool SaveWaitScreen::Frame(int waited_ms) {
   if (!started_) {
     started_ = true;
-    plat::KeyHit(kF4);
-    f4_held_from_before_ = plat::KeyDown(kF4);
+    plat::KeyHit(plat::kKeyF4);
+    f4_held_from_before_ = plat::KeyDown(plat::kKeyF4);
   }
   // F4 held from before the wait counts again once let go, or pressed anew.
-  if (f4_held_from_before_ && (plat::KeyHit(kF4) > 0 || !plat::KeyDown(kF4))) f4_held_from_before_ = false;
+  if (f4_held_from_before_ && (plat::KeyHit(plat::kKeyF4) > 0 || !plat::KeyDown(plat::kKeyF4))) f4_held_from_before_ = false;
   // Every call takes the events in, so the window manager hears from the window however long the
   // wait. A quit asked now is asked while the program cannot yet leave; one asked so in an earlier
   // wait, a stop signal or the display's loss ends this wait at once.

@@ -63,6 +63,9 @@ SettingsTables CurrentTables() {
   return {Options, KeyV, chosen_since ? "" : g_unlisted_driver};
 }
 
+// What *driver_line_seen says of the lines read so far.
+constexpr int kNoDriverLine = 0, kUnlistedDriverLine = 1, kListedDriverLine = 2;
+
 // Takes one line of the settings file over the tables; *driver_line_seen is set when it names a
 // driver, and note hears the start-up log lines.
 template <typename Note>
@@ -72,13 +75,21 @@ void ReadSettingsLine(const std::string& line, SettingsTables& tables, int* driv
   const std::string value = IniRight(line);
 
   if (key == "AUDIODRIVER") {
-    *driver_line_seen = 1;
-    tables.unlisted_driver = value;
+    bool listed = false;
     for (size_t i = 0; i < AuxDrivers.size(); ++i) {
       if (value == AuxDrivers[i]) {
         options[OptAudioDriver] = static_cast<int>(i);
-        tables.unlisted_driver.clear();
+        listed = true;
       }
+    }
+    // A listed driver the lines named is the one in force, whatever unlisted name another line
+    // gives: that name is kept only where no line named a driver this run lists.
+    if (listed) {
+      *driver_line_seen = kListedDriverLine;
+      tables.unlisted_driver.clear();
+    } else if (*driver_line_seen != kListedDriverLine) {
+      *driver_line_seen = kUnlistedDriverLine;
+      tables.unlisted_driver = value;
     }
   }
   if (key == "FULLSCREEN") {
@@ -279,7 +290,8 @@ SaveOutcome PutSettingsInPlace(const SavedFile& target, const plat::FileLock& lo
 }  // namespace
 
 int LoadIni() {
-  g_defaults = CurrentTables();
+  // A name an earlier reading found unlisted is that file's, never a default of this one.
+  g_defaults = SettingsTables{Options, KeyV, ""};
   const SavedFile target = SettingsFile();
   SettingsTables read = *g_defaults;
   const int driver_line_seen = ReadSettingsInto(target.path, read, true);

@@ -30,6 +30,7 @@ std::string SubFont = "Blue Highway";
 int CommonIconsF = 0, CommonIcons = 0;
 int logo = 0, VrelLogo = 0;
 int BadgeIcons = 0;
+int gamelogo = 0, menuimg = 0, menuimgb = 0;
 int BadgeGet = 0;
 
 namespace {
@@ -213,6 +214,15 @@ int LoadCommon() {
   Release(old);
   if (first_call) LoadScores();
   return 0;
+}
+
+void LoadTitleImages() {
+  // These loads follow the engine test's lines with no step line of their own.
+  const std::string folder = GameFolderName();
+  ReloadImage(gamelogo, LoadImageReported("logo.png", plat::kImageMasked | plat::kImageFiltered, folder));
+  const ImagePair menu = LoadImagePairReported("menu.png", 64, 64, 4, folder);
+  ReloadImage(menuimg, menu.filtered);
+  ReloadImage(menuimgb, menu.sharp);
 }
 
 int UseFont(int face, int size) {

@@ -11,6 +11,8 @@
 #include "engine/drawing.h"
 #include "engine/frame_service.h"
 #include "engine/game_identity.h"
+#include "engine/game_module.h"
+#include "engine/game_run.h"
 #include "engine/kept_saves.h"
 #include "engine/way_out.h"
 #include "engine/settings_file.h"
@@ -20,7 +22,6 @@
 #include "frontend/title_screen.h"
 #include "engine/utilities.h"
 #include "engine/written_files.h"
-#include "game/game_state.h"
 #include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -96,9 +97,7 @@ int32_t StartUp() {
   GameName = "#" + std::to_string(GameWeek) + " : " + GameName1 + " " + GameName2;
   plat::SetAppTitle(GameName);
 
-  CPal.fill(0);
-  Grid.fill(0);
-  Path.fill(0);
+  CurrentGame().reset();
   GradR = AimGradR = 0.2f;
   GradG = AimGradG = 0.0f;
   GradB = AimGradB = 1.0f;
@@ -175,13 +174,11 @@ int32_t StartUp() {
   InGame = 0;
   MyBest.fill(0);
   Debug("Finished Loading");
-
-  InkCPC();
-  SweepInk(1024);
   return start_mark;
 }
 
-int RunProgram() {
+int RunProgram(const GameModule& game) {
+  UseGame(game);
   const int32_t start_mark = StartUp();
   RunTitleScreen(start_mark);
   Finish();

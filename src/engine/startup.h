@@ -16,10 +16,9 @@ extern int AvailablePlayers;
 // The settings folder, relative to the program's folder.
 inline constexpr const char* kSettingsFolder = "Files/";
 
-// Runs the start-up sequence from the program's folder; returns the start mark, the clock before
-// which the title screen must not show.
+// Runs the start-up sequence of the game in use (UseGame, engine/game_module.h) from the program's
+// folder; returns the start mark, the clock before which the title screen must not show. The
+// whole program, RunProgram, is in engine/game_module.h.
 int32_t StartUp();
-// The whole program: start-up, the title screen, and the way out.
-int RunProgram();
 
 }  // namespace cv

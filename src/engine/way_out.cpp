@@ -6,13 +6,12 @@
 
 #include "platform/display.h"
 #include "platform/input.h"
+#include "platform/key_codes.h"
 #include "platform/system.h"
 
 namespace cv {
 
 namespace {
-
-constexpr int kF4 = 115, kLeftAlt = 164, kRightAlt = 165;
 
 WayOut g_noted = WayOut::kNone;
 GameLeft g_game = GameLeft::kNone;
@@ -34,7 +33,7 @@ bool NobodyMayBeThere(WayOut why) { return why >= WayOut::kStopSignal; }
 
 bool WaitsForNobody(WayOut why) { return why >= WayOut::kQuitWhileSaving; }
 
-bool AltF4Down() { return plat::KeyDown(kF4) && (plat::KeyDown(kLeftAlt) || plat::KeyDown(kRightAlt)); }
+bool AltF4Down() { return plat::KeyDown(plat::kKeyF4) && (plat::KeyDown(plat::kKeyLeftAlt) || plat::KeyDown(plat::kKeyRightAlt)); }
 
 void SetGameLeft(GameLeft game, std::function<void()> record) {
   g_game = game;

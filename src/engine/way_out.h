@@ -44,7 +44,8 @@ enum class GameLeft {
   kInPlay,  // being played (the pause screen and the options overlay included)
   kEnded,   // over, and waiting at the name prompt for its record
 };
-// Set by the game as it goes: where it is, and how its record is made.
+// Set by a game's GameRun (engine/game_run.h) as the game goes: where it is, and how its record
+// is made.
 void SetGameLeft(GameLeft game, std::function<void()> record = {});
 // Makes the record of the game left behind, once: a game that has ended on every way out, under
 // the name typed so far; a game in play only when nobody is left to go on with it (a stop signal,

@@ -5,8 +5,8 @@
 
 #include "engine/display_mode.h"
 #include "engine/drawing.h"
+#include "engine/shared_assets.h"
 #include "frontend/front_end_state.h"
-#include "game/game_state.h"
 #include "platform/input.h"
 
 namespace cv {

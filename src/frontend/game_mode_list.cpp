@@ -8,7 +8,6 @@
 #include "engine/shared_assets.h"
 #include "engine/utilities.h"
 #include "frontend/front_end_state.h"
-#include "game/game_state.h"
 #include "platform/draw.h"
 #include "platform/input.h"
 

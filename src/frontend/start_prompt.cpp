@@ -9,11 +9,11 @@
 #include "engine/display_mode.h"
 #include "engine/drawing.h"
 #include "engine/frame_service.h"
+#include "engine/game_module.h"
 #include "engine/shared_assets.h"
 #include "engine/startup.h"
 #include "engine/utilities.h"
 #include "frontend/front_end_state.h"
-#include "game/game_state.h"
 #include "options/options_overlay.h"
 #include "platform/audio.h"
 #include "platform/draw.h"
@@ -57,7 +57,7 @@ void StartGame(bool move_pointer) {
   InGame = 1;
   if (move_pointer) plat::MoveVirtualMouse(static_cast<float>(VScrw), static_cast<float>(VScrh));
   GameStart = MMillisecs();
-  PlayGame();
+  CurrentGame().play();
   InGame = 0;
   EscapeLock = 1;
   StartLock = 1;

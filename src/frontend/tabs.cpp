@@ -4,7 +4,6 @@
 #include "engine/shared_assets.h"
 #include "engine/startup.h"
 #include "frontend/front_end_state.h"
-#include "game/game_state.h"
 #include "scores/hiscore_panel.h"
 
 namespace cv {

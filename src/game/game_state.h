@@ -1,4 +1,5 @@
-// The game's shared tables, its board and level state, the palette and banner, and its hooks.
+// Kestrow Up's own tables, its board and level state, the palette and banner, and its entry
+// points (handed to the engine by its module, game/kestrow_up.h).
 #pragma once
 
 #include <array>
@@ -9,9 +10,7 @@ namespace cv {
 extern std::array<int, 400> CPal;
 extern std::array<int, 10000> Grid;
 extern std::array<int, 10000> Path;
-extern std::array<int, 31> MyBest;
-extern int score;
-extern int gamelogo, menuimg, menuimgb, gfx, grass;
+extern int gfx, grass;
 
 // Board cell codes; cell (x, y) of the 56 x 56 board is at y * 100 + x.
 inline constexpr int kBoardSize = 56;
@@ -58,9 +57,11 @@ int LightCol();
 int Twibbon(float x, float y, const std::string& text, float slide, int size, int bandInk,
             int stripeInk, int textInk, float alpha);
 
-// The game's load hook, run after every display-mode change.
+// The game's load hook, run after every display-mode change: the board's images.
 int LoadGame();
 // One whole game, from the first level to the name prompt and the new score record.
 int PlayGame();
+// The game's tables as a start leaves them: the palette at its built-in colours, the board empty.
+void ResetGame();
 
 }  // namespace cv

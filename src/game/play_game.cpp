@@ -1,7 +1,6 @@
 // The play loop: one whole game frame by frame, from the first level to game over or a quit from
 // the pause screen, and the score record that the finished game leaves in the local list.
 #include <algorithm>
-#include <memory>
 #include <string>
 
 #include "audio/sound_effects.h"
@@ -10,25 +9,21 @@
 #include "engine/drawing.h"
 #include "engine/engine_test.h"
 #include "engine/frame_service.h"
+#include "engine/game_run.h"
 #include "engine/shared_assets.h"
 #include "engine/startup.h"
-#include "engine/way_out.h"
-#include "frontend/front_end_state.h"
 #include "game/game_state.h"
 #include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/random.h"
-#include "scores/badges.h"
-#include "scores/score_record.h"
-#include "scores/scores_service.h"
-#include "scores/time_stamps.h"
 
 namespace cv {
 
 namespace {
 
 constexpr int kCell = 16;
-constexpr int kQuit = 99;
+// The end timer's mark of a game quit from the pause screen.
+constexpr int kQuit = FpsQuit;
 
 bool OnBoard(int x, int y) { return x >= 0 && y >= 0 && x < kBoardSize && y < kBoardSize; }
 // Cells off the board count as empty and are never written.
@@ -194,52 +189,24 @@ void PlayFrame(PlayState& s) {
 
   DrawHud(s);
   RunEndSequence(s);
-  if (fps(UseFPS, 0, MouseInput) == kQuit) {
+  if (fps(UseFPS, 0, MouseInput) == FpsQuit) {
     s.endTimer = kQuit;
     FinR = "QUIT!?";
   }
-}
-
-void RecordGame() {
-  auto record = std::make_shared<Scores>();
-  record->Score = static_cast<int64_t>(score);
-  record->Timestamp = Timestamp("");
-  record->Badges = Mybadges;
-  record->Name = MyName;
-  for (size_t i = 1; i <= 30; ++i) record->Best[i] = MyBest[i];
-  record->Level = GameLevel;
-  record->GameMode = GameMode;
-  record->GameFlags = GameFlags;
-  record->Quit = 0;
-  High = record;
-  Highscores.push_back(record);
-  SortScores(Highscores);
 }
 
 }  // namespace
 
 int PlayGame() {
   PlayState s;
-  // The way out records what this game leaves, should the program end before the game does.
-  struct Left {
-    Left() { SetGameLeft(GameLeft::kInPlay, RecordGame); }
-    ~Left() { SetGameLeft(GameLeft::kNone); }
-  } left;
+  GameRun run;
   plat::SeedRnd(plat::Millisecs());
-  score = 0;
-  Mybadges = 0;
-  MyBest.fill(0);
   Level = 1;
   GetLev();
 
   while (s.endTimer != kQuit) PlayFrame(s);
 
-  SetGameLeft(GameLeft::kEnded, RecordGame);
-  plat::Delay(500);
-  InGame = 0;
-  GetPlayerName();
-  SetGameLeft(GameLeft::kNone);
-  RecordGame();
+  run.Finish();
   return 0;
 }
 

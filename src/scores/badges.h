@@ -7,8 +7,8 @@
 
 namespace cv {
 
-// The badge set of the current run; the play loop clears it at a game's start and copies it
-// into the new record at the end.
+// The badge set of the current run; a game's start clears it and its record keeps it (GameRun,
+// engine/game_run.h).
 extern int Mybadges;
 // The number of badges.
 extern int GameBadges;

@@ -16,7 +16,8 @@ inline constexpr size_t kMaxScoreLineLength = 65536;
 // The online account's user name and password, empty at start-up.
 extern std::string RegName;
 extern std::string RegPass;
-// The player name, "Player" at start-up.
+// The player name: "Player" at start-up, then the newest record's name from the score file;
+// the name prompt starts from it and a finished game is recorded under it.
 extern std::string MyName;
 
 // Reads "nuscores.dat" from the current folder, with the games of kept saves beside it (see

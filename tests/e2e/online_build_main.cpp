@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/game_module.h"
 #include "engine/startup.h"
+#include "game/kestrow_up.h"
 #include "platform/system.h"
 #include "online/online_state.h"
 #include "online/score_requests.h"
@@ -80,5 +82,5 @@ int main(int argc, char** argv) {
   }
   cv::IsOnline = 1;
   cv::plat::InstallStopSignals();
-  return cv::RunProgram();
+  return cv::RunProgram(cv::KestrowUp());
 }

@@ -16,6 +16,7 @@
 #include "engine/save_wait_screen.h"
 #include "engine/utilities.h"
 #include "engine/way_out.h"
+#include "engine/game_run.h"
 #include "game/game_state.h"
 #include "options/options_overlay.h"
 #include "platform/clock.h"

@@ -148,6 +148,29 @@ TEST_F(SettingsFileTest, ADriverThisRunDoesNotListStaysThePlayersChoice) {
   Options[OptAudioDriver] = 1;
   SaveIni();
   EXPECT_EQ(driver_line(), "AudioDriver = OpenAL Other");
+
+  // A file read later that names no driver takes the run's own choice, not the name the earlier
+  // file gave.
+  AuxDrivers = {"OpenAL Default"};
+  plat::ChangeDir(folder_.files());
+  EXPECT_EQ(Load("AudioDriver = OpenAL Null Output\r\n"), 1);
+  EXPECT_EQ(Load("Master = 40\r\n"), 0);
+  plat::ChangeDir(folder_.game());
+  SaveIni();
+  EXPECT_EQ(driver_line(), "AudioDriver = OpenAL Default");
+
+  // A listed driver named anywhere in the file is the one in force and the one written back,
+  // whatever unlisted name another line gives.
+  AuxDrivers = {"OpenAL Default", "OpenAL Other"};
+  for (const char* file : {"AudioDriver = OpenAL Other\r\nAudioDriver = Gone\r\n",
+                           "AudioDriver = Gone\r\nAudioDriver = OpenAL Other\r\n"}) {
+    plat::ChangeDir(folder_.files());
+    EXPECT_EQ(Load(file), 1);
+    EXPECT_EQ(Options[OptAudioDriver], 1) << file;
+    plat::ChangeDir(folder_.game());
+    SaveIni();
+    EXPECT_EQ(driver_line(), "AudioDriver = OpenAL Other") << file;
+  }
 }
 
 TEST_F(SettingsFileTest, AutomaticDriverChoice) {

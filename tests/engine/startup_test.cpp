@@ -20,6 +20,7 @@
 #include "engine/shared_assets.h"
 #include "engine/startup.h"
 #include "engine/utilities.h"
+#include "engine/game_run.h"
 #include "game/game_state.h"
 #include "platform/display.h"
 #include "platform/draw.h"

@@ -15,6 +15,7 @@
 #include "engine/startup.h"
 #include "engine/utilities.h"
 #include "front_end_fixture.h"
+#include "engine/game_run.h"
 #include "game/game_state.h"
 #include "options/options_overlay.h"
 #include "platform/clock.h"

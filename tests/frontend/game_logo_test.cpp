@@ -6,6 +6,8 @@
 #include "engine/display_mode.h"
 #include "engine/settings_file.h"
 #include "front_end_fixture.h"
+#include "engine/game_run.h"
+#include "engine/shared_assets.h"
 #include "game/game_state.h"
 #include "platform/display.h"
 #include "platform/png_io.h"

@@ -9,6 +9,8 @@
 #include "engine/frame_service.h"
 #include "front_end_fixture.h"
 #include "platform/clock.h"
+#include "engine/game_run.h"
+#include "engine/shared_assets.h"
 #include "game/game_state.h"
 #include "scores/hiscore_panel.h"
 #include "scores/score_record.h"

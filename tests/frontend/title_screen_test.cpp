@@ -1,10 +1,12 @@
 // The title screen: it shows no sooner than the start mark and ends on a fresh Escape.
 #include <gtest/gtest.h>
 
+#include "engine/game_module.h"
 #include "engine/settings_file.h"
 #include "engine/startup.h"
 #include "engine/utilities.h"
 #include "frontend/title_screen.h"
+#include "game/kestrow_up.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/draw.h"
@@ -60,7 +62,7 @@ TEST(TitleScreenTest, WholeProgramQuitsThroughTheClosingScreen) {
     if (ms == 16 && ++sleeps == 3) plat::InjectKey(kEscape, false);
     if (sleeps >= 3 && ms == 1) plat::InjectKey(32, true);
   });
-  EXPECT_THROW(RunProgram(), ProcessEnded);
+  EXPECT_THROW(RunProgram(KestrowUp()), ProcessEnded);
   const auto log = GameFolder::ReadLines(folder.files() + "Debug.txt");
   ASSERT_GE(log.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(log.end() - 5, log.end()),

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/game_run.h"
+#include "engine/shared_assets.h"
 #include "game/game_state.h"
 #include "platform/random.h"
 

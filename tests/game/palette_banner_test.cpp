@@ -8,6 +8,7 @@
 #include "engine/drawing.h"
 #include "engine/shared_assets.h"
 #include "engine/startup.h"
+#include "engine/game_run.h"
 #include "game/game_state.h"
 #include "platform/draw.h"
 #include "platform/random.h"

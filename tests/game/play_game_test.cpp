@@ -10,6 +10,8 @@
 #include "engine/frame_service.h"
 #include "engine/startup.h"
 #include "engine/way_out.h"
+#include "engine/game_run.h"
+#include "engine/shared_assets.h"
 #include "game/game_state.h"
 #include "platform/clock.h"
 #include "platform/display.h"

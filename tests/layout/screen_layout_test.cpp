@@ -23,6 +23,8 @@
 #include "engine/utilities.h"
 #include "frontend/front_end_state.h"
 #include "frontend/title_screen.h"
+#include "engine/game_run.h"
+#include "engine/shared_assets.h"
 #include "game/game_state.h"
 #include "options/options_overlay.h"
 #include "platform/clock.h"

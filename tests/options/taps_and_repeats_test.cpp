@@ -12,6 +12,8 @@
 #include "engine/frame_service.h"
 #include "engine/settings_file.h"
 #include "frontend/front_end_fixture.h"
+#include "engine/game_run.h"
+#include "engine/shared_assets.h"
 #include "game/game_state.h"
 #include "options/options_overlay.h"
 #include "platform/input.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/audio.h"
-#include "game_config.h"
+#include "engine/utilities.h"
 #include "platform/wav_file.h"
 #include "platform/wav_bytes.h"
 
@@ -557,10 +557,8 @@ TEST_F(AudioTest, ChannelsLeftAfterTheirSoundEndedDoNotRunTheDeviceOutOfVoices) 
 TEST_F(AudioTest, GeneratedSoundsLoadAndAreCleanMonoAt44100) {
   const char* assets = std::getenv("KU_ASSET_DIR");
   ASSERT_NE(assets, nullptr);
-  char game[8];
-  std::snprintf(game, sizeof game, "%03d", cv::config::kGameWeek % 1000);
   const std::string common = std::string(assets) + "/Common/";
-  const std::string folder = std::string(assets) + "/" + game + "/";
+  const std::string folder = std::string(assets) + "/" + cv::GameFolderName();
   ASSERT_TRUE(OpenAudioLoopback(kRate));
   for (const std::string& path :
        {common + "badgeget.wav", folder + "002.wav", folder + "003.wav", folder + "004.wav",

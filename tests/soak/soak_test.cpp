@@ -26,6 +26,8 @@
 #include "engine/startup.h"
 #include "frontend/front_end_state.h"
 #include "frontend/title_screen.h"
+#include "engine/game_run.h"
+#include "engine/shared_assets.h"
 #include "game/game_state.h"
 #include "audio/sound_effects.h"
 #include "options/options_overlay.h"
