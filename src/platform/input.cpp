@@ -88,9 +88,9 @@ struct InputState {
   bool close_requested = false;
   bool text_input_started = false;
   uint64_t last_pump_tick = ~uint64_t{0};
-  // Test layouts: the keycode of each scancode listed, in place of the system's keymap.
+  // A test's layout, when not empty: the keycode of each scancode listed, in place of the system's
+  // keymap.
   std::vector<std::pair<int, int>> test_layout;
-  bool test_layout_set = false;
 };
 
 InputState s;
@@ -196,10 +196,8 @@ bool Latin1Letter(int keycode) {
 
 // What the player's layout types with the key at the scancode, unshifted (SDL's keycode).
 int KeycodeOf(int scancode) {
-  if (s.test_layout_set) {
-    for (const auto& [sc, keycode] : s.test_layout) {
-      if (sc == scancode) return keycode;
-    }
+  for (const auto& [sc, keycode] : s.test_layout) {
+    if (sc == scancode) return keycode;
   }
   return SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
 }
@@ -651,9 +649,6 @@ int LetterOfKey(int vk) {
   return 0;
 }
 
-void SetKeyLayoutForTesting(std::vector<std::pair<int, int>> keys) {
-  s.test_layout_set = !keys.empty();
-  s.test_layout = std::move(keys);
-}
+void SetKeyLayoutForTesting(std::vector<std::pair<int, int>> keys) { s.test_layout = std::move(keys); }
 
 }  // namespace cv::plat

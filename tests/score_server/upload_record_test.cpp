@@ -67,7 +67,7 @@ TEST(UploadRecordTest, RefusalsSayWhatIsWrong) {
       {Upload("1|a|0|0|0|0|0|0", Values("1.5")), "Bad record: field 10 is not a number"},
       {Upload("1|a|0|0|0|0|0|0", Values("1") + "|"), "Bad record: 39 fields expected"},
       {Upload("1|a|0|0|0|0|2147483647|0"), "Bad record: no such table"},
-      // Parts that would add up to another table's id, as mode 100 and level -1 make table 0.
+      // Selectors that would add up to another table's id, as mode 100 and level -1 make table 0.
       {Upload("1|a|0|0|-1|100|0|0"), "Bad record: the mode must be 0 to 99"},
       {Upload("1|a|0|0|0|-1000|1|0"), "Bad record: the mode must be 0 to 99"},
       {Upload("1|a|0|0|10|0|0|0"), "Bad record: the level must be 0 to 9"},
