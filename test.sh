@@ -25,4 +25,12 @@ fi
 
 cmake -S . -B "$dir" -G Ninja "${opts[@]}"
 cmake --build "$dir"
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "${skip[@]}"
+log="$dir/ctest.log"
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "${skip[@]}" 2>&1 | tee "$log"
+# A normal user's run skips what needs root, each with its reason; as root (as CI runs) every check
+# can run, so a skip there is a check lost and fails the run.
+if [ "$(id -u)" -eq 0 ] && grep -q '(Skipped)$' "$log"; then
+  echo "test.sh: run as root, so no test may skip; these did:" >&2
+  grep '(Skipped)$' "$log" >&2
+  exit 1
+fi

@@ -79,6 +79,14 @@ fail() {
   exit 1
 }
 
+# Ends the script as a skip that ctest counts (SKIP_RETURN_CODE 77), naming what it needs, unless
+# it runs as root; test.sh fails a run as root in which anything skipped.
+skip_unless_root() {  # what it needs
+  [ "$(id -u)" -eq 0 ] && return 0
+  echo "SKIP: needs root: $*"
+  exit 77
+}
+
 wait_for() {  # seconds, command...: true as soon as the command is, false once the seconds pass
   local limit=$1; shift
   local left=$((e2e_deadline - SECONDS))
