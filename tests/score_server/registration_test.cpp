@@ -3,11 +3,15 @@
 // and accounts nobody used are forgotten (past a bound, the oldest in a batch; after a day in
 // any case) whole, while every account that was used, and every older one, stays.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sqlite3.h>
+#include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database_files.h"
@@ -73,41 +77,54 @@ TEST_F(RegistrationTest, ARegistrationThatMakesNoAccountGivesItsRoomBack) {
 }
 
 // A registration over its address's or its network's limit is refused as the request is routed,
-// to be sent after the refusal's pause, with no job for a worker or the database; it takes
-// nothing from the other limit, and a login of an account that exists, from the same network,
-// still gets its check. Fresh networks are never refused, however many come: there is no limit
-// of the whole server.
+// to be sent after the refusal's pause, with no job for a worker or the database: a login of a
+// free name, and an upload of one too (which would make its account as that login would), so
+// that a flood of either under made-up names takes no worker's room from the players. It takes
+// nothing from the other limit, and a login or an upload of an account that exists, from the
+// same network, still gets its check. Fresh networks are never refused, however many come: there
+// is no limit of the whole server.
 TEST_F(RegistrationTest, RegistrationsOverTheirLimitsAreRefusedBeforeAnyJob) {
   ClientLimits limits = NoClientLimits();
   limits.registrations = 1;
   limits.network_registrations = 2;
   server_.SetLimits(limits);
   const struct {
+    bool upload;
     const char* name;
     const char* peer;
-    int status;  // 0: a job, to run
+    const char* reply;  // the start of the job's reply; null: refused 429 before any job
   } steps[] = {
-      {"Kestrel", "10.0.0.1", 0},
-      {"Wren", "10.0.0.1", 429},   // the address's one account is made
-      {"Heron", "10.0.0.2", 0},    // its network still had room for one more
-      {"Robin", "10.0.0.3", 429},  // now the network has none
-      {"Kestrel", "10.0.0.3", 0},  // a login, from the same network
-      {"Finch", "10.0.1.1", 0},
+      {false, "Kestrel", "10.0.0.1", "Welcome!|"},
+      {false, "Wren", "10.0.0.1", nullptr},  // the address's one account is made
+      {true, "Wren", "10.0.0.1", nullptr},
+      {false, "Heron", "10.0.0.2", "Welcome!|"},  // its network still had room for one more
+      {false, "Robin", "10.0.0.3", nullptr},      // now the network has none
+      {true, "Robin", "10.0.0.3", nullptr},
+      {true, "Robin", "10.0.0.4", nullptr},
+      {false, "Kestrel", "10.0.0.3", "Password Correct|"},  // a login, from the same network
+      {true, "Heron", "10.0.0.3", "Score received"},        // an upload of an account there
+      {true, "Finch", "10.0.1.1", "Score received"},        // a free name's, from elsewhere
   };
   for (const auto& step : steps) {
-    Routed routed = server_.Route(GameRequest(LoginPath(step.name, "secret")), step.peer);
-    if (step.status == 0) {
-      ASSERT_TRUE(routed.job) << step.name << " from " << step.peer << ": " << routed.reply;
-      EXPECT_EQ(BodyOf(routed.job()).rfind(step.name[0] == 'K' && step.peer[7] == '3'
-                                               ? "Password Correct|" : "Welcome!|", 0),
-                0u) << step.name;
+    SCOPED_TRACE(std::string(step.upload ? "upload " : "login ") + step.name + " from " +
+                 step.peer);
+    const std::string path = step.upload
+                                 ? UploadPath(step.name, "secret", test::LocalRecord(50, step.name))
+                                 : LoginPath(step.name, "secret");
+    Routed routed = server_.Route(GameRequest(path), step.peer);
+    if (step.reply != nullptr) {
+      ASSERT_TRUE(routed.job) << routed.reply;
+      EXPECT_EQ(BodyOf(routed.job()).rfind(step.reply, 0), 0u);
       continue;
     }
-    EXPECT_FALSE(routed.job) << step.name;
-    EXPECT_TRUE(routed.refusal) << step.name;
-    EXPECT_EQ(StatusOf(routed.reply), step.status) << step.name;
+    EXPECT_FALSE(routed.job);
+    EXPECT_TRUE(routed.refusal);
+    EXPECT_EQ(StatusOf(routed.reply), 429);
+    EXPECT_EQ(BodyOf(routed.reply).rfind("Too many new accounts from your ", 0), 0u)
+        << routed.reply;
     EXPECT_NE(routed.reply.find("Retry-After: "), std::string::npos) << routed.reply;
   }
+  EXPECT_EQ(Accounts(db_), (std::vector<std::string>{"Finch", "Heron", "Kestrel"}));
   for (int site = 1; site <= 40; ++site) {
     const std::string peer = "2001:db8:" + std::to_string(site) + "::1";
     ASSERT_TRUE(Welcomed(Login("Site" + std::to_string(site), peer))) << peer;
@@ -295,6 +312,75 @@ TEST_F(RegistrationTest, JobsOfAnAccountForgottenBeforeTheyRanAnswerForNoOtherAc
   const std::vector<std::string> owners = test::Column(
       db_, "SELECT a.name FROM best_records b JOIN accounts a ON a.id = b.account_id");
   EXPECT_EQ(owners, (std::vector<std::string>{"Alice"}));
+}
+
+// The CPU time the calling thread, or thread, has used so far.
+std::chrono::nanoseconds CpuTime(clockid_t clock) {
+  timespec at{};
+  clock_gettime(clock, &at);
+  return std::chrono::seconds(at.tv_sec) + std::chrono::nanoseconds(at.tv_nsec);
+}
+std::chrono::nanoseconds CpuTimeOf(std::thread& thread) {
+  clockid_t clock;
+  if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0) return {};
+  return CpuTime(clock);
+}
+
+// An upload whose password is being checked when its account is forgotten (unused, after a
+// restart): the password matched an account that is no longer there, and the upload, as the
+// login would, makes the name's account anew and stores its record in it. The account goes in
+// the middle of the check: another connection takes the store's write lock and removes the
+// account as the store forgets one, so the job still reads it and its first write after the hash
+// waits for the removal; the removal goes in once the job's thread has spent half of a hash's CPU
+// (measured here), long after its reading.
+TEST_F(RegistrationTest, AnUploadWhoseAccountIsForgottenWhileItsPasswordIsCheckedMakesItAnew) {
+  // At the real cost, so that the check takes far longer than the reading before it.
+  server_.SetHashCost(kDefaultHashCost);
+  ASSERT_TRUE(Welcomed(Login("Alice", "10.0.0.1")));
+  server_.Close();
+  ScoreServer restarted;
+  test::OpenQuietServer(&restarted, db_);
+  const std::vector<std::string> before =
+      test::Column(db_, "SELECT id || ' ' || password_hash FROM accounts WHERE name = 'Alice'");
+  ASSERT_EQ(before.size(), 1u);
+  const std::string old_id = before[0].substr(0, before[0].find(' '));
+  const std::string stored_hash = before[0].substr(before[0].find(' ') + 1);
+  auto hash_cpu = std::chrono::nanoseconds::max();
+  for (int i = 0; i < 3; ++i) {
+    const auto start = CpuTime(CLOCK_THREAD_CPUTIME_ID);
+    ASSERT_TRUE(PasswordMatches("secret", stored_hash));
+    hash_cpu = std::min(hash_cpu, CpuTime(CLOCK_THREAD_CPUTIME_ID) - start);
+  }
+
+  Routed upload = restarted.Route(
+      GameRequest(UploadPath("Alice", "secret", test::LocalRecord(4242, "Alice"))), "10.0.0.1");
+  ASSERT_TRUE(upload.job) << upload.reply;
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(db_.c_str(), &other), SQLITE_OK);
+  const std::string forget = "BEGIN IMMEDIATE;"
+                             "DELETE FROM known_networks WHERE account_id = " + old_id + ";"
+                             "DELETE FROM accounts WHERE id = " + old_id + ";";
+  ASSERT_EQ(sqlite3_exec(other, forget.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  std::atomic<bool> done{false};
+  std::string reply;
+  std::thread job([&] {
+    reply = upload.job();
+    done = true;
+  });
+  while (!done && CpuTimeOf(job) < hash_cpu / 2) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const bool ended_first = done;
+  EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  job.join();
+  ASSERT_FALSE(ended_first) << "the job ended before the account went: " << reply;
+  EXPECT_EQ(BodyOf(reply), "Score received");
+  EXPECT_EQ(test::Column(
+                db_, "SELECT a.name FROM best_records b JOIN accounts a ON a.id = b.account_id"),
+            (std::vector<std::string>{"Alice"}));
+  EXPECT_NE(BodyOf(restarted.Answer(GameRequest(test::TablePath("0")))).find("4242|Alice|"),
+            std::string::npos);
 }
 
 // The names the serve loop knows to have no account: a player's own name is never taken for a
