@@ -195,13 +195,17 @@ TEST_F(QueueServingTest, AFullDatabaseQueueIsNamedInTheLog) {
 }
 
 // A job still waiting when its client's deadline for the reply has passed is answered 503 unrun
-// the moment a worker could take it, and the operator's line says why.
+// the moment a worker could take it, and the operator's line says why. The pool's clock is put
+// past the deadline once the worker is held, so that the loop's own deadlines, on the real
+// clock, cannot come first.
 class LateQueueServingTest : public QueueServingTest {
  protected:
   void SetUp() override {
-    limits_.answer_ms = 200;
+    limits_.queue_ms = limits_.answer_ms = 60'000;
+    pool_.SetClock([this] { return std::chrono::steady_clock::now() + ahead_.load(); });
     QueueServingTest::SetUp();
   }
+  std::atomic<std::chrono::steady_clock::duration> ahead_{};
 };
 
 TEST_F(LateQueueServingTest, AJobPastItsDeadlineIsAnsweredBusyUnrun) {
@@ -209,8 +213,7 @@ TEST_F(LateQueueServingTest, AJobPastItsDeadlineIsAnsweredBusyUnrun) {
   ASSERT_EQ(holding_future_.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   const int waiting = Send(test::GameRequest(test::LoginPath("Wren", "secret")), "127.0.0.4");
   ASSERT_TRUE(AwaitRouted(2));
-  // Twice its client's deadline, then the worker is free.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2 * limits_.answer_ms));
+  ahead_ = std::chrono::milliseconds(2 * limits_.answer_ms);
   Release();
   const test::Exchanged refused = test::ReadToClose(waiting);
   EXPECT_EQ(StatusOf(refused.reply), 503) << refused.reply;
@@ -218,7 +221,7 @@ TEST_F(LateQueueServingTest, AJobPastItsDeadlineIsAnsweredBusyUnrun) {
   EXPECT_EQ(BodyOf(test::ReadToClose(held_fd_).reply), "held");
   const std::lock_guard<std::mutex> lock(lines_mutex_);
   ASSERT_FALSE(lines_.empty());
-  EXPECT_EQ(lines_.back().rfind("jobs that could not end within 200 ms of their request (they"
+  EXPECT_EQ(lines_.back().rfind("jobs that could not end within 60000 ms of their request (they"
                                 " take ", 0),
             0u)
       << lines_.back();

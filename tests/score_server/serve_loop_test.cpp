@@ -175,6 +175,7 @@ class ServeLoopTest : public ::testing::Test {
     EXPECT_TRUE(listener_.Listen("127.0.0.1", 0, &error)) << error;
     limits_.head_ms = 60'000;
     limits_.queue_ms = 60'000;
+    limits_.answer_ms = 60'000;
     gave_up = false;
     // Measured before any wait that holds a lock the loop's jobs need.
     Patience();
@@ -467,6 +468,51 @@ TEST_F(ServeLoopTest, AJobStillQueuedAtItsClientsDeadlineIsDroppedAndAnswered503
             1u);
   gate_.Open();
   EXPECT_EQ(BodyOf(ReadToClose(running).reply), "held");
+  Stop();
+  EXPECT_EQ(queued_runs_, 0);
+}
+
+// A job still running when its client must have its reply (a hash on a machine short of CPU can
+// outlast the whole wait) does not keep the client waiting: it is told the server is busy then,
+// while the job runs on; the job's reply, when it comes, is dropped, and the loop serves on. The
+// client's wait is a quarter of what the loop is given before it counts as hung.
+TEST_F(ServeLoopTest, AJobStillRunningWhenItsClientMustBeAnsweredIsAnswered503ThenAndRunsOn) {
+  limits_.answer_ms = static_cast<int>(
+      std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(Patience() / 4)
+                               .count()));
+  Start();
+  const int running = Sent(port(), Head("/hold"));
+  gate_.AwaitWaiting(1);
+  const test::Exchanged late = ReadToClose(running);
+  EXPECT_EQ(StatusOf(late.reply), 503);
+  EXPECT_EQ(BodyOf(late.reply), "The server is busy; try again in a moment");
+  EXPECT_TRUE(late.clean_close);
+  EXPECT_EQ(Logged("jobs still running " + std::to_string(limits_.answer_ms) +
+                   " ms after their request answered 503 (they run on, and what they store is"
+                   " kept)")
+                .size(),
+            1u);
+  gate_.Open();
+  EXPECT_EQ(BodyOf(ReadToClose(Sent(port(), Head("/queued"))).reply), "queued");
+  EXPECT_EQ(BodyOf(ReadToClose(Sent(port(), Head("/table"))).reply), "/table for 127.0.0.1");
+}
+
+// A request that reached the machine while the loop was held elsewhere has had its client's
+// wait counted since it came, not since the loop read it: read after the whole of that wait, it
+// is answered busy at once, without the refusal's pause and without its job ever running for a
+// client who has given up.
+TEST_F(ServeLoopTest, ARequestReadLateIsAnsweredByItsClientsDeadlineFromItsArrival) {
+  limits_.answer_ms = 50;
+  Start();
+  const int stalling = Sent(port(), Head("/stall"));
+  loop_gate_.AwaitWaiting(1);
+  const int late = Sent(port(), Head("/queued"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(limits_.answer_ms));
+  loop_gate_.Open();
+  EXPECT_EQ(BodyOf(ReadToClose(stalling).reply), "stalled");
+  const test::Exchanged e = ReadToClose(late);
+  EXPECT_EQ(StatusOf(e.reply), 503);
+  EXPECT_EQ(BodyOf(e.reply), "The server is busy; try again in a moment");
   Stop();
   EXPECT_EQ(queued_runs_, 0);
 }

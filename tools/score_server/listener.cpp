@@ -49,6 +49,11 @@ bool Listener::Listen(const std::string& address, int port, std::string* error) 
   // A restart must not wait for the old connections' TIME_WAIT to pass.
   const int on = 1;
   setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  // The kernel stamps what each connection receives with its moment of arrival (the connections
+  // accepted take the option from here): a client's wait begins when it sends its request, not
+  // when a busy serve loop gets round to reading it. Without stamps the loop counts from its
+  // reading.
+  setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
   if (at.ss_family == AF_INET6) {
     // "::" serves both families whatever the system's default (net.ipv6.bindv6only): an IPv4
     // client comes as a mapped address, which is written as plain IPv4 (CanonicalAddress).

@@ -14,6 +14,7 @@
 
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,6 +79,11 @@ struct Connection {
   Clock::time_point deadline = Clock::time_point::max();
   // The turn of accepting it came in (see Loop::accept_turn_).
   uint64_t accept_turn = 0;
+  // Once its head is complete: when the head's last bytes reached this machine, which the loop
+  // may read later, and by when its reply must be made for the client to read it, reckoned from
+  // then (limits.answer_ms).
+  Clock::time_point came = Clock::time_point::max();
+  Clock::time_point answer_by = Clock::time_point::max();
 };
 
 Clock::time_point After(int ms) { return Clock::now() + std::chrono::milliseconds(ms); }
@@ -129,6 +135,41 @@ ssize_t ReceiveSome(int fd, char* buffer, size_t size) {
   if (n > 0) return n;
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
   return -1;
+}
+
+// The same, with *arrived set to when the kernel received the bytes read (the listener asks it
+// to stamp them, see Listener::Listen), on the steady clock; to now when they came unstamped.
+// A loop that falls behind reads a request late, while its client's wait began when it sent it.
+ssize_t ReceiveStamped(int fd, char* buffer, size_t size, Clock::time_point* arrived) {
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+  iovec part{buffer, size};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  const ssize_t n = recvmsg(fd, &message, 0);
+  if (n <= 0) {
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+    return -1;
+  }
+  const Clock::time_point now = Clock::now();
+  *arrived = now;
+  for (cmsghdr* m = CMSG_FIRSTHDR(&message); m != nullptr; m = CMSG_NXTHDR(&message, m)) {
+    if (m->cmsg_level != SOL_SOCKET || m->cmsg_type != SCM_TIMESTAMPNS) continue;
+    timespec stamp{};
+    std::memcpy(&stamp, CMSG_DATA(m), sizeof stamp);
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    // The stamp is on the wall clock: its age, taken at once, moves it onto the steady one. A
+    // wall clock set back meanwhile could make it seem to come from the future: never after now.
+    const auto age = std::chrono::seconds(wall.tv_sec - stamp.tv_sec) +
+                     std::chrono::nanoseconds(wall.tv_nsec - stamp.tv_nsec);
+    if (age > Clock::duration::zero()) {
+      *arrived = now - std::chrono::duration_cast<Clock::duration>(age);
+    }
+  }
+  return n;
 }
 
 // The epoll set of the loop: the listener, the workers' signal and every connection, each under
@@ -218,6 +259,7 @@ class Loop {
   void SetDeadline(Connection& c, Clock::time_point at);
   void StartReply(Connection& c, std::string reply, AfterReply after = AfterReply::Drain);
   void PauseThenReply(Connection& c, std::string reply, Clock::time_point at);
+  void PauseThenReply(Connection& c, std::string reply);
   // The address a connection counts under.
   bool TrustedProxy(const std::string& address) const;
   std::string CountUnder(Connection& c, const std::string& address);
@@ -239,6 +281,7 @@ class Loop {
   void EndGone(Connection& c);
   void Expire(Connection& c);
   void ExpireQueued(Connection& c);
+  void AnswerRunningLate(Connection& c);
   void TakeWorkersReplies();
   // Newcomers.
   void AcceptAll();
@@ -403,6 +446,11 @@ void Loop::PauseThenReply(Connection& c, std::string reply, Clock::time_point at
   SetDeadline(c, at);
 }
 
+// After the refusal's pause, but never past the moment by which the client must have its reply.
+void Loop::PauseThenReply(Connection& c, std::string reply) {
+  PauseThenReply(c, std::move(reply), std::min(After(kRefusalPauseMs), c.answer_by));
+}
+
 bool Loop::TrustedProxy(const std::string& address) const {
   return std::find(trusted_.begin(), trusted_.end(), address) != trusted_.end();
 }
@@ -435,10 +483,10 @@ void Loop::Uncount(Connection& c) { counts_.Give(&c.counted); }
 void Loop::RouteRequest(Connection& c) {
   if (TrustedProxy(c.peer)) {
     std::string refusal = CountForwardedClient(c);
-    if (!refusal.empty()) return PauseThenReply(c, std::move(refusal), After(kRefusalPauseMs));
+    if (!refusal.empty()) return PauseThenReply(c, std::move(refusal));
   }
   Routed routed = RouteGuarded(c);
-  if (routed.refusal) return PauseThenReply(c, std::move(routed.reply), After(kRefusalPauseMs));
+  if (routed.refusal) return PauseThenReply(c, std::move(routed.reply));
   if (!routed.job) return StartReply(c, std::move(routed.reply));
   SubmitJob(c, std::move(routed));
 }
@@ -455,13 +503,13 @@ void Loop::SubmitJob(Connection& c, Routed routed) {
   WorkerPool::Job job = Guarded(std::move(routed.job), log_);
   if (pool_ == nullptr) return StartReply(c, job());
   routed.ticket.address = c.peer;
-  routed.ticket.answer_by = After(limits_.answer_ms);
+  routed.ticket.answer_by = c.answer_by;
   if (!pool_->TrySubmit(c.id, routed.ticket, std::move(job))) {
     return RefuseBusy(c, routed.ticket.lane);
   }
   SetPhase(c, Phase::Waiting);
   // Its client's patience: a job begun after it could only answer someone gone.
-  SetDeadline(c, After(limits_.queue_ms));
+  SetDeadline(c, std::min(c.came + std::chrono::milliseconds(limits_.queue_ms), c.answer_by));
 }
 
 // A job its lane's queue has no room for, or gave up for another address's, is answered 503
@@ -469,7 +517,7 @@ void Loop::SubmitJob(Connection& c, Routed routed) {
 void Loop::RefuseBusy(Connection& c, WorkerPool::Lane lane) {
   const std::string line = pool_->FullLine(lane);
   Throttled(line, line);
-  PauseThenReply(c, Busy(), After(kRefusalPauseMs));
+  PauseThenReply(c, Busy());
 }
 
 // Moves the connection on by what its socket reported; RemoveIfDone follows.
@@ -491,12 +539,14 @@ void Loop::HandleEvents(Connection& c, uint32_t events) {
 
 void Loop::ReadHead(Connection& c) {
   char buffer[4096];
-  const ssize_t n = ReceiveSome(c.fd, buffer, sizeof buffer);
+  Clock::time_point arrived;
+  const ssize_t n = ReceiveStamped(c.fd, buffer, sizeof buffer, &arrived);
   // Gone before its request was complete: nobody to answer.
   if (n < 0) return SetPhase(c, Phase::Done);
   if (n == 0) return;
   c.received.append(buffer, static_cast<size_t>(n));
   if (c.phase == Phase::Refusing) return TakeRefusedHead(c);
+  c.came = arrived;
   TakeHead(c);
 }
 
@@ -507,6 +557,7 @@ void Loop::TakeHead(Connection& c) {
     // Bytes after the head (the game's trailing CR LF) count as drained.
     c.drained = c.received.size() - end;
     c.received.resize(end);
+    c.answer_by = c.came + std::chrono::milliseconds(limits_.answer_ms);
     RouteRequest(c);
   } else if (c.received.size() > limits_.max_head_bytes) {
     c.drained = c.received.size();
@@ -596,12 +647,31 @@ void Loop::Expire(Connection& c) {
 // A job still queued when its client can no longer use the reply is dropped, its reservation
 // given back with it, and the client is told the server is busy as a full queue tells it, after
 // the refusal's pause, so that a client retrying at once cannot resubmit at once. One already
-// running is left to finish, so that what it stores is what its client is told.
+// running is left to finish, as a hash cannot be stopped halfway and what it stores is kept, but
+// its client is answered by its answer_by whether it has finished or not: on a machine short of
+// CPU a hash can take longer than the whole of a client's wait, however well the time the jobs
+// took lately foretold it.
 void Loop::ExpireQueued(Connection& c) {
-  if (pool_ == nullptr || !pool_->Cancel(c.id)) return;
-  Throttled("queue timed out", "jobs still queued " + std::to_string(limits_.queue_ms) +
-                                   " ms after their request dropped unrun and answered 503");
-  PauseThenReply(c, Busy(), After(kRefusalPauseMs));
+  if (pool_ == nullptr) return;
+  if (!pool_->Cancel(c.id)) {
+    if (Clock::now() < c.answer_by) return SetDeadline(c, c.answer_by);
+    return AnswerRunningLate(c);
+  }
+  Throttled("queue timed out",
+            "jobs still queued " + std::to_string(std::min(limits_.queue_ms, limits_.answer_ms)) +
+                " ms after their request dropped unrun and answered 503");
+  PauseThenReply(c, Busy());
+}
+
+// Told the server is busy at once, with no pause: its client is about to give up. The job runs
+// on, and its reply is dropped when it comes; what it did stays done (a password that passed is
+// remembered, so the client's next try is answered without a hash).
+void Loop::AnswerRunningLate(Connection& c) {
+  Throttled("running late", "jobs still running " + std::to_string(limits_.answer_ms) +
+                                " ms after their request answered 503 (they run on, and what"
+                                " they store is kept)");
+  StartReply(c, Busy());
+  WriteReply(c);
 }
 
 void Loop::TakeWorkersReplies() {
@@ -615,7 +685,7 @@ void Loop::TakeWorkersReplies() {
       Throttled("late", "jobs that could not end within " + std::to_string(limits_.answer_ms) +
                             " ms of their request (they take " + std::to_string(ms.count()) +
                             " ms lately) answered 503 unrun");
-      PauseThenReply(c, Busy(), After(kRefusalPauseMs));
+      PauseThenReply(c, Busy());
       continue;
     }
     if (done.dropped) {

@@ -44,14 +44,17 @@ struct ServeLimits {
   size_t max_per_v4_network = 256;
   size_t max_per_v6_network = 64;
   size_t max_per_v6_site = 256;
-  // How long a job may wait in a worker's queue: the game gives up 5 s after sending its request,
-  // and the reply of a job begun later would come too late for its client. One that waits longer
-  // is dropped unrun and its client answered 503, as by a full queue (after kRefusalPauseMs).
+  // How long a job may wait in a worker's queue, from the moment its request reached this
+  // machine (the kernel's stamp, however late the loop read it): the game gives up 5 s after
+  // sending its request, and the reply of a job begun later would come too late for its client.
+  // One that waits longer is dropped unrun and its client answered 503, as by a full queue
+  // (after kRefusalPauseMs).
   int queue_ms = 4000;
-  // By when, after its request, a job's reply must be made for the game to read it (it gives
-  // up 5 s after sending, and the reply still has to reach it): a job that the time its lane's
-  // jobs took lately says cannot end by then is not started, and its client is answered 503 at
-  // once, as by a full queue.
+  // By when, from the same moment, a request's reply must be made for the game to read it (it
+  // gives up 5 s after sending, and the reply still has to reach it): a job that the time its
+  // lane's jobs took lately says cannot end by then is not started, and its client is answered
+  // 503 at once, as by a full queue; a job still running then runs on, but its client is
+  // answered 503 then; and no refusal's pause lasts past it.
   int answer_ms = 4750;
   // After the stop: how long the requests already read or being read are given to be answered.
   int finish_ms = 10000;
@@ -83,8 +86,9 @@ using Answerer = std::function<std::string(const std::string& head)>;
 // connections already queued are taken first, and the listener stops listening), answers every
 // request it has or is still reading, for at most limits.finish_ms, and closes what is left.
 // Jobs run on pool, or inline when pool is null; a job refused by a full queue, or dropped from
-// it for another's, or still waiting limits.queue_ms after its request, is answered 503, and one
-// whose client closes, resets or hangs up while it waits is cancelled. When accept runs out of descriptors the listener rests for a moment.
+// it for another's, or still waiting limits.queue_ms after its request, is answered 503, as is
+// one still running limits.answer_ms after it, and one whose client closes, resets or hangs up
+// while it waits is cancelled. When accept runs out of descriptors the listener rests for a moment.
 // Every line for the operator goes to log. False when it could not serve at all (the line says
 // why).
 bool Serve(const Listener& listener, const Router& route, WorkerPool* pool,
