@@ -71,11 +71,15 @@
 //            in within 5 s, and how many heard nothing in that time.
 //   spread:  as own24, but the attacker's accounts are 4,200 over 210 /24s, each logged in to
 //            once, and the flood is right-password logins for them from their own networks.
+// --server-cpus LIST (as taskset writes it: "6,7", "4-7") starts every server on those cores
+// alone, and --busy N keeps N busy loops at the normal priority on them for the whole run: a
+// machine whose other work takes the server's cores.
 // Clients wait for each reply as the game does (at most 5 s), from addresses of their own in
 // 127/8 (IPv6 ones through the proxy's route: IPv6 loopback has no address but ::1). Flood clients
 // run at the lowest CPU priority: they would be on other machines, and here their own CPU must not
 // be what delays the clients being measured.
 #include <arpa/inet.h>
+#include <sched.h>
 #include <sqlite3.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -129,6 +133,63 @@ const std::string kFlooder = "127.0.0.1", kReader = "127.0.0.2", kPlayer = "127.
 const std::vector<std::string> kLifted = {"--address-connections", "0", "--logins", "0",
                                           "--name-failures",       "0"};
 
+// The cores the servers run on (--server-cpus); none set: wherever the system puts them.
+cpu_set_t server_cpus;
+bool pin_servers = false;
+
+// "6,7" or "4-7,9" into *set; false when it names no core.
+bool ReadCpus(const std::string& list, cpu_set_t* set) {
+  CPU_ZERO(set);
+  std::istringstream in(list);
+  for (std::string part; std::getline(in, part, ',');) {
+    const size_t dash = part.find('-');
+    const int first = std::atoi(part.substr(0, dash).c_str());
+    const int last = dash == std::string::npos ? first : std::atoi(part.substr(dash + 1).c_str());
+    for (int cpu = first; cpu <= last && cpu < CPU_SETSIZE; ++cpu) CPU_SET(cpu, set);
+  }
+  return CPU_COUNT(set) > 0;
+}
+
+// While it lives, the calling thread runs on the servers' cores, so that a server started from
+// it does too (a child takes its parent thread's cores).
+class OnServerCpus {
+ public:
+  explicit OnServerCpus(bool on) {
+    if (!on || !pin_servers) return;
+    saved_ = sched_getaffinity(0, sizeof before_, &before_) == 0;
+    sched_setaffinity(0, sizeof server_cpus, &server_cpus);
+  }
+  ~OnServerCpus() {
+    if (saved_) sched_setaffinity(0, sizeof before_, &before_);
+  }
+
+ private:
+  cpu_set_t before_;
+  bool saved_ = false;
+};
+
+// --busy: loops that never wait, on the servers' cores, until the bench ends.
+class BusyLoops {
+ public:
+  explicit BusyLoops(int count) {
+    for (int i = 0; i < count; ++i) {
+      threads_.emplace_back([this] {
+        if (pin_servers) sched_setaffinity(0, sizeof server_cpus, &server_cpus);
+        volatile uint64_t spin = 0;
+        while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
+      });
+    }
+  }
+  ~BusyLoops() {
+    stop_ = true;
+    for (std::thread& th : threads_) th.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
 // A side of the comparison.
 struct Side {
   std::string name, program;
@@ -139,8 +200,13 @@ struct Side {
 // measure. port() is 0 when it did not start.
 class Server {
  public:
-  Server(const Side& side, const std::string& db, std::vector<std::string> args = {})
-      : process_(side.program, WithDatabase(side, db, std::move(args)), "/dev/null"),
+  // Only a measured server runs on the cores of --server-cpus; one that seeds a database runs
+  // wherever the system puts it.
+  Server(const Side& side, const std::string& db, std::vector<std::string> args = {},
+         bool measured = true)
+      // The pinning lasts until the process has started: to the end of its initialisation.
+      : process_((OnServerCpus(measured), side.program), WithDatabase(side, db, std::move(args)),
+                 "/dev/null"),
         port_(process_.ListeningPort("127.0.0.1", std::chrono::seconds(120))) {
     if (port_ == 0)
       std::fprintf(stderr, "score_server_load: %s did not start\n", side.program.c_str());
@@ -485,13 +551,25 @@ struct Players {
 const Players kSeededPlayers = {kPlayers, PlayerName,
                                 [](int i) { return t::LoopbackAddress(kPlayerGroup, i); }};
 
-// The players' accounts, each registered from from(i), all at once; how many were made.
+// The players' accounts, each registered from from(i), all at once; how many were made. On a
+// machine too busy to hash within a client's wait a registration is told 503 while its hash
+// runs on and makes the account: it tries again, as a player would, until its password is
+// taken.
 int RegisterPlayers(int port, const Players& players, const std::function<std::string(int)>& from) {
   std::vector<std::thread> threads;
   std::atomic<int> made{0};
   for (int i = 0; i < players.count; ++i) {
     threads.emplace_back([&, i] {
-      if (Register(port, players.name(i), "secret", from(i))) ++made;
+      for (int tries = 0; tries < 30; ++tries) {
+        if (tries > 0) SleepSeconds(1);  // its Retry-After
+        const t::Timed e = Ask(port, t::LoginPath(players.name(i), "secret"), from(i));
+        const std::string body = t::BodyOf(e.e.reply);
+        if (Starts(body, "Welcome!|") || Starts(body, "Password Correct|")) {
+          ++made;
+          return;
+        }
+        if (StatusOf(e) != 503 && StatusOf(e) != 0) return;
+      }
     });
   }
   for (std::thread& th : threads) th.join();
@@ -504,7 +582,7 @@ bool SeedPlayers(const Side& side, const std::string& seed, const Players& playe
                  const std::function<std::string(int)>& from = {},
                  const std::vector<std::string>& args = {}) {
   RemoveDatabase(seed);
-  Server server(side, seed, args);
+  Server server(side, seed, args, /*measured=*/false);
   if (server.port() == 0) return false;
   const int made = RegisterPlayers(server.port(), players, from ? from : players.from);
   return server.Stop() && made == players.count;
@@ -2035,24 +2113,27 @@ Cost9Figures MeasureCost9(const Side& side, bool signups, const std::string& see
 }
 
 void PrintCost9(const Cost9Figures& f) {
-  std::printf("new players %s, unanswered in 5 s: %d | flood %.0f/s [%s] | cpu %.1f s over %.1f s\n",
+  std::printf("new players %s, unanswered in 5 s: %d | flood %.0f/s [%s], unanswered in 5 s: %d"
+              " | cpu %.1f s over %.1f s\n",
               f.players.Line().c_str(), f.unanswered,
-              f.flood.ms.size() / std::max(f.wall_s, 1e-9), f.flood.Statuses().c_str(), f.cpu_s,
-              f.wall_s);
+              f.flood.ms.size() / std::max(f.wall_s, 1e-9), f.flood.Statuses().c_str(),
+              f.flood.timeouts, f.cpu_s, f.wall_s);
 }
 
 void SummariseCost9(const std::vector<Cost9Figures>& list) {
-  int in = 0, all = 0, unanswered = 0;
+  int in = 0, all = 0, unanswered = 0, flood_unanswered = 0;
   std::vector<double> cpu, wall;
   for (const Cost9Figures& f : list) {
     in += f.players.in;
     all += static_cast<int>(f.players.ms.size());
     unanswered += f.unanswered;
+    flood_unanswered += f.flood.timeouts;
     cpu.push_back(f.cpu_s);
     wall.push_back(f.wall_s);
   }
-  std::printf("new players in %d of %d, unanswered within 5 s %d; cpu %.1f s over %.1f s a round\n",
-              in, all, unanswered, Median(cpu), Median(wall));
+  std::printf("new players in %d of %d, unanswered within 5 s %d (the flood's: %d); cpu %.1f s"
+              " over %.1f s a round\n",
+              in, all, unanswered, flood_unanswered, Median(cpu), Median(wall));
 }
 
 std::set<std::string> ReadCases(const std::string& list) {
@@ -2069,7 +2150,7 @@ int main(int argc, char** argv) {
   std::string cases_text =
       "tables,hash,workers,flood,rotating,paced,remembered,returning,ipv6,own48,own24,name48,"
       "name24,held,slow,uploads,signups24,signups48,cost9,spread";
-  int rounds = 3, records = 2000000;
+  int rounds = 3, records = 2000000, busy = 0;
   double seconds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
@@ -2079,12 +2160,15 @@ int main(int argc, char** argv) {
     if (option == "--seconds") seconds = std::atof(argv[i + 1]);
     if (option == "--cases") cases_text = argv[i + 1];
     if (option == "--records") records = std::max(kTables, std::atoi(argv[i + 1]));
+    if (option == "--server-cpus") pin_servers = ReadCpus(argv[i + 1], &server_cpus);
+    if (option == "--busy") busy = std::max(0, std::atoi(argv[i + 1]));
   }
   if (argc % 2 == 0) {
     std::fprintf(
         stderr,
         "usage: score_server_load [--before PROGRAM] [--after PROGRAM] [--rounds N]"
         " [--seconds S] [--records N]\n"
+        "                         [--server-cpus LIST] [--busy N]\n"
         "                         [--cases tables,hash,workers,flood,rotating,paced,"
         "remembered,returning,ipv6,\n"
         "                                  own48,own24,name48,name24,held,slow,uploads,\n"
@@ -2111,6 +2195,16 @@ int main(int argc, char** argv) {
         fifteen.c_str(), file_limit);
   }
   for (const Side& side : sides) std::printf("  %s: %s\n", side.name.c_str(), side.program.c_str());
+  if (pin_servers) {
+    std::string list;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &server_cpus)) list += (list.empty() ? "" : ",") + std::to_string(cpu);
+    }
+    std::printf("  servers on cores %s, beside %d busy loops there\n", list.c_str(), busy);
+  } else if (busy > 0) {
+    std::printf("  %d busy loops\n", busy);
+  }
+  const BusyLoops busy_loops(busy);
 
   if (cases.count("tables")) {
     std::vector<Side> with_lifted = sides;

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -33,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "database_files.h"
 #include "game_requests.h"
 #include "loopback_client.h"
 #include "password_hash.h"
@@ -85,6 +88,8 @@ constexpr std::chrono::seconds kHangGuard{120};
 // stands in for a reply that came unstamped, which only moves the reply later.
 struct Placed {
   std::string reply;
+  // When the exchange began, as the game's wait does: before the connect.
+  WallClock::time_point began;
   WallClock::time_point sent;
   WallClock::time_point written;
   bool stamped = false;
@@ -93,6 +98,7 @@ Placed PlacedExchange(int port, const std::string& path, const std::string& from
                       std::chrono::milliseconds limit) {
   Placed p;
   const auto end = Clock::now() + limit;
+  p.began = WallClock::now();
   const int fd = test::ConnectTo("127.0.0.1", port, from);
   if (fd < 0) return p;
   const int on = 1;
@@ -408,6 +414,184 @@ TEST_F(ScoreServerFloodTest, ReturningPlayersLogInThroughAFloodFrom4096Networks)
     for (auto& [network, counts] : statuses_) busy = busy || counts[503] > 0;
   }
   PlayersLogInAndUpload(ReturningName, [](int i) { return ReturningAddress(i, 200); });
+}
+
+// --- On a core that the machine's other work keeps busy -----------------------------------------
+
+// The CPU time of the calling thread so far.
+std::chrono::nanoseconds ThreadCpu() {
+  timespec at{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &at);
+  return std::chrono::seconds(at.tv_sec) + std::chrono::nanoseconds(at.tv_nsec);
+}
+
+// Puts the calling thread on cpu alone; false when it may not run there.
+bool RunOn(int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+// Threads that never wait, at the normal priority, on one core: the machine's other work on the
+// core the server runs on.
+class BusyCore {
+ public:
+  BusyCore(int cpu, int threads) {
+    for (int i = 0; i < threads; ++i) {
+      threads_.emplace_back([this, cpu] {
+        RunOn(cpu);
+        volatile uint64_t spin = 0;
+        while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
+      });
+    }
+  }
+  ~BusyCore() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// The share of cpu that a thread as niced as the server's hashing workers gets there now,
+// measured by spinning on it for a moment.
+double NicedShareOf(int cpu) {
+  double share = 0;
+  std::thread probe([cpu, &share] {
+    RunOn(cpu);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+    const auto start = Clock::now();
+    const auto cpu_start = ThreadCpu();
+    while (Clock::now() - start < std::chrono::milliseconds(300)) {
+    }
+    share = std::chrono::duration<double>(ThreadCpu() - cpu_start).count() /
+            std::chrono::duration<double>(Clock::now() - start).count();
+  });
+  probe.join();
+  return share;
+}
+
+// The server on a core of its own that busy threads share with it, as on a machine whose other
+// work takes every core: its hashing workers, which make way for that work, then take far
+// longer for a hash than a client waits. Every login and upload is answered all the same before
+// the game's own deadline (5 s from before its connect: the client's contract, not a guess at
+// this machine's speed; the moment is the kernel's stamp of the server's send), in or refused
+// with its reason: a remembered player in, a table served, and the checks whose hashes cannot end
+// in time refused 503 while their jobs run on. What they stored is kept: the registration told
+// 503 made its account, and its next try is accepted. The busy threads are as many
+// as make a hash here take at least twice the game's wait, from what this machine measures: the
+// CPU of one hash and the share of the core a niced thread gets beside them.
+TEST(ScoreServerUnderPressureTest, EveryLoginIsAnsweredInTimeOnACoreOthersKeepBusy) {
+  cpu_set_t own;
+  ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+  int cpu = -1;
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &own)) cpu = c;
+  }
+  ASSERT_GE(cpu, 0);
+  auto hash_cpu = std::chrono::nanoseconds::max();
+  for (int i = 0; i < 3; ++i) {
+    const auto start = ThreadCpu();
+    HashPassword("a password of a usual length", kDefaultHashCost);
+    hash_cpu = std::min(hash_cpu, ThreadCpu() - start);
+  }
+  // Two workers hashing at once share the niced part of the core.
+  constexpr int kWorkers = 2;
+  const auto hash_wall = [&](double share) {
+    return std::chrono::duration<double>(hash_cpu).count() * kWorkers / std::max(share, 1e-6);
+  };
+  const double wanted = 2 * std::chrono::duration<double>(test::kGameExchangeLimit).count();
+  int busy_threads = 1;
+  double share = 0;
+  for (;; busy_threads *= 2) {
+    const BusyCore measuring(cpu, busy_threads);
+    share = NicedShareOf(cpu);
+    if (hash_wall(share) >= wanted || busy_threads >= 64) break;
+  }
+  std::printf("core %d: %d busy threads; a niced thread gets %.1f%% of it, so a hash of %.0f ms"
+              " of CPU takes about %.1f s on each of %d workers\n",
+              cpu, busy_threads, share * 100,
+              std::chrono::duration<double, std::milli>(hash_cpu).count(), hash_wall(share),
+              kWorkers);
+
+  const test::TempFolder folder;
+  const std::string db = folder.path() + "/pressed.db";
+  std::unique_ptr<test::ServerProcess> server;
+  {
+    // A child runs where the thread that started it did.
+    ASSERT_TRUE(RunOn(cpu));
+    server = std::make_unique<test::ServerProcess>(
+        std::vector<std::string>{"--port", "0", "--db", db, "--workers", std::to_string(kWorkers)});
+    ASSERT_EQ(sched_setaffinity(0, sizeof own, &own), 0);
+  }
+  const int port = server->ListeningPort();
+  ASSERT_NE(port, 0);
+  // The server's own timing of a hash, before the core is taken.
+  ASSERT_TRUE(server->AwaitError("one password hash takes", kHangGuard));
+  const auto ask = [port](const std::string& path, const std::string& from) {
+    return PlacedExchange(port, path, from, kHangGuard);
+  };
+  ASSERT_EQ(BodyOf(ask(test::LoginPath("Known", "secret"), "127.31.0.1").reply).rfind("Welcome!|", 0),
+            0u);
+
+  BusyCore busy(cpu, busy_threads);
+  struct Asked {
+    const char* what;
+    std::string path, from;
+    const char* in;  // the start of the body of an accepted reply; null: any answer
+    Placed placed;
+  };
+  std::vector<Asked> asked = {
+      {"a new player", test::LoginPath("Newcomer", "secret"), "127.30.0.1", nullptr, {}},
+      {"a wrong password", test::LoginPath("Known", "guess"), "127.30.1.1", nullptr, {}},
+  };
+  for (int i = 2; i < 10; ++i) {
+    asked.push_back({"a wrong password", test::LoginPath("Known", "guess" + std::to_string(i)),
+                     "127.30." + std::to_string(i) + ".1", nullptr, {}});
+  }
+  asked.push_back({"the remembered player", test::LoginPath("Known", "secret"), "127.31.0.1",
+                   "Password Correct|", {}});
+  asked.push_back({"a table", test::TablePath("0"), "127.32.0.1", "", {}});
+  std::vector<std::thread> clients;
+  // The first two alone, so that they are the ones the two workers run.
+  for (size_t i = 0; i < asked.size(); ++i) {
+    clients.emplace_back([&asked, &ask, i] { asked[i].placed = ask(asked[i].path, asked[i].from); });
+    if (i < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (std::thread& t : clients) t.join();
+  busy.Stop();
+  for (const Asked& a : asked) {
+    const Placed& p = a.placed;
+    const double ms = std::chrono::duration<double, std::milli>(p.written - p.began).count();
+    std::printf("%s from %s: %d after %.0f ms%s\n", a.what, a.from.c_str(), StatusOf(p.reply), ms,
+                p.stamped ? "" : " (unstamped)");
+    EXPECT_FALSE(p.reply.empty()) << a.what << " from " << a.from << " heard nothing";
+    EXPECT_LT(p.written - p.began, test::kGameExchangeLimit)
+        << a.what << " from " << a.from << " answered after the game gave up: " << p.reply;
+    if (a.in != nullptr) {
+      EXPECT_EQ(BodyOf(p.reply).rfind(a.in, 0), 0u) << a.what << ": " << p.reply;
+    } else {
+      EXPECT_TRUE(StatusOf(p.reply) == 200 || StatusOf(p.reply) == 403 ||
+                  StatusOf(p.reply) == 503)
+          << a.what << ": " << p.reply;
+    }
+  }
+  // The new player's hash ran on, and made the account it could not answer for in time.
+  const auto give_up = Clock::now() + kHangGuard;
+  while (test::Column(db, "SELECT name FROM accounts WHERE name = 'Newcomer'").empty() &&
+         Clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const Placed again = ask(test::LoginPath("Newcomer", "secret"), "127.30.0.1");
+  const std::string body = BodyOf(again.reply);
+  EXPECT_TRUE(body.rfind("Password Correct|", 0) == 0 || body.rfind("Welcome!|", 0) == 0)
+      << again.reply;
+  EXPECT_EQ(server->Stop(SIGTERM), 0);
 }
 
 }  // namespace
