@@ -221,7 +221,9 @@ TEST(ScoreServerOpeningTest, ALockHeldForAMomentIsWaitedForAndOneHeldOnIsToldAsA
       return count;
     };
     const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (opened() < 2 && waitpid(server.pid(), nullptr, WNOHANG) == 0 &&
+    // A server that has ended (a zombie until it is waited for) holds no descriptor.
+    const std::string output = "/proc/" + std::to_string(server.pid()) + "/fd/1";
+    while (opened() < 2 && std::filesystem::exists(output) &&
            std::chrono::steady_clock::now() < guard) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
