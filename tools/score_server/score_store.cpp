@@ -285,37 +285,42 @@ uint32_t Big32(const unsigned char* p) {
 
 // Up to most bytes of fd from its start; false when it cannot be read.
 bool ReadFrom(int fd, size_t most, std::string* bytes) {
-  bytes->clear();
-  char buffer[1 << 16];
-  while (bytes->size() < most) {
-    const ssize_t got = pread(fd, buffer, std::min(sizeof buffer, most - bytes->size()),
-                              static_cast<off_t>(bytes->size()));
+  bytes->resize(most);
+  size_t done = 0;
+  while (done < most) {
+    const ssize_t got = pread(fd, bytes->data() + done, most - done, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) break;
-    bytes->append(buffer, static_cast<size_t>(got));
+    done += static_cast<size_t>(got);
   }
+  bytes->resize(done);
   return true;
 }
 
-// The bytes of the write-ahead log at path, empty when there is none (or it is no regular file,
-// which SQLite would not read either). Opened without blocking, as anything may sit at a name.
-std::string WalBytes(const std::string& path) {
-  std::string bytes;
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  struct stat s {};
-  if (fstat(fd, &s) == 0 && S_ISREG(s.st_mode)) ReadFrom(fd, static_cast<size_t>(s.st_size), &bytes);
-  close(fd);
-  return bytes;
-}
+// The committed part of a write-ahead log: where the latest committed copy of each page is in
+// the log, and how large the database is with them.
+struct CommittedLog {
+  int fd = -1;
+  size_t page = 0;
+  sqlite3_int64 size = 0;  // bytes of the database
+  std::map<uint32_t, off_t> frames;  // page number: offset of its bytes in the log
+  ~CommittedLog() {
+    if (fd >= 0) close(fd);
+  }
+};
 
-// Lays the committed frames of a write-ahead log over the database file's bytes in *image, as a
-// reader of both sees them (the frames after the last commit, or past a bad checksum, are no part
-// of the database); false when the log holds no committed frame.
-bool LayWalOver(const std::string& wal, std::string* image) {
-  if (wal.size() < 32) return false;
-  const auto* w = reinterpret_cast<const unsigned char*>(wal.data());
+// Reads the log at path as a reader of the database and its log would: the frames after the last
+// commit, or from a bad checksum or an old salt on, are no part of the database. False when the
+// log holds no committed frame (or is no regular file, which SQLite would not read either); it is
+// opened without blocking, as anything may sit at a name. The log is read a frame at a time.
+bool ReadCommittedLog(const std::string& path, CommittedLog* log) {
+  log->fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  struct stat s {};
+  if (log->fd < 0 || fstat(log->fd, &s) != 0 || !S_ISREG(s.st_mode)) return false;
+  std::string header;
+  if (!ReadFrom(log->fd, 32, &header) || header.size() < 32) return false;
+  const auto* w = reinterpret_cast<const unsigned char*>(header.data());
   const uint32_t magic = Big32(w);
   if (magic != 0x377f0682 && magic != 0x377f0683) return false;
   const bool big_endian = magic == 0x377f0683;
@@ -340,28 +345,126 @@ bool LayWalOver(const std::string& wal, std::string* image) {
   };
   sum(w, 24);
   if (s0 != Big32(w + 24) || s1 != Big32(w + 28)) return false;
-  std::vector<std::pair<uint32_t, size_t>> frames;  // page number, offset of its bytes
-  size_t committed = 0;
+  std::map<uint32_t, off_t> frames, committed;
   uint32_t pages = 0;
-  for (size_t at = 32; at + 24 + page <= wal.size(); at += 24 + page) {
-    const unsigned char* frame = w + at;
-    if (std::memcmp(frame + 8, w + 16, 8) != 0) break;
-    sum(frame, 8);
-    sum(frame + 24, page);
-    if (s0 != Big32(frame + 16) || s1 != Big32(frame + 20)) break;
-    frames.emplace_back(Big32(frame), at + 24);
-    if (Big32(frame + 4) != 0) {
-      committed = frames.size();
-      pages = Big32(frame + 4);
+  std::vector<unsigned char> frame(24 + page);
+  for (off_t at = 32; at + static_cast<off_t>(frame.size()) <= s.st_size;
+       at += static_cast<off_t>(frame.size())) {
+    if (pread(log->fd, frame.data(), frame.size(), at) != static_cast<ssize_t>(frame.size())) break;
+    if (std::memcmp(frame.data() + 8, w + 16, 8) != 0) break;
+    sum(frame.data(), 8);
+    sum(frame.data() + 24, page);
+    if (s0 != Big32(frame.data() + 16) || s1 != Big32(frame.data() + 20)) break;
+    frames[Big32(frame.data())] = at + 24;
+    if (Big32(frame.data() + 4) != 0) {
+      // A commit: what came before it is the database. Merged into the committed map only here,
+      // so a log of many commits is not copied whole at each.
+      for (const auto& [number, offset] : frames) committed[number] = offset;
+      frames.clear();
+      pages = Big32(frame.data() + 4);
     }
   }
   if (pages == 0) return false;
-  image->resize(static_cast<size_t>(pages) * page, '\0');
-  for (size_t i = 0; i < committed; ++i) {
-    const auto [number, offset] = frames[i];
-    if (number >= 1 && number <= pages) image->replace((number - 1) * page, page, wal, offset, page);
-  }
+  log->page = page;
+  log->size = static_cast<sqlite3_int64>(pages) * static_cast<sqlite3_int64>(page);
+  log->frames = std::move(committed);
   return true;
+}
+
+// A read-only file for SQLite that is the database file with the committed frames of its log
+// laid over it, as a reader of both sees them, read a page at a time when SQLite asks. The file
+// is opened immutable, so SQLite looks for no journal and no log beside it, and makes none.
+struct LookFile {
+  sqlite3_file base;
+  int fd;
+  const CommittedLog* log;
+};
+
+// The log a look on this thread opens its file with, set only while it opens.
+thread_local const CommittedLog* opening_log = nullptr;
+thread_local int opening_fd = -1;
+
+int LookRead(sqlite3_file* file, void* into, int amount, sqlite3_int64 offset) {
+  const auto* f = reinterpret_cast<const LookFile*>(file);
+  auto* out = static_cast<unsigned char*>(into);
+  int done = 0;
+  while (done < amount) {
+    const sqlite3_int64 at = offset + done;
+    if (at >= f->log->size) {
+      std::memset(out + done, 0, static_cast<size_t>(amount - done));
+      return SQLITE_IOERR_SHORT_READ;
+    }
+    const auto page = static_cast<sqlite3_int64>(f->log->page);
+    const auto number = static_cast<uint32_t>(at / page + 1);
+    const sqlite3_int64 within = at % page;
+    const int part = static_cast<int>(std::min<sqlite3_int64>(amount - done, page - within));
+    const auto frame = f->log->frames.find(number);
+    const ssize_t got =
+        frame != f->log->frames.end()
+            ? pread(f->log->fd, out + done, static_cast<size_t>(part), frame->second + within)
+            : pread(f->fd, out + done, static_cast<size_t>(part), static_cast<off_t>(at));
+    if (got < 0) return SQLITE_IOERR_READ;
+    if (got < part) std::memset(out + done + got, 0, static_cast<size_t>(part - got));
+    done += part;
+  }
+  return SQLITE_OK;
+}
+int LookClose(sqlite3_file*) { return SQLITE_OK; }
+int LookWrite(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_READONLY; }
+int LookTruncate(sqlite3_file*, sqlite3_int64) { return SQLITE_READONLY; }
+int LookSync(sqlite3_file*, int) { return SQLITE_OK; }
+int LookSize(sqlite3_file* file, sqlite3_int64* size) {
+  *size = reinterpret_cast<const LookFile*>(file)->log->size;
+  return SQLITE_OK;
+}
+int LookLock(sqlite3_file*, int) { return SQLITE_OK; }
+int LookReserved(sqlite3_file*, int* reserved) {
+  *reserved = 0;
+  return SQLITE_OK;
+}
+int LookControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+int LookSector(sqlite3_file*) { return 4096; }
+int LookCharacteristics(sqlite3_file*) { return SQLITE_IOCAP_IMMUTABLE; }
+
+// Version 1: no shared memory, which an immutable file never asks for.
+const sqlite3_io_methods kLookMethods = {
+    1,           LookClose,   LookRead,   LookWrite,   LookTruncate,       LookSync,
+    LookSize,    LookLock,    LookLock,   LookReserved, LookControl,       LookSector,
+    LookCharacteristics, nullptr, nullptr, nullptr,    nullptr,            nullptr,
+    nullptr,
+};
+
+// The system's VFS, with the main database file opened as a LookFile; any other file (SQLite's
+// temporary ones) as the system's VFS opens it.
+int LookOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* out_flags) {
+  auto* system = static_cast<sqlite3_vfs*>(vfs->pAppData);
+  if ((flags & SQLITE_OPEN_MAIN_DB) == 0 || opening_log == nullptr) {
+    return system->xOpen(system, name, file, flags, out_flags);
+  }
+  auto* f = reinterpret_cast<LookFile*>(file);
+  f->base.pMethods = &kLookMethods;
+  f->fd = opening_fd;
+  f->log = opening_log;
+  if (out_flags != nullptr) *out_flags = SQLITE_OPEN_READONLY;
+  return SQLITE_OK;
+}
+
+constexpr char kLookVfs[] = "ku-score-look";
+
+// Registered once, beside the system's VFS, never as the default.
+bool RegisterLookVfs() {
+  static sqlite3_vfs vfs;
+  static const bool registered = [] {
+    sqlite3_vfs* system = sqlite3_vfs_find(nullptr);
+    if (system == nullptr) return false;
+    vfs = *system;
+    vfs.zName = kLookVfs;
+    vfs.szOsFile = std::max(system->szOsFile, static_cast<int>(sizeof(LookFile)));
+    vfs.pAppData = system;
+    vfs.xOpen = LookOpen;
+    return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+  }();
+  return registered;
 }
 
 // path as a URI, every byte outside the plain ones escaped.
@@ -407,32 +510,27 @@ Look LookAt(const std::string& path, int fd, std::string* why) {
     *why = "file is not a database";
     return Look::Foreign;
   }
-  const std::string wal = WalBytes(path + "-wal");
-  if (head[18] == 2 || !wal.empty()) {
-    // In WAL mode the file and its log together are the database: laid over each other in
-    // memory, or the file alone when its log holds nothing committed.
-    std::string image;
-    if (wal.empty() || !ReadFrom(fd, static_cast<size_t>(s.st_size), &image) ||
-        !LayWalOver(wal, &image)) {
-      sqlite3* look = nullptr;
+  CommittedLog log;
+  const bool logged = ReadCommittedLog(path + "-wal", &log);
+  if (head[18] == 2 || logged) {
+    // In WAL mode the file and its log together are the database: read through each other, or
+    // the file alone when its log holds nothing committed.
+    sqlite3* look = nullptr;
+    if (!logged) {
       const int opened = sqlite3_open_v2(FileUri(path, "mode=ro&immutable=1").c_str(), &look,
                                          SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
       return Judge(look, opened, why);
     }
-    // A database in memory knows no WAL: the header says a plain journal.
-    image[18] = image[19] = 1;
-    sqlite3* look = nullptr;
-    int opened = sqlite3_open_v2(":memory:", &look, SQLITE_OPEN_READWRITE, nullptr);
-    auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
-    if (opened == SQLITE_OK && bytes == nullptr) opened = SQLITE_NOMEM;
-    if (opened == SQLITE_OK) {
-      std::memcpy(bytes, image.data(), image.size());
-      opened = sqlite3_deserialize(look, "main", bytes, static_cast<sqlite3_int64>(image.size()),
-                                   static_cast<sqlite3_int64>(image.size()),
-                                   SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
-    } else {
-      sqlite3_free(bytes);
+    if (!RegisterLookVfs()) {
+      *why = "cannot read its write-ahead log";
+      return Look::Foreign;
     }
+    opening_log = &log;
+    opening_fd = fd;
+    const int opened = sqlite3_open_v2(FileUri(path, "mode=ro&immutable=1").c_str(), &look,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, kLookVfs);
+    opening_log = nullptr;
+    opening_fd = -1;
     return Judge(look, opened, why);
   }
   // A plain journal: SQLite's reading changes nothing, and waits for a writer as the server's
