@@ -151,30 +151,40 @@ std::string Names(const std::map<std::string, std::string>& state) {
 // starts: the half-written transaction is rolled back and everything acknowledged before it is
 // served. A file of another program's left so is refused as it was, its journal beside it.
 TEST(ScoreServerOpeningTest, ADatabaseLeftMidWriteByAnEarlierBuildIsRolledBackAndServed) {
-  const test::TempFolder folder;
-  const std::string db = folder.path() + "/s.db";
-  MakeEarlierDatabase(db);
-  // Acknowledged: an account made by a registration that was answered.
-  LeaveHotJournal(db,
-                  "INSERT INTO accounts(name, password_hash)"
-                  " SELECT 'Acked', password_hash FROM accounts WHERE name = 'Merlin';",
-                  kManyAccounts);
-  ASSERT_GT(std::filesystem::file_size(db + "-journal"), 0u);
-  test::ServerProcess server({"--port", "0", "--db", db, "--hash-cost", "1"});
-  const int port = server.ListeningPort();
-  ASSERT_NE(port, 0) << server.ReadErrors();
-  const auto ask = [port](const std::string& path) {
-    return BodyOf(test::Exchange(port, GameRequest(path)).reply);
-  };
-  EXPECT_EQ(ask(LoginPath("Acked", "secret2")).rfind("Password Correct|", 0), 0u);
-  EXPECT_EQ(ask(LoginPath("Kestrel", "secret1")).rfind("Password Correct|", 0), 0u);
-  EXPECT_EQ(ask(test::TablePath("0")).substr(0, 12), "900|Merlin|0");
-  ASSERT_EQ(server.Stop(SIGTERM), 0);
-  EXPECT_EQ(Column(db, "SELECT COUNT(*) FROM accounts"), (std::vector<std::string>{"4"}));
-  EXPECT_EQ(Column(db, "SELECT score FROM best_records ORDER BY score"),
-            (std::vector<std::string>{"700", "900"}));
-  EXPECT_EQ(Column(db, "PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
-  EXPECT_FALSE(std::filesystem::exists(db + "-journal"));
+  for (const bool torn : {false, true}) {
+    const test::TempFolder folder;
+    const std::string db = folder.path() + "/s.db";
+    MakeEarlierDatabase(db);
+    // Acknowledged: an account made by a registration that was answered.
+    LeaveHotJournal(db,
+                    "INSERT INTO accounts(name, password_hash)"
+                    " SELECT 'Acked', password_hash FROM accounts WHERE name = 'Merlin';",
+                    kManyAccounts);
+    ASSERT_GT(std::filesystem::file_size(db + "-journal"), 0u);
+    if (torn) {
+      // A power cut in the middle of writing the first page (the schema's), whose whole copy the
+      // journal holds: the file cannot be read as it stands.
+      const int file = open(db.c_str(), O_WRONLY);
+      const std::string garbage(3000, '\x5a');
+      ASSERT_EQ(pwrite(file, garbage.data(), garbage.size(), 1000), 3000);
+      close(file);
+    }
+    test::ServerProcess server({"--port", "0", "--db", db, "--hash-cost", "1"});
+    const int port = server.ListeningPort();
+    ASSERT_NE(port, 0) << server.ReadErrors();
+    const auto ask = [port](const std::string& path) {
+      return BodyOf(test::Exchange(port, GameRequest(path)).reply);
+    };
+    EXPECT_EQ(ask(LoginPath("Acked", "secret2")).rfind("Password Correct|", 0), 0u);
+    EXPECT_EQ(ask(LoginPath("Kestrel", "secret1")).rfind("Password Correct|", 0), 0u);
+    EXPECT_EQ(ask(test::TablePath("0")).substr(0, 12), "900|Merlin|0");
+    ASSERT_EQ(server.Stop(SIGTERM), 0);
+    EXPECT_EQ(Column(db, "SELECT COUNT(*) FROM accounts"), (std::vector<std::string>{"4"}));
+    EXPECT_EQ(Column(db, "SELECT score FROM best_records ORDER BY score"),
+              (std::vector<std::string>{"700", "900"}));
+    EXPECT_EQ(Column(db, "PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
+    EXPECT_FALSE(std::filesystem::exists(db + "-journal"));
+  }
 
   const test::TempFolder other;
   const std::string notes = other.path() + "/notes.db";
@@ -272,7 +282,8 @@ TEST(ScoreServerOpeningTest, WhatRoutineCareLeavesInTheFileIsTaken) {
                 "Score received");
     }
     Execute(db, c.sql);
-    ASSERT_FALSE(Column(db, "SELECT name FROM sqlite_master WHERE name LIKE 'sqlite_stat%'").empty());
+    ASSERT_FALSE(
+        Column(db, "SELECT name FROM sqlite_master WHERE name LIKE 'sqlite_stat%'").empty());
     ScoreServer server;
     std::string error;
     ASSERT_TRUE(server.Open(db, &error)) << c.care << ": " << error;
@@ -413,7 +424,8 @@ TEST(ScoreServerOpeningTest, AnotherProgramsDatabaseIsRefusedWithNothingBesideIt
       {"records alone", "CREATE TABLE best_records(account_id INTEGER, table_id INTEGER,"
                         " score INTEGER, record_line TEXT, values_line TEXT, arrival INTEGER);",
        Left::Closed, "it has score server tables but no accounts"},
-      {"an index of its own", std::string(kAccounts) + "CREATE INDEX by_hash ON accounts(password_hash);",
+      {"an index of its own",
+       std::string(kAccounts) + "CREATE INDEX by_hash ON accounts(password_hash);",
        Left::Closed, "it holds what the score server never made (index by_hash)"},
       {"WAL, closed", kWal, Left::Closed,
        "it holds what the score server never made (table notes)"},

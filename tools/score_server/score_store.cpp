@@ -548,11 +548,18 @@ Look LookAt(const std::string& path, int fd, std::string* why) {
   // A hot journal, left by a writer that crashed: its rollback is left to the connection that
   // writes. What a transaction writes into the file never touches the schema unless it changes
   // the schema, so the file's schema is judged as it stands, and judged again after the rollback.
+  // A file that cannot be read as it stands (a page half-written at a power cut, whose whole
+  // copy the journal holds) is judged after the rollback alone.
   sqlite3_close(look);
   look = nullptr;
   const int again = sqlite3_open_v2(FileUri(path, "mode=ro&immutable=1").c_str(), &look,
                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-  return Judge(look, again, why);
+  if (again != SQLITE_OK) return Judge(look, again, why);
+  const bool judged_own = IsOwnSchema(look, why);
+  const int code = sqlite3_errcode(look);
+  sqlite3_close(look);
+  const bool torn = code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+  return judged_own || torn ? Look::Own : Look::Foreign;
 }
 
 }  // namespace
@@ -643,7 +650,9 @@ bool ScoreStore::Open(const std::string& path, std::string* error, std::string* 
   if (sqlite3_db_readonly(db_, "main") == 1) return refuse(CannotBeWritten(path));
   // Another process holding the file briefly (the sqlite3 shell) is waited for.
   sqlite3_busy_timeout(db_, kBusyWaitMs);
-  const auto busy = [](const std::string& message) { return message == sqlite3_errstr(SQLITE_BUSY); };
+  const auto busy = [](const std::string& message) {
+    return message == sqlite3_errstr(SQLITE_BUSY);
+  };
   std::string why;
   if (IsPlainFile(path)) {
     // The first read rolls a hot journal back; what it leaves is judged once more, the way the
