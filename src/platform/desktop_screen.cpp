@@ -118,6 +118,23 @@ bool WindowMonitor(SDL_Window* window, MonitorArea& area, MonitorArea* window_ar
   return true;
 }
 
+bool ScreenSize(SDL_Window* window, int& width, int& height) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!X11Window(window, display, xwindow)) return false;
+  const XCalls& x = Calls();
+  if (x.get_geometry == nullptr) return false;
+  Window root = 0;
+  int rx = 0, ry = 0;
+  unsigned rw = 0, rh = 0, border = 0, depth = 0;
+  if (x.get_geometry(display, DefaultRootWindow(display), &root, &rx, &ry, &rw, &rh, &border, &depth) == 0) {
+    return false;
+  }
+  width = static_cast<int>(rw);
+  height = static_cast<int>(rh);
+  return true;
+}
+
 void CoverArea(SDL_Window* window, const MonitorArea& area) {
   Display* display = nullptr;
   Window xwindow = 0;
@@ -131,6 +148,7 @@ void CoverArea(SDL_Window* window, const MonitorArea& area) {
 #else
 
 bool WindowMonitor(SDL_Window*, MonitorArea&, MonitorArea*) { return false; }
+bool ScreenSize(SDL_Window*, int&, int&) { return false; }
 void CoverArea(SDL_Window*, const MonitorArea&) {}
 
 #endif

@@ -33,8 +33,9 @@ struct Display {
   // The desktop's mode as last seen: SDL's at the start, then whatever the desktop changed to
   // (its refresh rate then unknown, 0). Width 0 until first asked.
   int desktop_w = 0, desktop_h = 0, desktop_refresh = 0;
-  // The monitor the window is on, as last seen, and when to look again.
+  // The monitor the window is on and the whole screen, as last seen, and when to look again.
   MonitorArea monitor;
+  int screen_w = 0, screen_h = 0;
   Uint64 next_monitor_look = 0;
   long presents = 0;
   long swaps = 0;
@@ -136,12 +137,16 @@ bool MonitorAsOpened(const MonitorArea& monitor) {
 }
 
 // Without a window manager no size event comes when the screen changes (a kiosk's bare X
-// session): the monitor is looked at a few times a second, and a full-screen window is laid over
-// it when its mode changed.
+// session): the screen is looked at a few times a second, and when its size changed, a
+// full-screen window is laid over its monitor if that monitor's mode changed.
 void FollowTheMonitor() {
   const Uint64 now = SDL_GetTicks64();
   if (now < d.next_monitor_look || !DisplayOpen()) return;
   d.next_monitor_look = now + 250;
+  int screen_w = 0, screen_h = 0;
+  if (!ScreenSize(d.window, screen_w, screen_h) || (screen_w == d.screen_w && screen_h == d.screen_h)) return;
+  d.screen_w = screen_w;
+  d.screen_h = screen_h;
   MonitorArea monitor, window;
   if (!WindowMonitor(d.window, monitor, &window)) return;
   const bool changed = monitor.width != d.monitor.width || monitor.height != d.monitor.height;
@@ -247,6 +252,7 @@ bool OpenDisplay(int width, int height, int depth, int refresh) {
   // Full screen at the desktop's mode after the desktop changed it: SDL sizes the window by the
   // mode it saw at its start, and without a window manager nothing puts it right.
   MonitorArea monitor, window;
+  ScreenSize(d.window, d.screen_w, d.screen_h);
   if (WindowMonitor(d.window, monitor, &window)) {
     d.monitor = monitor;
     if (at_desktop_mode && (window.width != monitor.width || window.height != monitor.height)) {

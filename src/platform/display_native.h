@@ -18,6 +18,9 @@ struct MonitorArea {
 // its start, and where the window itself lies (desktop_screen.cpp): false where the server cannot
 // say (no X11).
 bool WindowMonitor(SDL_Window* window, MonitorArea& monitor, MonitorArea* window_area = nullptr);
+// The size of the whole screen the window is on, all its monitors together: one question to the
+// server, cheap enough to ask a few times a second.
+bool ScreenSize(SDL_Window* window, int& width, int& height);
 // Asks the display server to lay the window over the area.
 void CoverArea(SDL_Window* window, const MonitorArea& area);
 
