@@ -154,6 +154,9 @@ int ChangeRes() {
   plat::SetDisplayResizedHandler([](int w, int h) {
     Debug("\tThe window changed size to " + std::to_string(w) + "x" + std::to_string(h) + ": the picture follows it");
   });
+  plat::SetDesktopModeChangedHandler([](int w, int h) {
+    Debug("\tThe desktop changed its mode to " + std::to_string(w) + "x" + std::to_string(h) + ": the game keeps to it");
+  });
   SetCanvas();
 
   LoadCommon();

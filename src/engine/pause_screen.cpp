@@ -48,7 +48,9 @@ int SaveScreenshot() {
   Debug("\tScreenshot");
   plat::ChangeDir("..");
   Debug("\tGrabbing Screenshot");
-  plat::RgbaImage picture = plat::GrabPixmap(0, 0, MyScrw, MyScrh);
+  // What the screen shows: the window's drawable, which the desktop may have resized under the
+  // mode opened (MyScrw by MyScrh).
+  plat::RgbaImage picture = plat::GrabPixmap(0, 0, plat::FrameWidth(), plat::FrameHeight());
   ResetDraw();
   for (size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 255;
 
@@ -141,7 +143,8 @@ void DrawPauseFrame(int snapshot, float angle, float zoom_x, float zoom_y, int s
 
 int PauseMe() {
   WaitForEscapeRelease();
-  const int snapshot = plat::GrabImage(0, 0, MyScrw, MyScrh);
+  // The picture on screen, at the size it is shown (see SaveScreenshot).
+  const int snapshot = plat::GrabImage(0, 0, plat::FrameWidth(), plat::FrameHeight());
   float angle = 0;
   float phase = 0;
   int selection = 0;

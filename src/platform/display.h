@@ -51,6 +51,19 @@ void SetDisplayLostForTesting(bool lost);
 // size (DisplayWidth, DisplayHeight) stays the one it was opened at.
 void Present(bool wait_for_vblank);
 void SetDisplayResizedHandler(std::function<void(int, int)> handler);
+// The size in pixels of the frame being drawn, what the screen shows of the program: the window's
+// drawable as the last present found it. Grabs of the whole picture take this size.
+int FrameWidth();
+int FrameHeight();
+
+// Full screen at the size the desktop shows switches no mode, so it leaves the desktop's mode as
+// the desktop chooses; a size the desktop does not show is a real mode switch. When the desktop
+// changes its mode under the program (its settings, another program, a monitor plugged in), found
+// at a present from the window's new size or from the monitor itself (a session without a window
+// manager, where nothing resizes the window, which is then laid over the monitor), that mode is
+// the desktop's: a switched full screen is no longer given back to the old mode at a focus loss,
+// and the handler is told the mode's size.
+void SetDesktopModeChangedHandler(std::function<void(int, int)> handler);
 
 void ShowPointer();
 void HidePointer();

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "server_log.h"
@@ -183,6 +186,8 @@ const KnownTable kKnownTables[] = {
     {"known_networks", {{"account_id INTEGER", "network BLOB", "passed INTEGER"}}},
 };
 const char* const kKnownIndexes[] = {"best_records_by_table", "accounts_unused"};
+const char* const kStatisticsTables[] = {"sqlite_stat1", "sqlite_stat2", "sqlite_stat3",
+                                         "sqlite_stat4"};
 
 std::string Joined(const std::vector<std::string>& items) {
   std::string text;
@@ -202,6 +207,9 @@ bool IsOwnSchema(sqlite3* db, std::string* why) {
     if (type == "table") {
       for (const KnownTable& t : kKnownTables) known = known || name == t.name;
       if (known) tables[name];
+      // SQLite's own statistics, which ANALYZE and PRAGMA optimize leave: routine care of the
+      // file, as its indexes are.
+      for (const char* s : kStatisticsTables) known = known || name == s;
     } else if (type == "index") {
       for (const char* i : kKnownIndexes) known = known || name == i;
       // SQLite's own, for the keys and UNIQUE columns of the tables checked below.
@@ -252,6 +260,308 @@ bool IsPlainFile(const std::string& path) {
   return path != ":memory:" && !path.empty() && path.rfind("file:", 0) != 0;
 }
 
+// How long a start waits for another program's lock on the file (the sqlite3 shell's, a
+// backup's), at the look and at every step after it alike.
+constexpr int kBusyWaitMs = 2000;
+
+std::string Locked(const std::string& path, const std::string& why) {
+  return path + " is locked by another program: " + why + " after waiting " +
+         std::to_string(kBusyWaitMs / 1000) + " s; start the server again once it is done";
+}
+
+// What a file that is no regular file is, for the operator's line.
+std::string KindOf(mode_t mode) {
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
+}
+
+uint32_t Big32(const unsigned char* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Up to most bytes of fd from its start; false when it cannot be read.
+bool ReadFrom(int fd, size_t most, std::string* bytes) {
+  bytes->resize(most);
+  size_t done = 0;
+  while (done < most) {
+    const ssize_t got = pread(fd, bytes->data() + done, most - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  bytes->resize(done);
+  return true;
+}
+
+// The committed part of a write-ahead log: where the latest committed copy of each page is in
+// the log, and how large the database is with them.
+struct CommittedLog {
+  int fd = -1;
+  size_t page = 0;
+  sqlite3_int64 size = 0;  // bytes of the database
+  std::map<uint32_t, off_t> frames;  // page number: offset of its bytes in the log
+  ~CommittedLog() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Reads the log at path as a reader of the database and its log would: the frames after the last
+// commit, or from a bad checksum or an old salt on, are no part of the database. False when the
+// log holds no committed frame (or is no regular file, which SQLite would not read either); it is
+// opened without blocking, as anything may sit at a name. The log is read a frame at a time.
+bool ReadCommittedLog(const std::string& path, CommittedLog* log) {
+  log->fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  struct stat s {};
+  if (log->fd < 0 || fstat(log->fd, &s) != 0 || !S_ISREG(s.st_mode)) return false;
+  std::string header;
+  if (!ReadFrom(log->fd, 32, &header) || header.size() < 32) return false;
+  const auto* w = reinterpret_cast<const unsigned char*>(header.data());
+  const uint32_t magic = Big32(w);
+  if (magic != 0x377f0682 && magic != 0x377f0683) return false;
+  const bool big_endian = magic == 0x377f0683;
+  const size_t page = Big32(w + 8);
+  if (page < 512 || page > 65536 || (page & (page - 1)) != 0) return false;
+  uint32_t s0 = 0, s1 = 0;
+  const auto sum = [&](const unsigned char* p, size_t n) {
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+      uint32_t x0, x1;
+      if (big_endian) {
+        x0 = Big32(p + i);
+        x1 = Big32(p + i + 4);
+      } else {
+        x0 = uint32_t{p[i]} | (uint32_t{p[i + 1]} << 8) | (uint32_t{p[i + 2]} << 16) |
+             (uint32_t{p[i + 3]} << 24);
+        x1 = uint32_t{p[i + 4]} | (uint32_t{p[i + 5]} << 8) | (uint32_t{p[i + 6]} << 16) |
+             (uint32_t{p[i + 7]} << 24);
+      }
+      s0 += x0 + s1;
+      s1 += x1 + s0;
+    }
+  };
+  sum(w, 24);
+  if (s0 != Big32(w + 24) || s1 != Big32(w + 28)) return false;
+  std::map<uint32_t, off_t> frames, committed;
+  uint32_t pages = 0;
+  std::vector<unsigned char> frame(24 + page);
+  for (off_t at = 32; at + static_cast<off_t>(frame.size()) <= s.st_size;
+       at += static_cast<off_t>(frame.size())) {
+    if (pread(log->fd, frame.data(), frame.size(), at) != static_cast<ssize_t>(frame.size())) break;
+    if (std::memcmp(frame.data() + 8, w + 16, 8) != 0) break;
+    sum(frame.data(), 8);
+    sum(frame.data() + 24, page);
+    if (s0 != Big32(frame.data() + 16) || s1 != Big32(frame.data() + 20)) break;
+    frames[Big32(frame.data())] = at + 24;
+    if (Big32(frame.data() + 4) != 0) {
+      // A commit: what came before it is the database. Merged into the committed map only here,
+      // so a log of many commits is not copied whole at each.
+      for (const auto& [number, offset] : frames) committed[number] = offset;
+      frames.clear();
+      pages = Big32(frame.data() + 4);
+    }
+  }
+  if (pages == 0) return false;
+  log->page = page;
+  log->size = static_cast<sqlite3_int64>(pages) * static_cast<sqlite3_int64>(page);
+  log->frames = std::move(committed);
+  return true;
+}
+
+// A read-only file for SQLite that is the database file with the committed frames of its log
+// laid over it, as a reader of both sees them, read a page at a time when SQLite asks. The file
+// is opened immutable, so SQLite looks for no journal and no log beside it, and makes none.
+struct LookFile {
+  sqlite3_file base;
+  int fd;
+  const CommittedLog* log;
+};
+
+// The log a look on this thread opens its file with, set only while it opens.
+thread_local const CommittedLog* opening_log = nullptr;
+thread_local int opening_fd = -1;
+
+int LookRead(sqlite3_file* file, void* into, int amount, sqlite3_int64 offset) {
+  const auto* f = reinterpret_cast<const LookFile*>(file);
+  auto* out = static_cast<unsigned char*>(into);
+  int done = 0;
+  while (done < amount) {
+    const sqlite3_int64 at = offset + done;
+    if (at >= f->log->size) {
+      std::memset(out + done, 0, static_cast<size_t>(amount - done));
+      return SQLITE_IOERR_SHORT_READ;
+    }
+    const auto page = static_cast<sqlite3_int64>(f->log->page);
+    const auto number = static_cast<uint32_t>(at / page + 1);
+    const sqlite3_int64 within = at % page;
+    const int part = static_cast<int>(std::min<sqlite3_int64>(amount - done, page - within));
+    const auto frame = f->log->frames.find(number);
+    const ssize_t got =
+        frame != f->log->frames.end()
+            ? pread(f->log->fd, out + done, static_cast<size_t>(part), frame->second + within)
+            : pread(f->fd, out + done, static_cast<size_t>(part), static_cast<off_t>(at));
+    if (got < 0) return SQLITE_IOERR_READ;
+    if (got < part) std::memset(out + done + got, 0, static_cast<size_t>(part - got));
+    done += part;
+  }
+  return SQLITE_OK;
+}
+int LookClose(sqlite3_file*) { return SQLITE_OK; }
+int LookWrite(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_READONLY; }
+int LookTruncate(sqlite3_file*, sqlite3_int64) { return SQLITE_READONLY; }
+int LookSync(sqlite3_file*, int) { return SQLITE_OK; }
+int LookSize(sqlite3_file* file, sqlite3_int64* size) {
+  *size = reinterpret_cast<const LookFile*>(file)->log->size;
+  return SQLITE_OK;
+}
+int LookLock(sqlite3_file*, int) { return SQLITE_OK; }
+int LookReserved(sqlite3_file*, int* reserved) {
+  *reserved = 0;
+  return SQLITE_OK;
+}
+int LookControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+int LookSector(sqlite3_file*) { return 4096; }
+int LookCharacteristics(sqlite3_file*) { return SQLITE_IOCAP_IMMUTABLE; }
+
+// Version 1: no shared memory, which an immutable file never asks for.
+const sqlite3_io_methods kLookMethods = {
+    1,           LookClose,   LookRead,   LookWrite,   LookTruncate,       LookSync,
+    LookSize,    LookLock,    LookLock,   LookReserved, LookControl,       LookSector,
+    LookCharacteristics, nullptr, nullptr, nullptr,    nullptr,            nullptr,
+    nullptr,
+};
+
+// The system's VFS, with the main database file opened as a LookFile; any other file (SQLite's
+// temporary ones) as the system's VFS opens it.
+int LookOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* out_flags) {
+  auto* system = static_cast<sqlite3_vfs*>(vfs->pAppData);
+  if ((flags & SQLITE_OPEN_MAIN_DB) == 0 || opening_log == nullptr) {
+    return system->xOpen(system, name, file, flags, out_flags);
+  }
+  auto* f = reinterpret_cast<LookFile*>(file);
+  f->base.pMethods = &kLookMethods;
+  f->fd = opening_fd;
+  f->log = opening_log;
+  if (out_flags != nullptr) *out_flags = SQLITE_OPEN_READONLY;
+  return SQLITE_OK;
+}
+
+constexpr char kLookVfs[] = "ku-score-look";
+
+// Registered once, beside the system's VFS, never as the default.
+bool RegisterLookVfs() {
+  static sqlite3_vfs vfs;
+  static const bool registered = [] {
+    sqlite3_vfs* system = sqlite3_vfs_find(nullptr);
+    if (system == nullptr) return false;
+    vfs = *system;
+    vfs.zName = kLookVfs;
+    vfs.szOsFile = std::max(system->szOsFile, static_cast<int>(sizeof(LookFile)));
+    vfs.pAppData = system;
+    vfs.xOpen = LookOpen;
+    return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+  }();
+  return registered;
+}
+
+// path as a URI, every byte outside the plain ones escaped.
+std::string FileUri(const std::string& path, const char* query) {
+  std::string uri = "file:";
+  for (const unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-') {
+      uri += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    }
+  }
+  return uri + "?" + query;
+}
+
+enum class Look { Own, Foreign, Locked };
+
+// Judges the connection's schema, closing it.
+Look Judge(sqlite3* look, int opened, std::string* why) {
+  const bool own = opened == SQLITE_OK && IsOwnSchema(look, why);
+  if (opened != SQLITE_OK) *why = look ? sqlite3_errmsg(look) : "out of memory";
+  const int code = look ? sqlite3_errcode(look) : SQLITE_NOMEM;
+  sqlite3_close(look);
+  if (own) return Look::Own;
+  return code == SQLITE_BUSY ? Look::Locked : Look::Foreign;
+}
+
+// Whether the database file at path (open at fd) is one of this server's, looked at without
+// changing any file and without making one: SQLite's own reading would make a -wal and a -shm
+// beside a file in WAL mode, or write into an existing -shm, and it cannot read a file whose
+// last writer crashed (a hot journal) without rolling it back.
+Look LookAt(const std::string& path, int fd, std::string* why) {
+  struct stat s {};
+  std::string head;
+  if (fstat(fd, &s) != 0 || !ReadFrom(fd, 100, &head)) {
+    *why = std::strerror(errno);
+    return Look::Foreign;
+  }
+  if (s.st_size == 0) return Look::Own;  // made just now, or by an earlier start of ours
+  if (head.size() < 100 || head.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0) {
+    *why = "file is not a database";
+    return Look::Foreign;
+  }
+  CommittedLog log;
+  const bool logged = ReadCommittedLog(path + "-wal", &log);
+  if (head[18] == 2 || logged) {
+    // In WAL mode the file and its log together are the database: read through each other, or
+    // the file alone when its log holds nothing committed.
+    sqlite3* look = nullptr;
+    if (!logged) {
+      const int opened = sqlite3_open_v2(FileUri(path, "mode=ro&immutable=1").c_str(), &look,
+                                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+      return Judge(look, opened, why);
+    }
+    if (!RegisterLookVfs()) {
+      *why = "cannot read its write-ahead log";
+      return Look::Foreign;
+    }
+    opening_log = &log;
+    opening_fd = fd;
+    const int opened = sqlite3_open_v2(FileUri(path, "mode=ro&immutable=1").c_str(), &look,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, kLookVfs);
+    opening_log = nullptr;
+    opening_fd = -1;
+    return Judge(look, opened, why);
+  }
+  // A plain journal: SQLite's reading changes nothing, and waits for a writer as the server's
+  // own connection does.
+  sqlite3* look = nullptr;
+  const int opened = sqlite3_open_v2(path.c_str(), &look, SQLITE_OPEN_READONLY, nullptr);
+  if (opened != SQLITE_OK) return Judge(look, opened, why);
+  sqlite3_busy_timeout(look, kBusyWaitMs);
+  const bool own = IsOwnSchema(look, why);
+  if (own || sqlite3_extended_errcode(look) != SQLITE_READONLY_ROLLBACK) {
+    const bool busy = sqlite3_errcode(look) == SQLITE_BUSY;
+    sqlite3_close(look);
+    return own ? Look::Own : busy ? Look::Locked : Look::Foreign;
+  }
+  // A hot journal, left by a writer that crashed: its rollback is left to the connection that
+  // writes. What a transaction writes into the file never touches the schema unless it changes
+  // the schema, so the file's schema is judged as it stands, and judged again after the rollback.
+  // A file that cannot be read as it stands (a page half-written at a power cut, whose whole
+  // copy the journal holds) is judged after the rollback alone.
+  sqlite3_close(look);
+  look = nullptr;
+  const int again = sqlite3_open_v2(FileUri(path, "mode=ro&immutable=1").c_str(), &look,
+                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  if (again != SQLITE_OK) return Judge(look, again, why);
+  const bool judged_own = IsOwnSchema(look, why);
+  const int code = sqlite3_errcode(look);
+  sqlite3_close(look);
+  const bool torn = code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+  return judged_own || torn ? Look::Own : Look::Foreign;
+}
+
 }  // namespace
 
 ScoreStore::~ScoreStore() { Close(); }
@@ -264,17 +574,50 @@ bool ScoreStore::Open(const std::string& path, std::string* error, std::string* 
     Close();
     return false;
   };
+  // The file SQLite and the lock work on: a symbolic link's target, where SQLite keeps its
+  // journals too.
+  std::string file = path;
   if (IsPlainFile(path)) {
+    // Anything at the name but a regular file is refused before it is opened: a device reads as
+    // an empty database (and would be made private: /dev/null, as root), a FIFO blocks the open.
+    struct stat s {};
+    if (lstat(path.c_str(), &s) == 0) {
+      if (S_ISLNK(s.st_mode)) {
+        if (stat(path.c_str(), &s) != 0) {
+          return refuse(path + " is a symbolic link to nothing; left untouched");
+        }
+        std::error_code failed;
+        file = std::filesystem::canonical(path, failed).string();
+        if (failed) return refuse(path + ": " + failed.message());
+      }
+      if (!S_ISREG(s.st_mode)) {
+        return refuse(path + " is not a regular file (it is " + KindOf(s.st_mode) +
+                      "); left untouched");
+      }
+      // A server started on another name would keep a write-ahead log of its own beside that
+      // name, which the file's next start under this name never reads: what it stored is lost.
+      if (s.st_nlink > 1) {
+        return refuse(path + " has " + std::to_string(s.st_nlink) +
+                      " names (hard links to one file): a server on another of them would keep"
+                      " a write-ahead log of its own beside it, whose players and records are"
+                      " lost when this one is served; remove the other names first; left"
+                      " untouched");
+      }
+    }
     // The file holds password hashes: readable by its owner only, like the game's score file.
     // SQLite gives its journal and WAL files the mode of the database file.
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) close(fd);
     // One server per database: a second one would answer from tables and names of its own
     // memory that the first one's writes never reach. The lock is the open file's, so it goes
     // with the process however that ends; it is let go only after SQLite has closed the file,
     // as closing any descriptor of a file ends the process's POSIX locks on it, SQLite's too.
-    lock_fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    lock_fd_ = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (lock_fd_ < 0) return refuse(std::strerror(errno));
+    // What sits at the name now, should it have changed since it was looked at.
+    if (fstat(lock_fd_, &s) != 0 || !S_ISREG(s.st_mode) || s.st_nlink > 1) {
+      return refuse(path + " changed while it was opened; left untouched");
+    }
     if (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
       return refuse(errno == EWOULDBLOCK
                         ? "another score server is serving " + path +
@@ -283,38 +626,53 @@ bool ScoreStore::Open(const std::string& path, std::string* error, std::string* 
     }
     // SQLite opens a file it may not write for reading alone, and says so only at the first
     // write: every registration and upload would fail while logins work.
-    const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
-    if (access(path.c_str(), W_OK) != 0 || access(folder.c_str(), W_OK) != 0) {
+    const std::filesystem::path folder = std::filesystem::absolute(file).parent_path();
+    if (access(file.c_str(), W_OK) != 0 || access(folder.c_str(), W_OK) != 0) {
       return refuse(CannotBeWritten(path));
     }
-    // Looked at before anything is changed, by a connection that cannot write: a file of
-    // another program's is left as it was, its mode included.
-    sqlite3* look = nullptr;
-    const int opened = sqlite3_open_v2(path.c_str(), &look, SQLITE_OPEN_READONLY, nullptr);
+    // Looked at before anything is changed: a file of another program's is left as it was,
+    // its mode included, and nothing is made beside it.
     std::string why;
-    const bool own = opened == SQLITE_OK && IsOwnSchema(look, &why);
-    if (opened != SQLITE_OK) why = look ? sqlite3_errmsg(look) : "out of memory";
-    sqlite3_close(look);
-    if (!own) return refuse(path + " is not a score server database: " + why + "; left untouched");
-    const std::string changed = MakeOwnersAlone(path);
-    if (note != nullptr) *note = changed;
+    switch (LookAt(file, lock_fd_, &why)) {
+      case Look::Own:
+        break;
+      case Look::Locked:
+        return refuse(Locked(path, why));
+      case Look::Foreign:
+        return refuse(path + " is not a score server database: " + why + "; left untouched");
+    }
   }
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     return refuse(db_ ? sqlite3_errmsg(db_) : "out of memory");
   }
   // Where permissions do not tell (root, an immutable file), SQLite does.
   if (sqlite3_db_readonly(db_, "main") == 1) return refuse(CannotBeWritten(path));
   // Another process holding the file briefly (the sqlite3 shell) is waited for.
-  sqlite3_busy_timeout(db_, 2000);
+  sqlite3_busy_timeout(db_, kBusyWaitMs);
+  const auto busy = [](const std::string& message) {
+    return message == sqlite3_errstr(SQLITE_BUSY);
+  };
+  std::string why;
+  if (IsPlainFile(path)) {
+    // The first read rolls a hot journal back; what it leaves is judged once more, the way the
+    // server will read it.
+    if (!IsOwnSchema(db_, &why)) {
+      if (busy(why)) return refuse(Locked(path, why));
+      return refuse(path + " is not a score server database: " + why);
+    }
+    const std::string changed = MakeOwnersAlone(file);
+    if (note != nullptr) *note = changed;
+  }
   // Write-ahead logging, so that a backup (which reads the whole file in one transaction, see
   // the manual) never holds up a write, nor a write the backup. The mode stays with the file.
   if (IsPlainFile(path) && !Exec(db_, "PRAGMA journal_mode = WAL")) {
+    if (busy(sqlite3_errmsg(db_))) return refuse(Locked(path, sqlite3_errmsg(db_)));
     return refuse("cannot set up the journal of " + path + ": " + sqlite3_errmsg(db_));
   }
-  std::string why;
   if (!Exec(db_, kSchema)) why = sqlite3_errmsg(db_);
   if (!why.empty() || !AddForgettingColumns(db_, &why)) {
+    if (busy(why)) return refuse(Locked(path, why));
     return refuse("cannot set up the tables in " + path + ": " + why);
   }
   // One scan at the start; from then on the counter is kept.

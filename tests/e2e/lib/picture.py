@@ -40,13 +40,15 @@ def load_xwd(data):
     header_size, width, height = header[0], header[4], header[5]
     bits_per_pixel, line_bytes, ncolors = header[11], header[12], header[19]
     red_mask, green_mask, blue_mask = header[14], header[15], header[16]
-    assert bits_per_pixel == 32, "expected a 32-bit picture, got %d" % bits_per_pixel
+    # Where windows of several visuals share a grab, xwd packs three bytes a pixel.
+    assert bits_per_pixel in (24, 32), "expected a 24- or 32-bit picture, got %d" % bits_per_pixel
+    size = bits_per_pixel // 8
     msb = header[7] == 1  # byte order of the pixels
     pixels = data[header_size + ncolors * 12:]
     def shift(mask): return (mask & -mask).bit_length() - 1
     def px(x, y):
-        word = pixels[y * line_bytes + x * 4:y * line_bytes + x * 4 + 4]
-        v = struct.unpack(">I" if msb else "<I", word)[0]
+        word = pixels[y * line_bytes + x * size:y * line_bytes + x * size + size]
+        v = int.from_bytes(word, "big" if msb else "little")
         return ((v & red_mask) >> shift(red_mask), (v & green_mask) >> shift(green_mask),
                 (v & blue_mask) >> shift(blue_mask))
     return width, height, px
