@@ -46,7 +46,16 @@ std::string AudioDeviceFailure();
 // is back every sound is on it again and every channel keeps its volume, pan and rate (nothing
 // that played before the loss plays on). Returns a line for the log when the device was lost or
 // came back, else "": each is said once.
+//
+// The same goes for a driver whose device did not open at all (a sound server that was not up yet
+// when the game started): it is tried again in the same way. And while the chosen driver is not
+// the default one, its loss (or its leaving OpenAL's list of devices, as when the server moved the
+// game's stream elsewhere) makes the default device play in its place until the chosen device is
+// listed and opens again, which then takes over.
 std::string KeepAudioDevice();
+// For tests: whether a look for the chosen device runs in the background, or has ended and waits
+// for the next KeepAudioDevice to take what it found.
+bool AudioDeviceLookUnderWay();
 
 inline constexpr int kSoundLoop = 1;
 // Loads a WAV file (mono or stereo, any rate; integer PCM of 8, 16, 24 or 32 bits or 32-bit float,
