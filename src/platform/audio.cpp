@@ -226,7 +226,12 @@ void ConfigureOpenAl() {
   constexpr std::string_view kConfig = "[pulse]\nallow-moves = true\n";
   if (write(fd, kConfig.data(), kConfig.size()) == static_cast<ssize_t>(kConfig.size())) {
     setenv("ALSOFT_CONF", ("/proc/self/fd/" + std::to_string(fd)).c_str(), 1);
-    alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT");
+    // Not every call reads the configuration (asking for an extension does not); opening a device
+    // does, and the loopback device opens no output.
+    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    if (open != nullptr) {
+      if (ALCdevice* device = open(nullptr); device != nullptr) alcCloseDevice(device);
+    }
     unsetenv("ALSOFT_CONF");
   }
   close(fd);
