@@ -217,7 +217,9 @@ std::vector<std::string> ConfigFiles() {
 // (read last, it is the player's last word, and there is no second such name to add one beside it).
 // The setting goes in a file in memory, named for that first call only.
 void ConfigureOpenAl() {
-  if (const char* own = std::getenv("ALSOFT_CONF"); own != nullptr && *own != '\0') return;
+  const char* own = std::getenv("ALSOFT_CONF");
+  if (own != nullptr && *own != '\0') return;
+  const bool set_empty = own != nullptr;
   for (const std::string& file : ConfigFiles()) {
     if (SetsAllowMoves(ConfigText(file))) return;
   }
@@ -228,11 +230,16 @@ void ConfigureOpenAl() {
     setenv("ALSOFT_CONF", ("/proc/self/fd/" + std::to_string(fd)).c_str(), 1);
     // Not every call reads the configuration (asking for an extension does not); opening a device
     // does, and the loopback device opens no output.
-    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    if (open != nullptr) {
-      if (ALCdevice* device = open(nullptr); device != nullptr) alcCloseDevice(device);
+    auto open_loopback =
+        reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    if (open_loopback != nullptr) {
+      if (ALCdevice* device = open_loopback(nullptr); device != nullptr) alcCloseDevice(device);
     }
-    unsetenv("ALSOFT_CONF");
+    if (set_empty) {
+      setenv("ALSOFT_CONF", "", 1);
+    } else {
+      unsetenv("ALSOFT_CONF");
+    }
   }
   close(fd);
 }
