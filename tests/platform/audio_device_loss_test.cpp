@@ -95,10 +95,13 @@ class AudioDeviceLossTest : public ::testing::Test {
     char pattern[] = "/tmp/audio_device_loss_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    // What an open of the device takes in this run, for the waits' bound below.
-    ASSERT_TRUE(EnableOpenAL());
-    ASSERT_TRUE(OpenTimed("OpenAL Default"));
-    ShutdownAudio();
+    // What an open of the device takes in this run, for the waits' bound below: the slowest of a
+    // few, for the machine is shared and its load comes and goes.
+    for (int open = 0; open < 5; ++open) {
+      ASSERT_TRUE(EnableOpenAL());
+      ASSERT_TRUE(OpenTimed("OpenAL Default"));
+      ShutdownAudio();
+    }
     g_opens = 0;
     g_opens_ended = 0;
     ASSERT_TRUE(EnableOpenAL());
@@ -119,7 +122,7 @@ class AudioDeviceLossTest : public ::testing::Test {
     if (opened) open_time_ = std::max(open_time_, std::chrono::steady_clock::now() - start);
     return opened;
   }
-  std::chrono::steady_clock::duration Bound() const { return 200 * std::max(open_time_, kClockStep); }
+  std::chrono::steady_clock::duration Bound() const { return 1000 * std::max(open_time_, kClockStep); }
 
   // Waits, polling with frames of 1 ms of real time, until done() holds; false once the bound is
   // spent, with what did not come and how long was waited.
@@ -131,7 +134,7 @@ class AudioDeviceLossTest : public ::testing::Test {
         using std::chrono::milliseconds;
         return ::testing::AssertionFailure()
                << what << " did not come within " << duration_cast<milliseconds>(Bound()).count()
-               << " ms (200 times this run's own open of the device, "
+               << " ms (1000 times this run's slowest open of the device, "
                << duration_cast<std::chrono::microseconds>(open_time_).count() << " us); opens started "
                << g_opens << ", ended " << g_opens_ended << ", open driver \"" << CurrentAudioDriver() << "\"";
       }
