@@ -7,15 +7,24 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <numbers>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -62,16 +71,19 @@ struct Layer {
   bool loopback = false;
   std::string driver;
   bool openal_enabled = false;
-  // The default device is tried at most once by itself, so a machine without sound does not
-  // retry (and log) at every load.
+  // The first use opens the default device by itself at most once, so a machine without sound
+  // does not wait for a failing open at every load; later opens are tried in the background.
   bool default_tried = false;
   bool stereo_angles = false;
   // Why the last device tried did not open or start, as OpenAL put it; empty once one is open.
   std::string failure;
-  // The driver whose device went away (a sound server stopped, a headset unplugged), while it is
-  // being opened again; empty otherwise. Nothing else opens a device meanwhile.
-  std::string lost_driver;
-  int32_t next_reopen_ms = 0;
+  // The driver the game chose, or the default one when it chose none before the first use. While
+  // its device is not the open one (it did not open, or went away: a sound server that was not up
+  // yet or stopped, a headset unplugged), it is tried again every few seconds in the background,
+  // with the default device in its place meanwhile. Empty before any choice, and for the loopback.
+  std::string chosen;
+  bool chosen_was_open = false;  // so that its return is said as such
+  int32_t next_try_ms = 0;
   std::map<int, Sound> sounds;
   // Freed sounds that a channel still plays: their data goes once nothing plays them.
   std::map<int, Sound> retired;
@@ -93,24 +105,151 @@ struct DeviceOpening {
 };
 DeviceOpening g_opening;
 
-// The device of a lost driver opened again in the background: OpenAL Soft takes tens of
-// milliseconds to start a context's mixer, and a sound server that is still away may take longer
-// to refuse, so no frame waits for it. The thread touches nothing but its own fields until done.
+// The chosen device looked for in the background: OpenAL Soft takes tens of milliseconds to start
+// a context's mixer, and a sound server that is still away may take longer to refuse, so no frame
+// waits for it. The thread touches nothing but its own fields until done.
 struct DeviceReopening {
   std::thread thread;
   bool under_way = false;
   std::atomic<bool> done{false};
   ALCdevice* device = nullptr;
   ALCcontext* context = nullptr;
+  std::string driver;  // whose device it opened
+  bool gone = false;   // the chosen device, open, is no longer listed
   ~DeviceReopening() {
     if (thread.joinable()) thread.join();
   }
 };
 DeviceReopening g_reopening;
 
+// Whether an OpenAL Soft configuration file gives PulseAudio's allow-moves a value, read as the
+// library reads it (1.19): "[section]" lines, "#" comments, "key = value" with the value maybe
+// quoted, sections and keys in any case; an empty value stands for the library's default.
+bool SetsAllowMoves(const std::string& text) {
+  const auto trim = [](std::string_view t) {
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+    return t;
+  };
+  const auto lower = [](std::string_view t) {
+    std::string out(t);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  bool in_pulse = false;
+  bool sets = false;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const size_t end = std::min(rest.find('\n'), rest.size());
+    std::string_view line = trim(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (line.empty()) continue;
+    if (line.front() == '[') {
+      const size_t close = line.find(']');
+      if (close == std::string_view::npos || close == 1) continue;
+      const std::string_view after = trim(line.substr(close + 1));
+      if (!after.empty() && after.front() != '#') continue;
+      in_pulse = lower(line.substr(1, close - 1)) == "pulse";
+      continue;
+    }
+    line = trim(line.substr(0, line.find('#')));
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos || equals == 0) continue;
+    if (!in_pulse || lower(trim(line.substr(0, equals))) != "allow-moves") continue;
+    std::string_view value = trim(line.substr(equals + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+      value = value.substr(1, value.size() - 2);
+    }
+    sets = !value.empty();
+  }
+  return sets;
+}
+
+// A configuration file's text; empty when there is none, or it is no plain file (a FIFO would
+// hold the game up) or too long to be one.
+std::string ConfigText(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string text;
+  struct stat info {};
+  constexpr off_t kMaxConfigBytes = 1 << 20;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxConfigBytes) {
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0 && text.size() <= kMaxConfigBytes;) {
+      text.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  close(fd);
+  return text;
+}
+
+// The files OpenAL Soft 1.19 reads its configuration from, but for the one ALSOFT_CONF names.
+std::vector<std::string> ConfigFiles() {
+  const auto env = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value != nullptr ? value : "");
+  };
+  std::vector<std::string> files{"/etc/openal/alsoft.conf"};
+  std::string dirs = env("XDG_CONFIG_DIRS");
+  if (dirs.empty()) dirs = "/etc/xdg";
+  for (size_t from = 0; from <= dirs.size();) {
+    const size_t colon = std::min(dirs.find(':', from), dirs.size());
+    if (colon > from) files.push_back(dirs.substr(from, colon - from) + "/alsoft.conf");
+    from = colon + 1;
+  }
+  const std::string home = env("HOME");
+  if (!home.empty()) files.push_back(home + "/.alsoftrc");
+  if (const std::string config_home = env("XDG_CONFIG_HOME"); !config_home.empty()) {
+    files.push_back(config_home + "/alsoft.conf");
+  } else if (!home.empty()) {
+    files.push_back(home + "/.config/alsoft.conf");
+  }
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) files.push_back((program.parent_path() / "alsoft.conf").string());
+  return files;
+}
+
+// OpenAL Soft 1.19 makes its PulseAudio streams fixed to their output unless allow-moves is on, so
+// the desktop's sound settings could not move the game's. The library reads its configuration
+// once, at its first call; before that the layer gives it allow-moves, unless the player's own
+// configuration has its say: any of its files that sets allow-moves, or a file named by ALSOFT_CONF
+// (read last, it is the player's last word, and there is no second such name to add one beside it).
+// The setting goes in a file in memory, named for that first call only.
+void ConfigureOpenAl() {
+  const char* own = std::getenv("ALSOFT_CONF");
+  if (own != nullptr && *own != '\0') return;
+  const bool set_empty = own != nullptr;
+  for (const std::string& file : ConfigFiles()) {
+    if (SetsAllowMoves(ConfigText(file))) return;
+  }
+  const int fd = memfd_create("alsoft.conf", MFD_CLOEXEC);
+  if (fd < 0) return;
+  constexpr std::string_view kConfig = "[pulse]\nallow-moves = true\n";
+  if (write(fd, kConfig.data(), kConfig.size()) == static_cast<ssize_t>(kConfig.size())) {
+    setenv("ALSOFT_CONF", ("/proc/self/fd/" + std::to_string(fd)).c_str(), 1);
+    // Not every call reads the configuration (asking for an extension does not); opening a device
+    // does, and the loopback device opens no output.
+    auto open_loopback =
+        reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    if (open_loopback != nullptr) {
+      if (ALCdevice* device = open_loopback(nullptr); device != nullptr) alcCloseDevice(device);
+    }
+    if (set_empty) {
+      setenv("ALSOFT_CONF", "", 1);
+    } else {
+      unsetenv("ALSOFT_CONF");
+    }
+  }
+  close(fd);
+}
+
+std::once_flag g_configured;
+
 // Every public call of the layer waits here first: until the background open has finished, the
 // layer's records belong to that thread.
 void AwaitDeviceOpen() {
+  std::call_once(g_configured, ConfigureOpenAl);
   if (g_opening.thread.joinable()) g_opening.thread.join();
 }
 
@@ -217,8 +356,15 @@ void DropReopening() {
   if (g_reopening.device != nullptr) alcCloseDevice(g_reopening.device);
   g_reopening.context = nullptr;
   g_reopening.device = nullptr;
+  g_reopening.driver.clear();
+  g_reopening.gone = false;
   g_reopening.done = false;
-  g_layer.lost_driver.clear();
+}
+
+// A look for the chosen device may be listing OpenAL's devices: a list asked for meanwhile on this
+// thread would be rebuilt under it. What the look found stays for KeepAudioDevice to take.
+void AwaitLookForDevice() {
+  if (g_reopening.thread.joinable()) g_reopening.thread.join();
 }
 
 void CloseDevice() {
@@ -229,6 +375,8 @@ void CloseDevice() {
   g_layer.channels.clear();
   g_layer.loopback = false;
   g_layer.driver.clear();
+  g_layer.chosen.clear();
+  g_layer.chosen_was_open = false;
   g_layer.failure.clear();
 }
 
@@ -294,21 +442,33 @@ bool OpenAndStart(const std::string& driver) {
   return true;
 }
 
+// Every few seconds: often enough that sound is back soon after its server, seldom enough that a
+// server that stays away costs nothing a player notices.
+constexpr int32_t kReopenEveryMs = 3000;
+
 // Opens the device of a listed driver in place of whatever was open.
 bool OpenDriver(const std::string& name) {
   CloseDevice();
   // When a named device fails, the default one is still tried at the first use.
   g_layer.default_tried = name == kDefaultDriver;
-  return OpenAndStart(name);
+  g_layer.chosen = name;
+  g_layer.next_try_ms = Millisecs() + kReopenEveryMs;
+  g_layer.chosen_was_open = OpenAndStart(name);
+  return g_layer.chosen_was_open;
 }
 
-// Opens the default device when nothing was chosen before the first use.
+// Opens the default device when nothing was chosen before the first use, or when the chosen one
+// did not open.
 void EnsureDevice() {
-  if (g_layer.device != nullptr || g_layer.default_tried || !g_layer.lost_driver.empty()) return;
+  if (g_layer.device != nullptr || g_layer.default_tried || g_reopening.under_way) return;
   // No sound or channel exists yet (records made while silent come only after this try), so
   // none is left without its OpenAL object.
   g_layer.default_tried = true;
-  OpenAndStart(kDefaultDriver);
+  if (g_layer.chosen.empty()) {
+    g_layer.chosen = kDefaultDriver;
+    g_layer.next_try_ms = Millisecs() + kReopenEveryMs;
+  }
+  if (OpenAndStart(kDefaultDriver) && g_layer.chosen == kDefaultDriver) g_layer.chosen_was_open = true;
 }
 
 Channel* FindChannel(int channel) {
@@ -387,13 +547,9 @@ bool DeviceConnected(ALCdevice* device) {
   return connected != ALC_FALSE;
 }
 
-// Every few seconds: often enough that sound is back soon after its server, seldom enough that a
-// server that stays away costs nothing a player notices.
-constexpr int32_t kReopenEveryMs = 3000;
-
-// The device is gone: what was made on it goes, and the records stay (every sound with its data,
-// every channel with its volume, pan and rate) for the device opened again. Nothing plays on.
-std::string NoteDeviceLost() {
+// What was made on the open device goes, and the records stay (every sound with its data, every
+// channel with its volume, pan and rate) for the next device. Nothing plays on.
+void ForgetDevice() {
   ReleaseDevice();
   g_layer.retired.clear();
   for (auto& [handle, ch] : g_layer.channels) {
@@ -401,49 +557,98 @@ std::string NoteDeviceLost() {
     ch.sound = 0;
   }
   for (auto& [handle, sound] : g_layer.sounds) sound.buffer = 0;
-  g_layer.lost_driver = g_layer.driver;
   g_layer.driver.clear();
-  g_layer.next_reopen_ms = Millisecs() + kReopenEveryMs;
-  return "\t\t" + g_layer.lost_driver +
+}
+
+// The device is gone: the chosen one is looked for again in a few seconds. A chosen device that
+// is not the default one is looked for at once, for until it is back the default one plays.
+std::string NoteDeviceLost() {
+  const std::string lost = g_layer.driver;
+  ForgetDevice();
+  g_layer.default_tried = true;  // from here on only the background opens a device
+  g_layer.next_try_ms = Millisecs() + (g_layer.chosen == kDefaultDriver ? kReopenEveryMs : 0);
+  return "\t\t" + lost +
          " lost: the sound device went away; the game goes on without sound and opens it again when it can";
 }
 
-void StartReopening() {
-  const std::string driver = g_layer.lost_driver;
+bool Listed(const std::string& driver) {
+  for (const std::string& device : DeviceNames()) {
+    if (kDriverPrefix + device == driver) return true;
+  }
+  return false;
+}
+
+// In the background thread: the device and its context, into the look's fields.
+bool OpenForLook(const std::string& driver) {
+  ALCdevice* device = OpenDeviceOf(driver);
+  ALCcontext* context = device != nullptr ? alcCreateContext(device, nullptr) : nullptr;
+  if (device != nullptr && context == nullptr) alcCloseDevice(device);
+  if (context == nullptr) return false;
+  g_reopening.device = device;
+  g_reopening.context = context;
+  g_reopening.driver = driver;
+  return true;
+}
+
+bool Watching() {
+  if (g_layer.loopback || g_layer.chosen.empty()) return false;
+  return g_layer.driver != g_layer.chosen || g_layer.chosen != kDefaultDriver;
+}
+
+// While the chosen device is not open: an open of it, once OpenAL lists it (a named device is
+// looked up in the list of the last listing, so the list is made afresh first), and of the default
+// device in its place when no device is open. While a chosen named device is open: whether it is
+// still listed, since a sound server may move the game's stream to another output when that
+// device goes, rather than end it, and then nothing else says so.
+void StartLookForDevice() {
+  const std::string chosen = g_layer.chosen;
+  const std::string open = g_layer.driver;
   g_reopening.done = false;
   g_reopening.under_way = true;
-  // Without a thread to be had the open is tried here, and its frame waits this once.
-  StartWorker(&g_reopening.thread, [driver] {
-    ALCdevice* device = OpenDeviceOf(driver);
-    ALCcontext* context = device != nullptr ? alcCreateContext(device, nullptr) : nullptr;
-    if (device != nullptr && context == nullptr) {
-      alcCloseDevice(device);
-      device = nullptr;
+  // Without a thread to be had the look is made here, and its frame waits this once.
+  StartWorker(&g_reopening.thread, [chosen, open] {
+    const bool listed = chosen == kDefaultDriver || Listed(chosen);
+    if (open == chosen) {
+      g_reopening.gone = !listed;
+    } else if (!(listed && OpenForLook(chosen)) && open.empty() && chosen != kDefaultDriver) {
+      OpenForLook(kDefaultDriver);
     }
-    g_reopening.device = device;
-    g_reopening.context = context;
     g_reopening.done = true;
   });
 }
 
-// The reopened device takes the lost one's place, with every sound's buffer made again.
-bool TakeReopenedDevice() {
+// What the look found: a device that takes the open one's place, with every sound's buffer made
+// again, or a chosen device gone. The line for the log, or "".
+std::string TakeLookForDevice() {
   if (g_reopening.thread.joinable()) g_reopening.thread.join();
   g_reopening.under_way = false;
   g_reopening.done = false;
   ALCdevice* device = std::exchange(g_reopening.device, nullptr);
   ALCcontext* context = std::exchange(g_reopening.context, nullptr);
-  if (device == nullptr || !UseContext(device, context)) return false;
+  const std::string driver = std::exchange(g_reopening.driver, "");
+  const bool gone = std::exchange(g_reopening.gone, false);
+  g_layer.next_try_ms = Millisecs() + kReopenEveryMs;
+  if (gone) return NoteDeviceLost();
+  if (device == nullptr) return "";
+  ForgetDevice();
+  if (!UseContext(device, context)) return "";
   for (auto& [handle, sound] : g_layer.sounds) MakeBuffer(sound);
-  g_layer.driver = std::exchange(g_layer.lost_driver, "");
+  g_layer.driver = driver;
   g_layer.failure.clear();
-  return true;
+  const std::string& chosen = g_layer.chosen;
+  if (driver != chosen) {
+    return "\t\t" + driver + " opened in place of " + chosen + ": the game plays through it until " + chosen +
+           " is back";
+  }
+  const bool again = std::exchange(g_layer.chosen_was_open, true);
+  return "\t\t" + driver + (again ? " opened again: the game has its sound back" : " opened: the game has its sound");
 }
 
 }  // namespace
 
 std::vector<std::string> AudioDrivers() {
   AwaitDeviceOpen();
+  AwaitLookForDevice();
   std::vector<std::string> drivers{kDefaultDriver};
   for (const std::string& device : DeviceNames()) {
     std::string name = kDriverPrefix + device;
@@ -503,22 +708,19 @@ void StartAudioDriver(const std::string& name) {
 
 std::string KeepAudioDevice() {
   AwaitDeviceOpen();
-  if (g_layer.lost_driver.empty()) {
-    if (g_layer.device == nullptr || g_layer.loopback || DeviceConnected(g_layer.device)) return "";
-    return NoteDeviceLost();
-  }
-  if (g_reopening.under_way) {
-    if (!g_reopening.done) return "";
-    const std::string driver = g_layer.lost_driver;
-    if (TakeReopenedDevice()) return "\t\t" + driver + " opened again: the game has its sound back";
-    g_layer.next_reopen_ms = Millisecs() + kReopenEveryMs;
-    return "";
-  }
+  if (g_reopening.under_way) return g_reopening.done ? TakeLookForDevice() : "";
+  if (g_layer.device != nullptr && !g_layer.loopback && !DeviceConnected(g_layer.device)) return NoteDeviceLost();
   // Wrapping clock: the difference says whether the time has come.
-  if (static_cast<int32_t>(static_cast<uint32_t>(Millisecs()) - static_cast<uint32_t>(g_layer.next_reopen_ms)) >= 0) {
-    StartReopening();
+  if (Watching() &&
+      static_cast<int32_t>(static_cast<uint32_t>(Millisecs()) - static_cast<uint32_t>(g_layer.next_try_ms)) >= 0) {
+    StartLookForDevice();
   }
   return "";
+}
+
+bool AudioDeviceLookUnderWay() {
+  AwaitDeviceOpen();
+  return g_reopening.under_way;
 }
 
 std::string CurrentAudioDriver() {

@@ -9,6 +9,10 @@
 // Running silent: when no device opens, LoadSound still reads and checks its file and hands out a
 // handle, and channels are still allocated and cued, so callers see the same handles as with a
 // device; ChannelPlaying is then always false, since nothing sounds.
+//
+// Before its first OpenAL call the layer gives OpenAL Soft allow-moves, so that the desktop can
+// move the game's PulseAudio stream to another output, unless the player's own OpenAL Soft
+// configuration gives it a value or ALSOFT_CONF names a file of the player's.
 #pragma once
 
 #include <string>
@@ -44,9 +48,18 @@ std::string AudioDeviceFailure();
 // headset unplugged) and then opens the same driver again every few seconds, in the background,
 // until it opens. Meanwhile the layer runs silent; every handle stays valid, and once the device
 // is back every sound is on it again and every channel keeps its volume, pan and rate (nothing
-// that played before the loss plays on). Returns a line for the log when the device was lost or
-// came back, else "": each is said once.
+// that played before the loss plays on). Returns a line for the log when a device was lost,
+// opened or came back, else "": each is said once.
+//
+// The same goes for a driver whose device did not open at all (a sound server that was not up yet
+// when the game started): it is tried again in the same way. And while the chosen driver is not
+// the default one, its loss (or its leaving OpenAL's list of devices, as when the server moved the
+// game's stream elsewhere) makes the default device play in its place until the chosen device is
+// listed and opens again, which then takes over.
 std::string KeepAudioDevice();
+// For tests: whether a look for the chosen device runs in the background, or has ended and waits
+// for the next KeepAudioDevice to take what it found.
+bool AudioDeviceLookUnderWay();
 
 inline constexpr int kSoundLoop = 1;
 // Loads a WAV file (mono or stereo, any rate; integer PCM of 8, 16, 24 or 32 bits or 32-bit float,

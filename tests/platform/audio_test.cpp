@@ -222,6 +222,84 @@ TEST_F(AudioTest, ADeviceThatDoesNotOpenIsReportedAsSuch) {
   EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
 }
 
+// OpenAL reads its configuration once a process, at its first device open: each case is a child
+// process of this test with a home of its own, whose OpenAL logs (ALSOFT_LOGLEVEL 3) every file it
+// reads and every value it finds there.
+TEST_F(AudioTest, StreamsAreMadeMovableUnlessThePlayersOwnConfigurationSays) {
+  constexpr const char* kChild = "KU_AUDIO_CONFIG_CHILD";
+  if (const char* own = std::getenv(kChild)) {
+    AudioDrivers();
+    const char* conf = std::getenv("ALSOFT_CONF");
+    EXPECT_EQ(std::string(conf != nullptr ? conf : ""), own) << "the environment is left as it was";
+    return;
+  }
+  struct Case {
+    const char* what;
+    const char* file;  // in the home, or named by ALSOFT_CONF for "own.conf"
+    const char* text;
+    bool movable_by_the_game;
+  };
+  const Case cases[] = {
+      {"no file of the player's", nullptr, nullptr, true},
+      {"another section's allow-moves", ".alsoftrc", "[alsa]\nallow-moves = false\n", true},
+      {"a line commented out", ".alsoftrc", "[pulse]\n#allow-moves = false\n", true},
+      {"an empty value, the library's default", ".alsoftrc", "[pulse]\nallow-moves =\n", true},
+      {"after the section ended", ".alsoftrc", "[pulse]\nspawn-server = false\n[general]\nallow-moves = false\n", true},
+      {"the player's false", ".alsoftrc", "[pulse]\nallow-moves = false\n", false},
+      {"in other case, quoted, with comments", ".config/alsoft.conf",
+       "[PULSE] # mine\r\n  Allow-Moves = \"no\" # fixed\r\n", false},
+      {"the player's true", ".config/alsoft.conf", "[pulse]\nallow-moves=true\n", false},
+      {"a file of the player's named by ALSOFT_CONF", "own.conf", "[general]\nchannels = stereo\n", false},
+  };
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string home = dir_ + "/home" + std::to_string(index++);
+    std::filesystem::create_directories(home + "/.config");
+    std::filesystem::create_directories(home + "/xdg");
+    std::string own;
+    if (c.file != nullptr) {
+      const std::string path = home + "/" + c.file;
+      std::FILE* f = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fputs(c.text, f);
+      std::fclose(f);
+      if (std::string(c.file) == "own.conf") own = path;
+    }
+    const std::string log = home + "/openal.txt";
+    const std::string command = "env -u XDG_CONFIG_HOME " + std::string(kChild) + "='" + own + "' HOME=" + home +
+                                " XDG_CONFIG_DIRS=" + home + "/xdg ALSOFT_CONF='" + own +
+                                "' ALSOFT_LOGLEVEL=3 ALSOFT_LOGFILE=" + log + " ALSOFT_DRIVERS=null " + self +
+                                " --gtest_filter=AudioTest.StreamsAreMadeMovableUnlessThePlayersOwnConfigurationSays > " +
+                                home + "/child.txt 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    // Which file gave which value: a system file that gives one has its say as the player's would.
+    std::string file;
+    std::string last_value;
+    bool game_file_read = false;
+    bool system_says = false;
+    std::FILE* f = std::fopen(log.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << "OpenAL wrote no log";
+    for (char line[1024]; std::fgets(line, sizeof line, f) != nullptr;) {
+      const std::string text = line;
+      if (const size_t at = text.find("Loading config "); at != std::string::npos) {
+        file = text.substr(at + 15, text.find("...") - at - 15);
+        game_file_read = game_file_read || file.rfind("/proc/self/fd/", 0) == 0;
+      }
+      if (const size_t at = text.find("found 'pulse/allow-moves' = '"); at != std::string::npos) {
+        last_value = text.substr(at + 29, text.rfind('\'') - at - 29);
+        if (!last_value.empty() && file.rfind(home, 0) != 0 && file.rfind("/proc/", 0) != 0) system_says = true;
+      }
+    }
+    std::fclose(f);
+    const bool expected = c.movable_by_the_game && !system_says;
+    EXPECT_EQ(game_file_read, expected);
+    if (expected) EXPECT_EQ(last_value, "true");
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // WAV files
 
