@@ -206,6 +206,18 @@ constexpr bool LayoutScancode(int scancode) {
          scancode == SDL_SCANCODE_NONUSBACKSLASH;
 }
 
+// Those keys in the order of their scancodes.
+constexpr std::array<uint8_t, 49> BuildLayoutScancodes() {
+  std::array<uint8_t, 49> t{};
+  size_t n = 0;
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+    if (LayoutScancode(sc)) t[n++] = static_cast<uint8_t>(sc);
+  }
+  return t;
+}
+
+constexpr std::array<uint8_t, 49> kLayoutScancodes = BuildLayoutScancodes();
+
 // The UK punctuation keys' codes, then codes no key of any layout has, for the keys of a layout
 // that would otherwise share a code with another key.
 constexpr std::array<uint8_t, 13 + 26> BuildSpareCodes() {
@@ -234,9 +246,7 @@ bool PrintsNothing(int keycode) { return keycode <= 0 || (keycode & SDLK_SCANCOD
 std::array<uint8_t, SDL_NUM_SCANCODES> LayoutCodes(int override_scancode = -1,
                                                    int override_keycode = 0) {
   std::array<int, SDL_NUM_SCANCODES> keycodes{};
-  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
-    if (LayoutScancode(sc)) keycodes[sc] = sc == override_scancode ? override_keycode : KeycodeOf(sc);
-  }
+  for (const int sc : kLayoutScancodes) keycodes[sc] = sc == override_scancode ? override_keycode : KeycodeOf(sc);
   // The code a key asks for, by rank: 0 a letter or digit printed, 1 punctuation printed at a
   // letter's place, 2 a punctuation place, 3 a letter's place printing anything else.
   auto wish = [&](int sc, int& rank) {
@@ -269,8 +279,7 @@ std::array<uint8_t, SDL_NUM_SCANCODES> LayoutCodes(int override_scancode = -1,
   std::array<int, SDL_NUM_SCANCODES> refused{};
   size_t refused_count = 0;
   for (int wanted_rank = 0; wanted_rank < 4; ++wanted_rank) {
-    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
-      if (!LayoutScancode(sc)) continue;
+    for (const int sc : kLayoutScancodes) {
       int rank = 0;
       const int vk = wish(sc, rank);
       if (rank == wanted_rank && !claim(sc, vk)) refused[refused_count++] = sc;
@@ -723,7 +732,7 @@ int VirtualKeyOfKey(int scancode, int keycode) {
 int PrintedOnKey(int vk) {
   if (!ValidKey(vk) || (!LayoutCode(vk) && !(vk >= 193 && vk <= 218))) return 0;
   const std::array<uint8_t, SDL_NUM_SCANCODES> codes = LayoutCodes();
-  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+  for (const int sc : kLayoutScancodes) {
     if (codes[static_cast<size_t>(sc)] != vk) continue;
     const int keycode = KeycodeOf(sc);
     if (PrintsNothing(keycode)) return 0;
