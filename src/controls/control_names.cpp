@@ -1,6 +1,6 @@
 // The short names that screens show for control codes: keyboard keys as printed on a UK
-// keyboard, but for the letters the player's layout prints there (Ö where UK has ";"), joystick
-// parts without their stick, anything else as a number.
+// keyboard, but for the letter and punctuation keys, which are named as the player's layout prints
+// them (Ö where UK has ";"); joystick parts without their stick, anything else as a number.
 #include <array>
 #include <string_view>
 
@@ -95,13 +95,40 @@ constexpr std::array<std::string_view, 29> kPartNames = {
     "Y-", "Y+", "X-", "X+", "Z-", "Z+", "U-", "U+", "V-", "V+", "R-", "R+", "", "", "",
     "",   "",   "",   "",   "",   "Up", "",   "",   "Left", "", "Right", "", "", "Down"};
 
+// The screens draw Latin-1: the letters of a layout that Latin-1 lacks are named in words.
+std::string_view NameOfWideLetter(int letter) {
+  switch (letter) {
+    case 0x11E:
+    case 0x11F:
+      return "G Breve";
+    case 0x130:
+      return "I Dot";
+    case 0x131:
+      return "Dotless I";
+    case 0x15E:
+    case 0x15F:
+      return "S Cedilla";
+    default:
+      return {};
+  }
+}
+
+// The name of what a key prints; empty when it cannot be drawn.
+std::string PrintedName(int printed) {
+  const bool drawable = (printed > 0x20 && printed < 0x7F) || (printed > 0xA0 && printed <= 0xFF && printed != 0xAD);
+  if (drawable) return std::string(1, static_cast<char>(printed));
+  return std::string(NameOfWideLetter(printed));
+}
+
 }  // namespace
 
 std::string KeyName(int code) {
   if (code >= 0 && code < static_cast<int>(kKeyNames.size())) {
-    // Letters and digits arrive by what the layout prints, so their codes name them; a letter the
-    // layout prints on another key is named by that letter.
-    if (const int letter = plat::LetterOfKey(code); letter != 0) return std::string(1, static_cast<char>(letter));
+    // Letter, digit and punctuation keys are named as the layout prints them, so a button names
+    // a key the player can find; a binding that no key of this layout gives says so.
+    const int printed = plat::PrintedOnKey(code);
+    if (printed == plat::kNoKeyGivesIt) return "No Key";
+    if (std::string name = PrintedName(printed); !name.empty()) return name;
     const std::string_view name = kKeyNames[static_cast<size_t>(code)];
     if (!name.empty()) return std::string(name);
   }

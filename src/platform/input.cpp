@@ -10,7 +10,8 @@
 //
 // A player reads the letter printed on a key, so letters and digits follow the layout (SDL's
 // keycode): on a German keyboard the key printed Z is the Z key. Every other key keeps its place
-// (the scancode) and the number of that place on a UK keyboard.
+// (the scancode) and the number of that place on a UK keyboard, unless another key of the layout
+// already has that number: no two keys of one layout share a code.
 #include "platform/input.h"
 
 #include <SDL2/SDL.h>
@@ -189,17 +190,116 @@ int PunctuationCode(int keycode) {
   }
 }
 
-// A letter of Latin-1 (the 8-bit text the screens draw), upper case or lower.
-bool Latin1Letter(int keycode) {
-  return (keycode >= 'a' && keycode <= 'z') || (keycode >= 0xC0 && keycode <= 0xFF && keycode != 0xD7 && keycode != 0xF7);
-}
-
 // What the player's layout types with the key at the scancode, unshifted (SDL's keycode).
 int KeycodeOf(int scancode) {
   for (const auto& [sc, keycode] : s.test_layout) {
     if (sc == scancode) return keycode;
   }
   return SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+}
+
+// The keys whose code the layout decides: the letters, the digit row and the punctuation keys.
+// Every other key keeps its place's code whatever the layout.
+constexpr bool LayoutScancode(int scancode) {
+  return (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_0) ||
+         (scancode >= SDL_SCANCODE_MINUS && scancode <= SDL_SCANCODE_SLASH) ||
+         scancode == SDL_SCANCODE_NONUSBACKSLASH;
+}
+
+// Those keys in the order of their scancodes.
+constexpr std::array<uint8_t, 49> BuildLayoutScancodes() {
+  std::array<uint8_t, 49> t{};
+  size_t n = 0;
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+    if (LayoutScancode(sc)) t[n++] = static_cast<uint8_t>(sc);
+  }
+  return t;
+}
+
+constexpr std::array<uint8_t, 49> kLayoutScancodes = BuildLayoutScancodes();
+
+// The UK punctuation keys' codes, then codes no key of any layout has, for the keys of a layout
+// that would otherwise share a code with another key.
+constexpr std::array<uint8_t, 13 + 26> BuildSpareCodes() {
+  std::array<uint8_t, 13 + 26> t{};
+  size_t n = 0;
+  for (int vk = 186; vk <= 192; ++vk) t[n++] = static_cast<uint8_t>(vk);
+  for (int vk = 219; vk <= 223; ++vk) t[n++] = static_cast<uint8_t>(vk);
+  t[n++] = 226;
+  for (int vk = 193; vk <= 218; ++vk) t[n++] = static_cast<uint8_t>(vk);
+  return t;
+}
+
+constexpr std::array<uint8_t, 13 + 26> kSpareCodes = BuildSpareCodes();
+
+// A keycode that stands for no character (a dead key, a key SDL names by its scancode).
+bool PrintsNothing(int keycode) { return keycode <= 0 || (keycode & SDLK_SCANCODE_MASK) != 0; }
+
+// The code of every key the layout decides, 0 for the others. A code names one key of the
+// layout, never two: a key that prints a letter A to Z or a digit takes that code; a letter's
+// place that prints punctuation takes the punctuation's code; every other key its place's code.
+// A key whose code another key took in that order (the Turkish Ö where UK has X, on a keyboard
+// whose X sits elsewhere; the French ";" at UK's comma, whose place the comma took) goes by the
+// punctuation it prints when that code is free, and else takes the first spare code, by
+// scancode, so one layout always gives the same codes. When override_scancode is a key, its
+// keycode is override_keycode (the event's own) in place of the keymap's.
+std::array<uint8_t, SDL_NUM_SCANCODES> LayoutCodes(int override_scancode = -1,
+                                                   int override_keycode = 0) {
+  std::array<int, SDL_NUM_SCANCODES> keycodes{};
+  for (const int sc : kLayoutScancodes) keycodes[sc] = sc == override_scancode ? override_keycode : KeycodeOf(sc);
+  // The code a key asks for, by rank: 0 a letter or digit printed, 1 punctuation printed at a
+  // letter's place, 2 a punctuation place, 3 a letter's place printing anything else.
+  auto wish = [&](int sc, int& rank) {
+    const int keycode = keycodes[sc];
+    const int place = kScancodeToVk[static_cast<size_t>(sc)];
+    if (keycode >= 'a' && keycode <= 'z') {
+      rank = 0;
+      return 'A' + (keycode - 'a');
+    }
+    if (keycode >= '0' && keycode <= '9') {
+      rank = 0;
+      return keycode;
+    }
+    if (!LetterOrDigitCode(place)) {
+      rank = 2;
+      return place;
+    }
+    const int punctuation = PunctuationCode(keycode);
+    rank = punctuation != 0 ? 1 : 3;
+    return punctuation != 0 ? punctuation : place;
+  };
+  std::array<uint8_t, SDL_NUM_SCANCODES> codes{};
+  std::array<bool, kKeyCount> taken{};
+  auto claim = [&](int sc, int vk) {
+    if (vk <= 0 || vk >= kKeyCount || taken[static_cast<size_t>(vk)]) return false;
+    taken[static_cast<size_t>(vk)] = true;
+    codes[static_cast<size_t>(sc)] = static_cast<uint8_t>(vk);
+    return true;
+  };
+  std::array<int, SDL_NUM_SCANCODES> refused{};
+  size_t refused_count = 0;
+  for (int wanted_rank = 0; wanted_rank < 4; ++wanted_rank) {
+    for (const int sc : kLayoutScancodes) {
+      int rank = 0;
+      const int vk = wish(sc, rank);
+      if (rank == wanted_rank && !claim(sc, vk)) refused[refused_count++] = sc;
+    }
+  }
+  std::sort(refused.begin(), refused.begin() + static_cast<ptrdiff_t>(refused_count));
+  for (size_t i = 0; i < refused_count; ++i) {
+    const int sc = refused[i];
+    if (claim(sc, PunctuationCode(keycodes[sc]))) continue;
+    for (const uint8_t spare : kSpareCodes) {
+      if (claim(sc, spare)) break;
+    }
+  }
+  return codes;
+}
+
+// Whether the layout decides which key a code is (a letter, a digit, a punctuation key).
+bool LayoutCode(int vk) {
+  return LetterOrDigitCode(vk) || (vk >= 186 && vk <= 192) || (vk >= 219 && vk <= 223) ||
+         vk == 226;
 }
 
 bool ValidKey(int vk) { return vk >= 0 && vk < kKeyCount; }
@@ -624,29 +724,24 @@ int VirtualKeyOfScancode(int scancode) {
 }
 
 int VirtualKeyOfKey(int scancode, int keycode) {
+  if (LayoutScancode(scancode)) return LayoutCodes(scancode, keycode)[static_cast<size_t>(scancode)];
   if (keycode >= 'a' && keycode <= 'z') return 'A' + (keycode - 'a');
-  // SDL gives the digit row its digits on every layout (AZERTY's too); the numeric pad's keys have
-  // keycodes of their own and keep their places.
-  if (keycode >= '0' && keycode <= '9') return keycode;
-  const int place = VirtualKeyOfScancode(scancode);
-  if (!LetterOrDigitCode(place)) return place;
-  // A letter's place whose key prints no letter (AZERTY's comma where UK has M): the letter's code
-  // is the key that prints it, so this key goes by the punctuation it types, when the UK keys
-  // have it, and keeps its place only when they do not.
-  const int punctuation = PunctuationCode(keycode);
-  return punctuation != 0 ? punctuation : place;
+  return VirtualKeyOfScancode(scancode);
 }
 
-int LetterOfKey(int vk) {
-  if (!ValidKey(vk) || LetterOrDigitCode(vk)) return 0;
-  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
-    if (kScancodeToVk[static_cast<size_t>(sc)] != vk) continue;
+int PrintedOnKey(int vk) {
+  if (!ValidKey(vk) || (!LayoutCode(vk) && !(vk >= 193 && vk <= 218))) return 0;
+  const std::array<uint8_t, SDL_NUM_SCANCODES> codes = LayoutCodes();
+  for (const int sc : kLayoutScancodes) {
+    if (codes[static_cast<size_t>(sc)] != vk) continue;
     const int keycode = KeycodeOf(sc);
-    if (!Latin1Letter(keycode) || VirtualKeyOfKey(sc, keycode) != vk) continue;
+    if (PrintsNothing(keycode)) return 0;
     // Upper case where Latin-1 has it (not for ß and ÿ), as the letters A to Z are named.
-    return keycode >= 0xE0 && keycode != 0xFF ? keycode - 0x20 : keycode;
+    if (keycode >= 'a' && keycode <= 'z') return keycode - 0x20;
+    if (keycode >= 0xE0 && keycode <= 0xFE && keycode != 0xF7) return keycode - 0x20;
+    return keycode;
   }
-  return 0;
+  return LayoutCode(vk) ? kNoKeyGivesIt : 0;
 }
 
 void SetKeyLayoutForTesting(std::vector<std::pair<int, int>> keys) { s.test_layout = std::move(keys); }

@@ -61,12 +61,15 @@ void InjectCloseRequest();
 // (exposed for tests).
 int VirtualKeyOfScancode(int scancode);
 // The code a key arrives as: the letter or digit its layout prints (SDL's keycode), else its
-// place's code; a letter's place whose key prints none goes by the punctuation it types.
+// place's code; a letter's place whose key prints none goes by the punctuation it types. A key
+// whose code another key of the layout has takes one that no key of the layout gives.
 int VirtualKeyOfKey(int scancode, int keycode);
-// The letter (Latin-1, upper case where there is one) that the player's layout prints on the key
-// of a code that is no letter or digit by its number (186 is Ö on a German keyboard); 0 when it
-// prints none.
-int LetterOfKey(int vk);
+// What the player's layout prints, unshifted, on the key that arrives as vk: a Unicode character,
+// upper case where Latin-1 has one (186 is Ö on a German keyboard). 0 when that key prints
+// nothing, or vk is a key of the same place on every layout; kNoKeyGivesIt when vk is a letter,
+// digit or punctuation code that no key of the layout gives.
+inline constexpr int kNoKeyGivesIt = -1;
+int PrintedOnKey(int vk);
 // Tests set a layout: the keycode of each scancode listed (pairs of scancode and keycode) in place
 // of the system's; an empty list restores the system's.
 void SetKeyLayoutForTesting(std::vector<std::pair<int, int>> keys);

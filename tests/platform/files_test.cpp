@@ -262,6 +262,20 @@ TEST(FilesTest, FoldersAndTypes) {
   EXPECT_EQ(ProgramDir(), folder.root());
 }
 
+// Setup.ini and the score file are saved by their bare names from the program's folder: the
+// folder that holds the new name is the current one, and it is synced as a full path's is.
+TEST(FilesTest, ASaveByABareNameSyncsTheCurrentFolder) {
+  GameFolder folder(false);
+  const std::string here = CurrentDir();
+  ASSERT_TRUE(ChangeDir(folder.root()));
+  const test::FsyncLog log;
+  const Saved saved = SaveLines("bare.txt", {"one"}).saved;
+  ASSERT_TRUE(ChangeDir(here));
+  ASSERT_EQ(saved, Saved::kReplaced);
+  EXPECT_EQ(log.FileSyncs(folder.root() + "bare.txt."), 1) << "the temporary file is not synced";
+  EXPECT_EQ(log.FolderSyncs(folder.root()), 1) << "the current folder is not synced after the rename";
+}
+
 // Root writes through permission bits, so the unwritable cases are ones that stop root too: a
 // file system that takes no new files, a name that is a file, a folder that is not there.
 TEST(FilesTest, FolderWritableTriesAWriteAndLeavesNothing) {

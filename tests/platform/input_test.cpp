@@ -184,38 +184,51 @@ TEST(VirtualKeyOfScancodeTest, NamedKeysGetTheirWindowsCodes) {
   }
 }
 
-// Letters and digits arrive as the layout prints them, every other key by its place.
+// Letters and digits arrive as the layout prints them, every other key by its place, unless
+// another key of the layout has that place's code.
 TEST(VirtualKeyOfKeyTest, LettersAndDigitsFollowTheLayout) {
+  using Keys = std::vector<std::pair<int, int>>;
+  const Keys de = {{SDL_SCANCODE_Y, 'z'},           {SDL_SCANCODE_Z, 'y'},  {SDL_SCANCODE_SEMICOLON, 0xF6},
+                   {SDL_SCANCODE_MINUS, 0xDF},      {SDL_SCANCODE_SLASH, '-'},
+                   {SDL_SCANCODE_NONUSBACKSLASH, '<'}, {SDL_SCANCODE_GRAVE, '^'}};
+  const Keys fr = {{SDL_SCANCODE_Q, 'a'},         {SDL_SCANCODE_A, 'q'},     {SDL_SCANCODE_W, 'z'},
+                   {SDL_SCANCODE_Z, 'w'},         {SDL_SCANCODE_SEMICOLON, 'm'}, {SDL_SCANCODE_M, ','},
+                   {SDL_SCANCODE_COMMA, ';'},     {SDL_SCANCODE_GRAVE, 0xB2}};
   struct Case {
     const char* layout;
+    const Keys* keys;
     int scancode, keycode, vk;
   };
+  const Keys uk;
   const Case cases[] = {
-      {"uk", SDL_SCANCODE_Z, 'z', 90},
-      {"uk", SDL_SCANCODE_SEMICOLON, ';', 186},
-      {"de", SDL_SCANCODE_Y, 'z', 90},
-      {"de", SDL_SCANCODE_Z, 'y', 89},
-      {"de", SDL_SCANCODE_SEMICOLON, 0xF6, 186},  // Ö keeps the place's code
-      {"de", SDL_SCANCODE_MINUS, 0xDF, 189},      // ß
-      {"de", SDL_SCANCODE_NONUSBACKSLASH, '<', 226},
-      {"de", SDL_SCANCODE_GRAVE, '^', 223},
-      {"fr", SDL_SCANCODE_Q, 'a', 65},
-      {"fr", SDL_SCANCODE_A, 'q', 81},
-      {"fr", SDL_SCANCODE_W, 'z', 90},
-      {"fr", SDL_SCANCODE_SEMICOLON, 'm', 77},
-      {"fr", SDL_SCANCODE_M, ',', 188},  // M's place, but no M: the comma it types
-      {"fr", SDL_SCANCODE_COMMA, ';', 188},
-      {"fr", SDL_SCANCODE_1, '1', 49},  // SDL gives AZERTY's digit row its digits
-      {"fr", SDL_SCANCODE_GRAVE, 0xB2, 223},
-      {"any", SDL_SCANCODE_KP_1, SDLK_KP_1, 97},
-      {"any", SDL_SCANCODE_RETURN, SDLK_RETURN, 13},
-      {"any", SDL_SCANCODE_F11, SDLK_F11, 122},
-      {"none known", SDL_SCANCODE_M, SDLK_UNKNOWN, 77},
-      {"none known", SDL_SCANCODE_F13, SDLK_F13, 0},
+      {"uk", &uk, SDL_SCANCODE_Z, 'z', 90},
+      {"uk", &uk, SDL_SCANCODE_SEMICOLON, ';', 186},
+      {"de", &de, SDL_SCANCODE_Y, 'z', 90},
+      {"de", &de, SDL_SCANCODE_Z, 'y', 89},
+      {"de", &de, SDL_SCANCODE_SEMICOLON, 0xF6, 186},  // Ö keeps the place's code
+      {"de", &de, SDL_SCANCODE_MINUS, 0xDF, 189},      // ß
+      {"de", &de, SDL_SCANCODE_SLASH, '-', 191},       // "-" too: ß has 189
+      {"de", &de, SDL_SCANCODE_NONUSBACKSLASH, '<', 226},
+      {"de", &de, SDL_SCANCODE_GRAVE, '^', 223},
+      {"fr", &fr, SDL_SCANCODE_Q, 'a', 65},
+      {"fr", &fr, SDL_SCANCODE_A, 'q', 81},
+      {"fr", &fr, SDL_SCANCODE_W, 'z', 90},
+      {"fr", &fr, SDL_SCANCODE_SEMICOLON, 'm', 77},
+      {"fr", &fr, SDL_SCANCODE_M, ',', 188},  // M's place, but no M: the comma it types
+      {"fr", &fr, SDL_SCANCODE_COMMA, ';', 186},  // the comma has its place's code: ";" has its own
+      {"fr", &fr, SDL_SCANCODE_1, '1', 49},  // SDL gives AZERTY's digit row its digits
+      {"fr", &fr, SDL_SCANCODE_GRAVE, 0xB2, 223},
+      {"any", &uk, SDL_SCANCODE_KP_1, SDLK_KP_1, 97},
+      {"any", &uk, SDL_SCANCODE_RETURN, SDLK_RETURN, 13},
+      {"any", &uk, SDL_SCANCODE_F11, SDLK_F11, 122},
+      {"none known", &uk, SDL_SCANCODE_M, SDLK_UNKNOWN, 77},
+      {"none known", &uk, SDL_SCANCODE_F13, SDLK_F13, 0},
   };
   for (const Case& c : cases) {
+    SetKeyLayoutForTesting(*c.keys);
     EXPECT_EQ(VirtualKeyOfKey(c.scancode, c.keycode), c.vk) << c.layout << ": scancode " << c.scancode;
   }
+  SetKeyLayoutForTesting({});
 }
 
 TEST_F(InputTest, KeysArriveAsTheLetterTheLayoutPrints) {
@@ -229,6 +242,40 @@ TEST_F(InputTest, KeysArriveAsTheLetterTheLayoutPrints) {
   PushKey(SDL_SCANCODE_Y, false, false, 'y');
   EXPECT_FALSE(KeyDown(90));
   EXPECT_FALSE(KeyDown(89));
+}
+
+// A key's repeats and its release keep the code it went down with, whatever the layout has become
+// since: a Z held through a change to German (where that key prints Y) is up once let go.
+TEST_F(InputTest, ARepeatAfterALayoutChangeKeepsTheCodeTheKeyWentDownWith) {
+  PushKey(SDL_SCANCODE_Z, true, false, 'z');
+  EXPECT_TRUE(KeyDown(90));
+  PassFrames();
+  SetKeyLayoutForTesting({{SDL_SCANCODE_Y, 'z'}, {SDL_SCANCODE_Z, 'y'}});
+  PushKey(SDL_SCANCODE_Z, true, true, 'y');
+  EXPECT_TRUE(KeyDown(90));
+  EXPECT_FALSE(KeyDown(89));
+  EXPECT_EQ(KeyHitOrRepeat(90), 2);
+  PushKey(SDL_SCANCODE_Z, false, false, 'y');
+  EXPECT_FALSE(KeyDown(90));
+  EXPECT_FALSE(KeyDown(89));
+  SetKeyLayoutForTesting({});
+}
+
+// A letter's key let go is up although a key held at that letter's UK place still is: on a German
+// keyboard the key printed Y sits where UK has Z.
+TEST_F(InputTest, AHeldKeyKeepsOnlyItsOwnCodeDown) {
+  SetKeyLayoutForTesting({{SDL_SCANCODE_Y, 'z'}, {SDL_SCANCODE_Z, 'y'}});
+  PushKey(SDL_SCANCODE_Z, true, false, 'y');  // Y, held on
+  PushKey(SDL_SCANCODE_Y, true, false, 'z');  // Z, tapped
+  PassFrames();
+  EXPECT_TRUE(KeyDown(89));
+  EXPECT_TRUE(KeyDown(90));
+  PushKey(SDL_SCANCODE_Y, false, false, 'z');
+  EXPECT_FALSE(KeyDown(90));
+  EXPECT_TRUE(KeyDown(89));
+  PushKey(SDL_SCANCODE_Z, false, false, 'y');
+  EXPECT_FALSE(KeyDown(89));
+  SetKeyLayoutForTesting({});
 }
 
 TEST_F(InputTest, KeyEventsSetLevelAndCountPressesUntilTaken) {
