@@ -1,5 +1,6 @@
 // The catch game, a second game on the engine, through the real program: its title, a game of its
-// own with a pause, a screenshot and the options overlay, its record on the hiscore tab and in its
+// own with a pause, a screenshot, the options overlay and a catch made with the mouse, drawn with
+// its own picture and font and heard with its own sound, its record on the hiscore tab and in its
 // own folder's score file, and the way out. This program links the engine and the catch game only:
 // a link that needed anything of Kestrow Up's would fail here.
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ TEST(CatchGameTest, PlaysThroughTheRealLoopsAndKeepsItsOwnFolder) {
   Phase phase = Phase::kTitle;
   long game_frames = 0, pause_frames = 0, loads_at_title = -1;
   bool saw_prompt_text = false, saw_caught = false, saw_overlay = false, saw_pause = false;
-  bool saw_record = false;
+  bool saw_record = false, saw_own_sheet = false, saw_own_font = false;
   std::string name;  // the name the prompt offers, which Enter takes
   std::vector<std::string> title_texts;
   harness.OnFrame([&](long frame) {
@@ -106,7 +107,19 @@ TEST(CatchGameTest, PlaysThroughTheRealLoopsAndKeepsItsOwnFolder) {
           break;
         }
         ++game_frames;
-        saw_caught = saw_caught || test::FindText(log, "Caught 1") != nullptr;
+        if (const auto* caught = test::FindText(log, "Caught 1")) {
+          saw_caught = true;
+          saw_own_font = saw_own_font || (caught->font != 0 && caught->font == catch_game::state.font);
+        }
+        saw_own_sheet = saw_own_sheet || std::any_of(log.begin(), log.end(), [](const auto& r) {
+                          return r.kind == plat::DrawKind::Image && r.image != 0 &&
+                                 r.image == catch_game::state.sheet;
+                        });
+        // The second pebble falls at a fifth of the width: a click there sends the basket under it.
+        if (game_frames == 25) {
+          plat::MoveVirtualMouse(static_cast<float>(VScrw / 5), static_cast<float>(VScrh / 2));
+          test::TapMouse(1);
+        }
         if (game_frames == 2) test::TapKey(kF11);
         if (game_frames == 4) test::TapKey(kTab);
         if (game_frames == 7) saw_overlay = test::FindText(log, "Apply") != nullptr;
@@ -131,7 +144,7 @@ TEST(CatchGameTest, PlaysThroughTheRealLoopsAndKeepsItsOwnFolder) {
         break;
       case Phase::kBackOnTitle:
         saw_record = test::FindText(log, name) != nullptr &&
-                     test::FindText(log, "000000000010") != nullptr;
+                     test::FindText(log, "000000000020") != nullptr;
         plat::InjectKey(kEscape, true);
         phase = Phase::kQuitting;
         break;
@@ -160,16 +173,24 @@ TEST(CatchGameTest, PlaysThroughTheRealLoopsAndKeepsItsOwnFolder) {
   EXPECT_EQ(log[2], "Week #31");
   EXPECT_EQ(log[4], "#31 : Pebble Catch");
   EXPECT_NE(std::find(log.begin(), log.end(), "\tSFX(98)"), log.end()) << "the engine's own sounds";
+  EXPECT_NE(std::find(log.begin(), log.end(), "\tSFX(1)"), log.end()) << "its own sound";
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) { return line.find("not loaded") != std::string::npos; }),
+            0);
   EXPECT_EQ(std::find(log.begin(), log.end(), "\tSFX(2)"), log.end());
   EXPECT_EQ(log.back(), "Play again, soon!!");
   EXPECT_TRUE(saw_prompt_text);
   EXPECT_EQ(loads_at_title, 1) << "the game's load runs once a display mode opens";
 
-  // Its game: a caught pebble, the pause screen, the overlay, a screenshot named for it.
+  // Its game: a caught pebble, one more sent to by the mouse, the pause screen, the overlay, a
+  // screenshot named for it, its own picture and font.
   EXPECT_TRUE(saw_caught);
+  EXPECT_TRUE(saw_own_sheet);
+  EXPECT_TRUE(saw_own_font);
+  EXPECT_EQ(catch_game::state.clicks, 1);
   EXPECT_TRUE(saw_pause);
   EXPECT_TRUE(saw_overlay);
-  EXPECT_EQ(catch_game::state.caught, 1);
+  EXPECT_EQ(catch_game::state.caught, 2);
   EXPECT_EQ(catch_game::state.missed, catch_game::kMisses);
   int shots = 0;
   for (const auto& entry : fs::directory_iterator(folder.files())) {
@@ -188,7 +209,7 @@ TEST(CatchGameTest, PlaysThroughTheRealLoopsAndKeepsItsOwnFolder) {
   ASSERT_EQ(Highscores.size(), 1u);
   EXPECT_FALSE(name.empty());
   EXPECT_EQ(Highscores.front()->Name, name);
-  EXPECT_EQ(Highscores.front()->Score, 10);
+  EXPECT_EQ(Highscores.front()->Score, 20);
   EXPECT_EQ(GameFolder::ReadLines(folder.files() + "Setup.ini").front(), "[Graphics]");
 }
 
