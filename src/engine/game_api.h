@@ -2,6 +2,10 @@
 // A game is a module (game_module.h) whose play loop draws each frame and ends it with fps.
 //
 // What a game needs to know, a line or two each; the headers below say more.
+// - Module: the game's function named by ku_add_game's MODULE (not in an unnamed namespace)
+//   returns a static cv::GameModule{cv::game_info::kNumber, cv::game_info::kTitle1,
+//   cv::game_info::kTitle2, reset, load, play}; "game_info.h", made by ku_add_game, holds the
+//   NUMBER and TITLE given there.
 // - Canvas: every position and size is in canvas units, VScrw by VScrh (display_mode.h), (0, 0) at
 //   the top left: 1280 by 960 (the first start's 800 by 600 window, and every 4:3 one), 1600 by 900
 //   on 16:9 displays, 1440 by 900 on 16:10; it is stretched onto the whole window.
@@ -44,8 +48,11 @@
 //   engine also draws from and seeds again: in every frame of the pause screen (a fixed seed) and
 //   at its end, at the end of the name prompt, and while a song plays. A game that wants its own
 //   seed seeds at the start of play, as Kestrow Up does, and again after FpsContinue.
-// - The engine's pictures: CommonIcons, the icon sheet, and the title screen's "logo.png" and
-//   "menu.png" from the game's folder (shared_assets.h gives their cells and layouts).
+// - The engine's pictures: CommonIcons, an 8 by 8 sheet of 16-pixel icons (shared_assets.h names
+//   each cell: 1 tick, 2 cross, 4 to 6 and 15 arrows, 20 star, 30 heart, 61 target, ...).
+// - The title screen: the game's folder's "logo.png", one picture of any size drawn at scale 1
+//   above the start prompt, and "menu.png", 4 cells of 64 by 64 in a row, cells 0 to 2 drawn 24
+//   times as large behind it (shared_assets.h); pure black is see-through in both.
 // - Files: while the game's entry points run, the current folder is its own, "Files/NNN/"
 //   (game_module.h); its program must sit beside "Files/", as ku_add_game (cmake/games.cmake)
 //   builds and installs it.
