@@ -18,7 +18,7 @@
 #   writes the main, which installs the stop signals and calls RunProgram with it. MAIN instead:
 #   a main of the game's own, which must do both itself (src/main.cpp does).
 # - PROGRAM: the program's name; by default the title words in lower case joined by "_"
-#   ("kestrow_up"). It is built beside FILES_DIR, where the engine looks for its Files/, and
+#   ("kestrow_up"), which must differ from <target>, the library's. It is built beside FILES_DIR, where the engine looks for its Files/, and
 #   installed with the files unless NOT_SHIPPED.
 # - ASSETS: the files of the game's own folder (its images, its sounds NNN.wav, the title
 #   screen's "logo.png" and "menu.png", its fonts), copied into FILES_DIR/NNN/ under their own
@@ -100,6 +100,14 @@ function(ku_add_game target)
   else()
     string(TOLOWER "${KU_GAME_TITLE1}_${KU_GAME_TITLE2}" program)
     string(REGEX REPLACE "[^a-z0-9_]" "_" program "${program}")
+  endif()
+  if(program STREQUAL target)
+    message(FATAL_ERROR "ku_add_game(${target}): the program is named ${program} too; give the "
+                        "game's library another name (${target}_game) or the program one (PROGRAM)")
+  endif()
+  if("${program_dir}/${program}" STREQUAL CMAKE_CURRENT_BINARY_DIR)
+    message(FATAL_ERROR "ku_add_game(${target}): the program ${program} would be built over the "
+                        "game's build folder of the same name; give add_subdirectory another one")
   endif()
   if(G_MAIN)
     get_filename_component(main "${G_MAIN}" ABSOLUTE BASE_DIR ${here})
