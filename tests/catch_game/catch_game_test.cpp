@@ -4,6 +4,10 @@
 // own folder's score file, and the way out. This program links the engine and the catch game only:
 // a link that needed anything of Kestrow Up's would fail here.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -211,6 +215,58 @@ TEST(CatchGameTest, PlaysThroughTheRealLoopsAndKeepsItsOwnFolder) {
   EXPECT_EQ(Highscores.front()->Name, name);
   EXPECT_EQ(Highscores.front()->Score, 20);
   EXPECT_EQ(GameFolder::ReadLines(folder.files() + "Setup.ini").front(), "[Graphics]");
+}
+
+// The program ku_add_game made for the catch game, as a player starts it: copied beside a Files/
+// of its own, it starts with every file it needs, and its main installed the stop signals, so a
+// logout's SIGTERM saves the settings on the way out instead of killing it.
+TEST(CatchGameProgramTest, StartsBesideItsFilesAndSavesOnAStopSignal) {
+  GameFolder folder(false);
+  LayOutCatchGame(folder);
+  const std::string program = folder.root() + "pebble_catch";
+  fs::copy_file(KU_CATCH_PROGRAM, program);
+  fs::permissions(program, fs::perms::owner_all);
+  const std::string log_path = folder.files() + "Debug.txt";
+
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Until its log says it has loaded; ctest's time limit ends a start that never does.
+  int status = 0;
+  bool ended = false;
+  for (;;) {
+    if (waitpid(child, &status, WNOHANG) == child) {
+      ended = true;
+      break;
+    }
+    const auto log = GameFolder::ReadLines(log_path);
+    if (std::find(log.begin(), log.end(), "Finished Loading") != log.end()) break;
+    usleep(20000);
+  }
+  ASSERT_FALSE(ended) << "the program ended before it had loaded, status " << status;
+  kill(child, SIGTERM);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  const auto log = GameFolder::ReadLines(log_path);
+  ASSERT_GE(log.size(), 5u);
+  EXPECT_EQ(log[4], "#31 : Pebble Catch");
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) {
+                            return line.find("Missing Folder") != std::string::npos ||
+                                   line.find("not loaded") != std::string::npos;
+                          }),
+            0);
+  EXPECT_NE(std::find(log.begin(), log.end(), "\tSFX(1)"), log.end());
+  EXPECT_EQ(log.back(), "Play again, soon!!");
+  EXPECT_TRUE(fs::exists(folder.files() + "Setup.ini")) << "the stop signal's way out saves the settings";
 }
 
 }  // namespace
