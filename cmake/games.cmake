@@ -18,8 +18,8 @@
 #   writes the main, which installs the stop signals and calls RunProgram with it. MAIN instead:
 #   a main of the game's own, which must do both itself (src/main.cpp does).
 # - PROGRAM: the program's name; by default the title words in lower case joined by "_"
-#   ("kestrow_up"), which must differ from <target>, the library's. It is built beside FILES_DIR, where the engine looks for its Files/, and
-#   installed with the files unless NOT_SHIPPED.
+#   ("kestrow_up"), which must differ from <target>, the library's. It is built beside FILES_DIR,
+#   where the engine looks for its Files/, and installed with the files unless NOT_SHIPPED.
 # - ASSETS: the files of the game's own folder (its images, its sounds NNN.wav, the title
 #   screen's "logo.png" and "menu.png", its fonts), copied into FILES_DIR/NNN/ under their own
 #   names; MUSIC: its song rules files, into FILES_DIR/NNN/music/. The engine's own files of a game
@@ -52,7 +52,7 @@ function(ku_add_game target)
   endif()
   get_property(list_written GLOBAL PROPERTY KU_ASSET_LIST_WRITTEN)
   if(list_written AND NOT G_NOT_SHIPPED)
-    message(FATAL_ERROR "ku_add_game(${target}): a shipped game is added before "
+    message(FATAL_ERROR "ku_add_game(${target}): a shipped game must be added before "
                         "ku_write_asset_list() in the top CMakeLists.txt; move its add_subdirectory "
                         "up to the place marked there, or add NOT_SHIPPED")
   endif()
