@@ -7,16 +7,17 @@
 //   cv::game_info::kTitle2, reset, load, play}; "game_info.h", made by ku_add_game, holds the
 //   NUMBER and TITLE given there.
 // - Canvas: every position and size is in canvas units, VScrw by VScrh (display_mode.h), (0, 0) at
-//   the top left: 1280 by 960 (the first start's 800 by 600 window, and every 4:3 one), 1600 by 900
-//   on 16:9 displays, 1440 by 900 on 16:10; it is stretched onto the whole window.
+//   the top left: 1600 by 900 on 16:9 displays, 1440 by 900 on 16:10, 1280 by 960 on every other
+//   (the first start's 800 by 600 window too); it is stretched onto the whole window.
 // - Frames: 60 a second. A frame starts with CLS3d(1), draws, and ends with fps(UseFPS, 0, pointer)
 //   (frame_service.h): pointer 1 draws the mouse pointer, MouseInput (0) does not. The game's
 //   frames go on while the options overlay (Tab) is open over them.
 // - Fonts: a font's pixel size is in canvas units too, so text keeps its share of the screen at
 //   every window size. UseFont(face, size) picks an engine font (shared_assets.h): face 1 to 3,
 //   size 0 to 8 for 8, 12, 18, 24, 32, 40, 52, 64 or 96 units (1.2 times that on displays 600 to
-//   899 pixels wide, 1.5 times below 600). A face of the game's own: plat::LoadFont("file.ttf", units, plat::kFontSmooth) from its
-//   folder in its load, drawn after plat::SetFont(handle), freed with plat::FreeFont at the next load.
+//   899 pixels wide, 1.5 times below 600). A face of the game's own: in its load,
+//   plat::LoadFont("file.ttf", units, plat::kFontSmooth) from its folder; plat::SetFont(handle)
+//   before Text; plat::FreeFont(handle) at the next load.
 // - Text: Text(x, y, text, xalign, yalign) in the current font, colour (SetCol) and scale (SetSize).
 // - Images: the game's own from its folder, in its load, with LoadImageReported or
 //   LoadAnimImageReported (load_report.h; plat::kImageMasked makes pure black see-through), kept
@@ -39,15 +40,17 @@
 //   and the record), as Kestrow Up does. It returns FpsContinue after "Continue".
 // - Time: GameStart (frame_service.h) is the clock (plat::Millisecs) when play began, set by the
 //   start prompt before play runs and moved on by the time spent on the pause screen, so
-//   plat::Millisecs() - GameStart is the time played.
+//   ClockSince(plat::Millisecs(), GameStart) (utilities.h, which minds the clock's wrap) is the
+//   time played.
 // - Score and record: score and MyBest (game_run.h) are what the record keeps; Gimme adds points
 //   with a pop-up. The record also takes the score table's selectors GameLevel, GameMode and
 //   GameFlags (frontend/front_end_state.h, below): the hiscore tab shows the records whose three
 //   match the current values, all 0 unless a game sets them (the mode list's one entry is mode 0).
 // - Random numbers: plat::Rand and plat::RndF (platform/random.h) draw from one sequence that the
 //   engine also draws from and seeds again: in every frame of the pause screen (a fixed seed) and
-//   at its end, at the end of the name prompt, and while a song plays. A game that wants its own
-//   seed seeds at the start of play, as Kestrow Up does, and again after FpsContinue.
+//   from the clock at its end, from the clock at the end of the name prompt, and while a song
+//   plays. A game that wants a sequence of its own seeds it at the start of its play, as Kestrow
+//   Up does.
 // - The engine's pictures: CommonIcons, an 8 by 8 sheet of 16-pixel icons (shared_assets.h names
 //   each cell: 1 tick, 2 cross, 4 to 6 and 15 arrows, 20 star, 30 heart, 61 target, ...).
 // - The title screen: the game's folder's "logo.png", one picture of any size drawn at scale 1
