@@ -33,10 +33,13 @@ void SetDefaultBindings();
 // Detects up to four joysticks and samples their rest values.
 void DetectJoysticks();
 
-// 1 while the control of that code is held now: a keyboard key 10 to 254, or a part of an
-// enabled joystick (codes 300 to 499). Every other code is never held.
+// 1 while the control of that code is held now: a keyboard key 10 to 254 by its Windows
+// virtual-key number (platform/key_codes.h), or a part of an enabled joystick (codes 300 to 499).
+// A tap shorter than a frame reads as held in the frame after it. Every other code is never held.
 int key(int code);
 // key() of the binding of a player's (1 to 4) control slot (0 to 19); 0 outside those ranges.
+// The way a game reads its controls, which the player may rebind in the options overlay: player
+// 1's default slots are the arrow keys and Z, X, C, V (SlotButton1, the start button, is Z).
 int PlayKey(int slot, int player);
 
 // The first control held now, as a control code: the lowest keyboard key 1 to 255, else the

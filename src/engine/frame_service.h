@@ -15,16 +15,24 @@ extern int DebugMode;
 // Where the player is: 0 the front end (and the name prompt), 1 a game in play, 2 its pause
 // screen. A game's play runs with 1; only with 1 does Escape open the pause screen.
 extern int InGame;
-// The clock when the game started, moved on by the time spent on the pause screen.
+// The clock (plat::Millisecs) when the game started: the start prompt sets it just before the
+// game's play runs, and fps moves it on by the time spent on the pause screen, so the clock less
+// GameStart is the time played.
 extern int32_t GameStart;
-// The pointer on the canvas as the last fps took it (mx, my) and the frame before (wx, wy).
+// The pointer on the canvas, in canvas units, as the last fps took it (mx, my) and the fps before
+// (wx, wy).
 extern int mx, my, wx, wy;
-// The clicks of mouse buttons 1 and 2 in the last frame, as fps took them.
+// Counts, not flags: the clicks of the left (mh1) and right (mh2) mouse buttons since the fps
+// before, taken by the last fps in the same step as mx and my, so that a click goes with the
+// pointer where it was then, not where the button went down. Usually 0 or 1; every reader of the
+// frame (the options overlay too) sees the same counts.
 extern int mh1, mh2;
 // The collection figure of the debug overlay.
 extern int64_t CollectionFigure;
 
-// What fps returns in the frame where the player chose "Quit" on the pause screen.
+// What fps returns in the frame where the player chose "Quit" on the pause screen. The game's play
+// then ends its loop and still calls GameRun::Finish (engine/game_run.h), so that the game goes
+// through the name prompt to its record, as every game that ends does.
 inline constexpr int FpsQuit = 99;
 // What fps returns in the frame where the player chose "Continue" on the pause screen.
 inline constexpr int FpsContinue = 1;

@@ -1,9 +1,13 @@
 // The seam between the engine and a game: the few entry points a game hands the engine, and the
 // call that runs the whole program with one. The engine reaches a game through these alone, so a
-// second game is a folder of its own sources (added with ku_add_game, cmake/games.cmake) and a
-// main that passes its module to RunProgram.
+// second game is a folder of its own sources and one ku_add_game call (cmake/games.cmake), whose
+// MODULE names the game's function `const cv::GameModule& F()` that returns its module; the
+// program it makes passes that to RunProgram. The game's code includes engine/game_api.h.
 //
 // What a game may count on while its entry points run:
+// - the program sits beside "Files/", where it finds the engine's files and the game's (the
+//   program made by ku_add_game does; one copied away from them still starts, without them, and
+//   its log "Debug.txt" names the folder it looked for);
 // - the current folder is the game's own folder, "Files/NNN/" (NNN its number, three digits), so
 //   a file name without a folder is a file there; the shared assets of "Files/Common/" are one
 //   folder up;

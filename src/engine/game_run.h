@@ -24,10 +24,12 @@ class GameRun {
   GameRun(const GameRun&) = delete;
   GameRun& operator=(const GameRun&) = delete;
 
-  // After the game's last frame: waits 500 ms, sets InGame to 0, runs the name prompt (a way out
-  // there records the game under the name typed so far), then adds the record (score, the time,
-  // Mybadges, MyName, MyBest, the score table's GameLevel, GameMode and GameFlags) to Highscores,
-  // newest first, and keeps it in High. Nothing is written to disk here.
+  // After the game's last frame, also when fps returned FpsQuit: waits 500 ms, sets InGame to 0,
+  // runs the name prompt (a way out there records the game under the name typed so far), then
+  // adds the record (score, the time, Mybadges, MyName, MyBest, and the score table's selectors
+  // GameLevel, GameMode and GameFlags of frontend/front_end_state.h, which the hiscore tab matches
+  // to show a table) to Highscores, newest first, and keeps it in High. Nothing is written to disk
+  // here; the record reaches the score file when the program closes.
   void Finish();
 };
 

@@ -82,6 +82,15 @@ void StoreCredits() {
   for (const std::string& line : lines) Credit[static_cast<size_t>(credits++)] = line;
 }
 
+// A program copied away from its files still starts (the built-in font, no pictures), as it always
+// has; this line keeps its log from reading as if everything had loaded, and names where it looked.
+void LogMissingAssetFolders() {
+  const std::string files = plat::ProgramDir() + kSettingsFolder;
+  for (const std::string& folder : {files + "Common/", files + GameFolderName()}) {
+    if (plat::KindOf(folder) != plat::FileKind::kFolder) Debug("\tMissing Folder : " + folder);
+  }
+}
+
 }  // namespace
 
 int32_t StartUp() {
@@ -160,6 +169,7 @@ int32_t StartUp() {
   Debug("\tRequested Resolution : " + std::to_string(Options[OptWidth]) + "x" +
         std::to_string(Options[OptHeight]));
   Debug("\tSetup Loaded");
+  LogMissingAssetFolders();
   Debug("");
   Debug("Grabbing Previous Scores");
   Debug("");

@@ -1,6 +1,8 @@
 // The keys the program names, by their Windows virtual-key numbers: the input layer's numbering,
-// and the keyboard's control codes 1 to 255. A letter or digit is its upper-case character ('Z'
-// is 90, '1' is 49).
+// and the keyboard's control codes 1 to 255 (key and KeyV, controls/controls.h). A letter or digit
+// is its upper-case character ('Z' is 90, '1' is 49), and follows the keyboard's layout (the key
+// that prints Z); F1 to F12 are 112 to 123. The frame service keeps Tab (the options overlay),
+// F11 (a screenshot), F12 (the debug overlay) and, in play, Escape (the pause screen) for itself.
 #pragma once
 
 namespace cv::plat {

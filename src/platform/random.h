@@ -1,4 +1,8 @@
-// The one seedable pseudo-random sequence shared by the whole program.
+// The one seedable pseudo-random sequence shared by the whole program. The engine draws from it
+// too (the engine test at every display mode, the title and pause screens) and seeds it again: in
+// every frame of the pause screen (a fixed seed) and from the clock when it ends, from the clock
+// when the name prompt ends, and at each pattern of a song while one plays. A game that wants a
+// sequence of its own seeds it at the start of its play, as Kestrow Up does (from the clock).
 #pragma once
 
 #include <cstddef>

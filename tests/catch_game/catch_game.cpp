@@ -17,9 +17,9 @@ namespace {
 // Where the pebbles fall, in turn, as fractions of the canvas's width: the first straight onto
 // the basket's start.
 constexpr std::array<int, 4> kDrops = {50, 20, 80, 35};
-// The engine's icon sheet holds the pictures: a ball for the pebble, a bar for the basket.
-constexpr int kPebbleCell = 1;
-constexpr int kBasketCell = 2;
+constexpr int kPebbleCell = 0;
+constexpr int kBasketCell = 1;
+constexpr int kCell = 32;
 
 int BasketY() { return cv::VScrh - 80; }
 
@@ -31,8 +31,13 @@ void DropPebble() {
 
 void Reset() { state = State{}; }
 
+// After every opening of a display mode; the handles of the mode before are the game's to free.
 int Load() {
   ++state.loads;
+  cv::ReloadImage(state.sheet, cv::LoadAnimImageReported(kSheetFile, kCell, kCell, 0, 2,
+                                                         cv::plat::kImageMasked | cv::plat::kImageFiltered));
+  if (state.font != 0) cv::plat::FreeFont(state.font);
+  state.font = cv::plat::LoadFont(kFontFile, kFontSize, cv::plat::kFontSmooth);
   return 0;
 }
 
@@ -41,23 +46,30 @@ void Frame() {
   cv::ResetDraw();
   if (cv::PlayKey(cv::SlotLeft, 1)) state.basket_x -= kStep;
   if (cv::PlayKey(cv::SlotRight, 1)) state.basket_x += kStep;
+  // A click sends the basket to where the pointer was when the frame before ended.
+  if (cv::mh1 > 0) {
+    ++state.clicks;
+    state.basket_x = cv::mx;
+  }
   state.pebble_y += kFall;
   if (state.pebble_y >= BasketY()) {
     if (std::abs(state.pebble_x - state.basket_x) <= 64) {
       ++state.caught;
       cv::Gimme(10, state.pebble_x, BasketY(), 255, 255, 0);
-      cv::PlaySFX(98, 1.0f, 1.0f, 0.0f);
+      cv::PlaySFX(kCatchSound, 1.0f, 1.0f, 0.0f);
     } else {
       ++state.missed;
       cv::AddComment("Missed!", 0);
     }
     if (state.missed < kMisses) DropPebble();
   }
-  cv::SetSize(2.0f);
-  cv::drawimg(cv::CommonIcons, state.pebble_x, state.pebble_y, kPebbleCell, cv::LayerMain);
-  cv::drawimg(cv::CommonIcons, state.basket_x, BasketY(), kBasketCell, cv::LayerMain);
+  // The sheet's cells are 32 pixels, drawn at 4 times: 128 canvas units, centred on the places.
+  cv::SetSize(4.0f);
+  constexpr int kHalf = kCell * 4 / 2;
+  cv::drawimg(state.sheet, state.pebble_x - kHalf, state.pebble_y - kHalf, kPebbleCell, cv::LayerMain);
+  cv::drawimg(state.sheet, state.basket_x - kHalf, BasketY() - kHalf, kBasketCell, cv::LayerMain);
   cv::ResetDraw();
-  cv::UseFont(1, 5);
+  cv::plat::SetFont(state.font);
   cv::SetCol(255, 255, 255);
   cv::Text(cv::VScrw / 2, 60, "Caught " + std::to_string(state.caught), 1, 1);
 }
@@ -69,7 +81,8 @@ int Play() {
   DropPebble();
   while (state.missed < kMisses) {
     Frame();
-    if (cv::fps(cv::UseFPS, 0, cv::MouseInput) == cv::FpsQuit) break;
+    // The pointer is drawn: the game is played with the mouse too.
+    if (cv::fps(cv::UseFPS, 0, 1) == cv::FpsQuit) break;
   }
   run.Finish();
   return 0;
