@@ -80,7 +80,8 @@ fail() {
 }
 
 # Ends the script as a skip that ctest counts (SKIP_RETURN_CODE 77), naming what it needs, unless
-# it runs as root; test.sh fails a run as root in which anything skipped.
+# it runs as root; test.sh fails a run as root in which anything skipped. Called before the script
+# starts anything.
 skip_unless_root() {  # what it needs
   [ "$(id -u)" -eq 0 ] && return 0
   echo "SKIP: needs root: $*"
@@ -100,6 +101,17 @@ wait_for() {  # seconds, command...: true as soon as the command is, false once 
 
 logged() { grep -q -- "$1" "$debug_log" 2>/dev/null; }
 gone() { ! kill -0 "$pid" 2>/dev/null; }
+# The start has loaded; a program that ended before that (a user switch refused, a binary that
+# cannot be reached or run) fails the script at once, with its exit code, rather than at the bound.
+loaded_or_ended() {
+  logged "Finished Loading" && return 0
+  gone || return 1
+  logged "Finished Loading" && return 0
+  local code=0
+  wait "$pid" || code=$?
+  pid=""
+  fail "the program ended with exit code $code before its start-up finished (${run_with[*]:-} $program)"
+}
 
 # Real key events (XTEST) go to the window under the pointer: there is no window manager here.
 window=""
@@ -245,7 +257,7 @@ start() {
   rm -f "$debug_log"
   (cd /tmp && SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=${alsoft_drivers:-null} LP_NUM_THREADS=${LP_NUM_THREADS:-0} exec "${run_with[@]}" "$program" "${program_args[@]}") &
   pid=$!
-  wait_for 90 logged "Finished Loading" || fail "start-up did not finish"
+  wait_for 90 loaded_or_ended || fail "start-up did not finish"
   find_window
   # The title screen shows 2.5 s after loading began.
   wait_for 30 title_shows || fail "the title screen did not show"
