@@ -34,11 +34,12 @@ done
 
 # Every process below the launcher, as "pid start-time name", from /proc.
 below() {  # pid
-  local top=$1 pid name rest stat
+  local top=$1 pid rest stat
   for stat in /proc/[0-9]*/stat; do
-    read -r pid name rest < "$stat" 2>/dev/null || continue
+    pid=${stat#/proc/}
+    pid=${pid%/stat}
     # The fields after the name, which is in parentheses and may hold spaces.
-    rest=$(sed 's/^.*) //' "$stat" 2>/dev/null) || continue
+    rest=$(sed 's/^.*) //' "$stat" 2>/dev/null) && [ -n "$rest" ] || continue
     set -- $rest
     echo "$pid $2 ${20} $(tr -d '\0' < "/proc/$pid/comm" 2>/dev/null)"
   done | awk -v top="$top" '
