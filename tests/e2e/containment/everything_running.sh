@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The script that killed_mid_game_leaves_nothing.sh kills: it starts what the end-to-end scripts
 # start (under the Xvfb of lib/on_own_display.sh, as they run): the game, in a game; an Xorg of its
-# own with openbox on it (as root; openbox on the Xvfb for anyone else); PulseAudio; the score server; nginx, which
-# leaves its parent as a daemon does. Then it writes the file named by KU_READY_FILE and waits to
-# be killed.
+# own with openbox on it; PulseAudio; the score server; nginx, which leaves its parent as a daemon
+# does. Then it writes the file named by KU_READY_FILE and waits to be killed.
 # Usage: everything_running.sh <kestrow_up binary> <build dir> <score_server binary>
 set -euo pipefail
 binary=$1
@@ -18,9 +17,8 @@ start
 key z
 wait_for 20 window_is dark || fail "z did not start a game"
 
-# Xorg as the scripts that need one run it, as root (lib/xorg.bash), and openbox on it; for
-# anyone else openbox on the Xvfb.
-[ "$(id -u)" -eq 0 ] && start_xorg
+# Xorg as the scripts that need one run it (lib/xorg.bash), and openbox on it.
+start_xorg
 start_window_manager
 
 export XDG_RUNTIME_DIR="$work/run" HOME="$work/home"

@@ -54,9 +54,7 @@ below() {  # pid
 running=$(below "$launcher")
 echo "running below the launcher before the kill:"
 echo "$running" | sort -k3 | awk '{ print "  " $3 " (" $1 ")" }'
-expected=(Xvfb kestrow_up pulseaudio score_server nginx openbox)
-[ "$(id -u)" -eq 0 ] && expected+=(Xorg)
-for name in "${expected[@]}"; do
+for name in Xvfb Xorg openbox kestrow_up pulseaudio score_server nginx; do
   echo "$running" | awk -v n="$name" '$3 == n { found = 1 } END { exit !found }' ||
     fail "no $name was running: the test would prove nothing of it"
 done
