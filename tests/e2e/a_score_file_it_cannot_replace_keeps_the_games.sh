@@ -10,10 +10,10 @@
 set -euo pipefail
 binary=$1
 build=$2
-source "$(dirname "$0")/lib/taps.bash"
 # A user namespace would give the bind mount, but not the immutable folder, and a program run in
 # one is root over the tester's own files, which the frozen folder must hold off.
-skip_unless_root "a read-only bind mount of the score file (mount --bind) and an immutable folder (chattr +i)"
+needs_root="a read-only bind mount of the score file (mount --bind) and an immutable folder (chattr +i)"
+source "$(dirname "$0")/lib/taps.bash"
 command -v chattr > /dev/null || fail "chattr is not installed"
 
 scores="$game_dir/nuscores.dat"

@@ -41,7 +41,7 @@ below() {  # pid
     # The fields after the name, which is in parentheses and may hold spaces.
     rest=$(sed 's/^.*) //' "$stat" 2>/dev/null) && [ -n "$rest" ] || continue
     set -- $rest
-    echo "$pid $2 ${20} $(tr -d '\0' < "/proc/$pid/comm" 2>/dev/null)"
+    echo "$pid $2 ${20} $({ tr -d '\0' < "/proc/$pid/comm"; } 2>/dev/null)"
   done | awk -v top="$top" '
     { parent[$1] = $2; start[$1] = $3; name[$1] = $4 }
     END {

@@ -7,6 +7,17 @@
 # got somewhere waits for a sign of it, with a bound and a message. The bounds share one budget
 # (KU_E2E_BUDGET seconds from the start, inside ctest's time limit for the script): a step that
 # stalls on a busy machine is named, rather than the whole script killed without a word.
+# Ends the script as a skip that ctest counts (SKIP_RETURN_CODE 77), naming what it needs, unless
+# it runs as root; test.sh fails a run as root in which anything skipped. A script that needs root
+# for all it does names what in needs_root before it sources this file, and ends before anything
+# is copied or started.
+skip_unless_root() {  # what it needs
+  [ "$(id -u)" -eq 0 ] && return 0
+  echo "SKIP: needs root: $*"
+  exit 77
+}
+[ -z "${needs_root:-}" ] || skip_unless_root "$needs_root"
+
 e2e_budget=${KU_E2E_BUDGET:-270}
 e2e_deadline=$((SECONDS + e2e_budget))
 work=$(mktemp -d /tmp/kestrow-e2e-XXXXXX)
@@ -79,14 +90,6 @@ fail() {
   exit 1
 }
 
-# Ends the script as a skip that ctest counts (SKIP_RETURN_CODE 77), naming what it needs, unless
-# it runs as root; test.sh fails a run as root in which anything skipped. Called before the script
-# starts anything.
-skip_unless_root() {  # what it needs
-  [ "$(id -u)" -eq 0 ] && return 0
-  echo "SKIP: needs root: $*"
-  exit 77
-}
 
 wait_for() {  # seconds, command...: true as soon as the command is, false once the seconds pass
   local limit=$1; shift
