@@ -26,11 +26,30 @@ fi
 cmake -S . -B "$dir" -G Ninja "${opts[@]}"
 cmake --build "$dir"
 log="$dir/ctest.log"
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "${skip[@]}" 2>&1 | tee "$log"
-# A normal user's run skips what needs root, each with its reason; as root (as CI runs) every check
-# can run, so a skip there is a check lost and fails the run.
-if [ "$(id -u)" -eq 0 ] && grep -q '(Skipped)$' "$log"; then
-  echo "test.sh: run as root, so no test may skip; these did:" >&2
-  grep '(Skipped)$' "$log" >&2
-  exit 1
+status=0
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "${skip[@]}" 2>&1 | tee "$log" || status=$?
+
+# A normal user's run skips what needs root (a device node, an immutable file, a child run as
+# another user), each with its reason, taken here from the output ctest keeps of every test. As
+# root (as CI runs) every check can run, so a skip there is a check lost and fails the run; so does
+# one in CI (KU_NO_SKIPS=1, set by .ci/run), whoever runs it.
+skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log")
+if [ -n "$skipped" ]; then
+  echo
+  echo "Skipped, with the reason each gave:"
+  awk -v names="$skipped" '
+    BEGIN { n = split(names, list, "\n"); for (i = 1; i <= n; i++) wanted[list[i]] = 1 }
+    /^[0-9]+\/[0-9]+ Test: / { name = $3; said = ""; next_is_reason = 0 }
+    name in wanted && said == "" {
+      if (next_is_reason) { said = $0; next_is_reason = 0 }
+      else if (/: Skipped$/) next_is_reason = 1
+      else if (/^SKIP: /) said = substr($0, 7)
+    }
+    /^"[^"]*" end time: / { if (name in wanted) print "  " name ": " (said == "" ? "(no reason given)" : said); name = "" }
+  ' "$dir/Testing/Temporary/LastTest.log"
+  if [ "$(id -u)" -eq 0 ] || [ "${KU_NO_SKIPS:-0}" = "1" ]; then
+    echo "test.sh: $( [ "$(id -u)" -eq 0 ] && echo "run as root" || echo "run for CI"), where every test can run, so none may skip; $(echo "$skipped" | wc -l) did (above)" >&2
+    exit 1
+  fi
 fi
+exit "$status"

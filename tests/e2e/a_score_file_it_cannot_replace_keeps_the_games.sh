@@ -10,6 +10,9 @@
 set -euo pipefail
 binary=$1
 build=$2
+# A user namespace would give the bind mount, but not the immutable folder, and a program run in
+# one is root over the tester's own files, which the frozen folder must hold off.
+needs_root="a read-only bind mount of the score file (mount --bind) and an immutable folder (chattr +i)"
 source "$(dirname "$0")/lib/taps.bash"
 command -v chattr > /dev/null || fail "chattr is not installed"
 
@@ -34,7 +37,7 @@ quit_through_closing_screen Escape
 [ "$(games_in "$scores")" -eq 1 ] || fail "the first session did not save its game"
 
 # --- The score file read-only over itself: one game, then quit. ---
-mount --bind "$scores" "$scores" || fail "no bind mount of the score file (tests run as root)"
+mount --bind "$scores" "$scores" || fail "no bind mount of the score file"
 mounted=$scores
 mount -o remount,ro,bind "$scores" || fail "the bind mount cannot be made read-only"
 before=$(md5sum < "$scores")

@@ -11,6 +11,7 @@
 set -euo pipefail
 binary=$1
 build=$2
+needs_root="a run of the program as another user (setpriv to uid 65534), files that stay root's, and mknod of a device node"
 source "$(dirname "$0")/lib/taps.bash"
 
 scores="$game_dir/nuscores.dat"

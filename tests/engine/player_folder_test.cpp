@@ -17,6 +17,7 @@
 #include "engine/written_files.h"
 #include "platform/files.h"
 #include "support/harness.h"
+#include "support/privileges.h"
 
 namespace cv {
 namespace {
@@ -45,6 +46,7 @@ TEST(PlayerFolderTest, EveryFolderMadeOnTheWayIsPrivate) {
   fs::permissions(folder.files(), write, fs::perm_options::remove);
   fs::permissions(folder.game(), write, fs::perm_options::remove);
 
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
     umask(0);
@@ -52,6 +54,7 @@ TEST(PlayerFolderTest, EveryFolderMadeOnTheWayIsPrivate) {
     setenv("HOME", home.c_str(), 1);
     if (!plat::ChangeDir(folder.files())) _exit(3);
     if (root && (setgroups(0, nullptr) != 0 || setgid(kPlayer) != 0 || setuid(kPlayer) != 0)) _exit(4);
+    test::EndWithParent(parent);
     ChooseWrittenFolder();
     _exit(0);
   }

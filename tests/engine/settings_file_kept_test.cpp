@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/input.h"
 #include "support/file_faults.h"
+#include "support/privileges.h"
 #include "support/harness.h"
 #include "support/saves.h"
 
@@ -111,6 +112,7 @@ TEST_F(KeptSettings, AQuitDuringTheWaitKeepsOnlyThisRunsChanges) {
 // next run leaves that kept file alone (it is another user's); once the file is the player's
 // again, the player's next run has the file's settings and that change, and saves them together.
 TEST_F(KeptSettings, AFileThatCannotBeReadIsNeverReplaced) {
+  KU_SKIP_UNLESS_ROOT("a child run as another user (nobody) and a file that stays root's");
   const std::string old_bytes = "[Audio]\r\nMaster = 40\r\n[Controls]\r\nKey=0,81\r\n";
   GameFolder::WriteFile(Path(), old_bytes);
   ASSERT_EQ(chmod(Path().c_str(), 0600), 0);
@@ -250,6 +252,7 @@ TEST_F(KeptSettings, AFileReadOnlyInPartIsLeftAsItIsAndTheChangeKept) {
 // goes into the player's own folder, the log and the comment say where, and the next run, with the
 // file free again, has it and saves it.
 TEST_F(KeptSettings, AChangeThatCannotBeKeptBesideTheFileGoesToThePlayersFolder) {
+  KU_SKIP_UNLESS_ROOT("an immutable file (chattr +i)");
   GameFolder::WriteFile(Path(), "Master = 40\r\n");
   NewRun();
   Options[OptSound] = 30;

@@ -30,6 +30,7 @@
 #include "scores/score_record.h"
 #include "scores/scores_service.h"
 #include "support/harness.h"
+#include "support/privileges.h"
 
 namespace cv {
 namespace {
@@ -349,11 +350,13 @@ TEST_F(StartUpTest, AnUnwritableFilesFolderSendsTheRunsFilesToThePlayersFolder) 
   fs::permissions(folder_.files(), write, fs::perm_options::remove);
   fs::permissions(folder_.game(), write, fs::perm_options::remove);
 
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("HOME", home.c_str(), 1);
     if (root && (setgroups(0, nullptr) != 0 || setgid(kPlayer) != 0 || setuid(kPlayer) != 0)) _exit(3);
+    test::EndWithParent(parent);
     int code = 2;
     try {
       StartUp();

@@ -12,6 +12,8 @@
 #include "platform/input.h"
 #include "platform/system.h"
 
+#include "support/privileges.h"
+
 namespace cv {
 namespace {
 
@@ -86,8 +88,10 @@ TEST(WayOutTest, AltF4IsOneChordInASavesWaitAsEverywhere) {
 // In a child of its own, so that the test runner's signals stay its own: the signal's flag is a
 // stop request however weak the requests noted before it, and it stays one.
 TEST(WayOutTest, ARealStopSignalAsksForTheWayOutOfAStop) {
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
+    test::EndWithParent(parent);
     plat::InstallStopSignals();
     AskToQuit(WayOut::kQuit);
     if (WayOutAsked() != WayOut::kQuit) _exit(1);

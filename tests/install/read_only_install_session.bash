@@ -21,7 +21,16 @@ if [ "$mode" = no-folder ]; then
   # The log, which start() waits on, is not written: the window is the only sign.
   (cd /tmp && SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null LP_NUM_THREADS=${LP_NUM_THREADS:-0} exec "${run_with[@]}" "$program") &
   pid=$!
-  wait_for 90 sh -c 'xdotool search --name "Kestrow Up" > /dev/null 2>&1' || fail "no window opened"
+  # A program that ends before its window opens fails the session at once.
+  window_or_ended() {
+    xdotool search --name "Kestrow Up" > /dev/null 2>&1 && return 0
+    gone || return 1
+    local code=0
+    wait "$pid" || code=$?
+    pid=""
+    fail "the program ended with exit code $code before it opened a window"
+  }
+  wait_for 90 window_or_ended || fail "no window opened"
   find_window
   wait_for 90 title_shows || fail "the title screen did not show"
   point 160 160

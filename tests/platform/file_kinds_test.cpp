@@ -25,6 +25,7 @@
 #include "platform/load_failure.h"
 #include "platform/png_io.h"
 #include "support/harness.h"
+#include "support/privileges.h"
 #include "support/saves.h"
 
 namespace cv::plat {
@@ -89,6 +90,7 @@ std::vector<std::string> FirstLines(TextReader& reader) {
 }
 
 TEST(FileKindsTest, ReadersReadOnlyRegularFilesAndSayWhatIsThere) {
+  KU_SKIP_UNLESS_ROOT("mknod of character and block devices");
   GameFolder folder(false);
   const std::string dir = folder.root() + "kinds/";
   std::filesystem::create_directory(dir);
@@ -141,6 +143,7 @@ TEST(FileKindsTest, ReadersReadOnlyRegularFilesAndSayWhatIsThere) {
 // Images and fonts are read only from regular files too: a FIFO would stop the start, a device
 // such as /dev/zero fill the memory.
 TEST(FileKindsTest, ImagesAndFontsAreReadOnlyFromRegularFiles) {
+  KU_SKIP_UNLESS_ROOT("mknod of character and block devices");
   GameFolder folder(false);
   const std::string dir = folder.root() + "kinds/";
   std::filesystem::create_directory(dir);
@@ -191,14 +194,19 @@ TEST(FileKindsTest, ReadsStopAtTheBytesAllowed) {
   }
 }
 
-// What a reader running as an ordinary user (65534, "nobody") finds, as "found problem".
+// What a reader running as an ordinary user finds, as "found problem": as root, in a child that
+// becomes nobody (65534); as anyone else, as that user, who may not read what it took its own
+// read bits from.
 std::string FoundAsNobody(const std::string& path) {
   int out[2];
   if (pipe(out) != 0) return "no pipe";
+  const bool root = test::RunningAsRoot();
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
     close(out[0]);
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    test::EndWithParent(parent);
     const TextReader reader(path);
     const std::string text = std::to_string(static_cast<int>(reader.found())) + " " + reader.problem();
     _exit(write(out[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 3);
@@ -222,11 +230,14 @@ TEST(FileKindsTest, AFileThisUserMayNotReadIsUnreadableNotMissing) {
   std::filesystem::create_directory(dir);
   ASSERT_EQ(chmod(folder.root().c_str(), 0755), 0);
   ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  // Root's files are another user's to nobody; a tester's own files are shut to the tester by
+  // their modes alone.
+  const mode_t shut_to_others = test::RunningAsRoot() ? 0700 : 0;
   GameFolder::WriteFile(dir + "root-only.txt", "secret\r\n");
-  ASSERT_EQ(chmod((dir + "root-only.txt").c_str(), 0600), 0);
+  ASSERT_EQ(chmod((dir + "root-only.txt").c_str(), shut_to_others & 0600), 0);
   std::filesystem::create_directory(dir + "shut");
   GameFolder::WriteFile(dir + "shut/inside.txt", "x\r\n");
-  ASSERT_EQ(chmod((dir + "shut").c_str(), 0700), 0);
+  ASSERT_EQ(chmod((dir + "shut").c_str(), shut_to_others), 0);
   GameFolder::WriteFile(dir + "open.txt", "x\r\n");
   ASSERT_EQ(chmod((dir + "open.txt").c_str(), 0644), 0);
 
@@ -235,6 +246,7 @@ TEST(FileKindsTest, AFileThisUserMayNotReadIsUnreadableNotMissing) {
   EXPECT_EQ(FoundAsNobody(dir + "shut/inside.txt"), unreadable);  // a folder it may not look into
   EXPECT_EQ(FoundAsNobody(dir + "open.txt"), std::to_string(static_cast<int>(Found::kFile)) + " ");
   EXPECT_EQ(FoundAsNobody(dir + "none.txt"), std::to_string(static_cast<int>(Found::kNothing)) + " ");
+  chmod((dir + "shut").c_str(), 0700);  // for the folder's removal
 }
 
 // What lstat says a path is.
@@ -254,6 +266,7 @@ std::vector<std::string> NamesIn(const std::string& dir) {
 // /dev/null, the system's node itself): it is refused with what is there, and nothing is
 // renamed, removed, emptied or left beside it.
 TEST(FileKindsTest, SavesReplaceOnlyRegularFiles) {
+  KU_SKIP_UNLESS_ROOT("mknod of character and block devices");
   GameFolder folder(false);
   const std::string dir = folder.root() + "kinds/";
   std::filesystem::create_directory(dir);

@@ -217,7 +217,7 @@ TEST(FilesTest, AFileKeptAsALinkIsRewrittenInPlaceAtItsTarget) {
   const SaveResult result = SaveLines(mine + "link.txt", {"new", "lines"}, {.private_file = true});
   EXPECT_EQ(result.saved, Saved::kInPlace);
   EXPECT_EQ(result.file, mine + "../frozen/kept.txt");
-  EXPECT_EQ(result.in_place_because, EPERM);
+  EXPECT_EQ(result.in_place_because, frozen.refusal());
   EXPECT_TRUE(std::filesystem::is_symlink(mine + "link.txt"));
   EXPECT_EQ(GameFolder::ReadFile(frozen_dir + "kept.txt"), "new\r\nlines\r\n");
   EXPECT_EQ(NamesIn(mine), std::vector<std::string>{"link.txt"});

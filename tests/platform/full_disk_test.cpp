@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/file_faults.h"
 #include "support/harness.h"
+#include "support/privileges.h"
 
 namespace cv::plat {
 namespace {
@@ -74,6 +76,7 @@ std::string Bytes(const std::vector<std::string>& lines) {
 // What the child saw, sent back whole through a pipe.
 struct Seen {
   char problem[200] = {};  // empty when the disk was made as it should be
+  char no_namespace[200] = {};  // why no mount table of its own could be had, if it could not
   Saved full_disk_saved = Saved::kReplaced;
   bool full_disk_kept_old = false;
   Saved room_saved = Saved::kNot;
@@ -81,15 +84,18 @@ struct Seen {
   bool room_wrote_new = false;
 };
 
-// In a child with a mount namespace of its own, so the small tmpfs is gone with it whatever happens.
+// In a child with a mount namespace of its own, so the small tmpfs is gone with it whatever happens
+// (for a tester who is not root, inside a user namespace of the child's own).
 Seen SaveOnAFullDisk(const std::string& dir) {
   Seen seen;
   const auto fail = [&seen](const std::string& what) {
     std::snprintf(seen.problem, sizeof seen.problem, "%s: %s", what.c_str(), std::strerror(errno));
     return seen;
   };
-  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    return fail("no mount namespace of its own");
+  const std::string no_namespace = test::OwnMountNamespace();
+  if (!no_namespace.empty()) {
+    std::snprintf(seen.no_namespace, sizeof seen.no_namespace, "%s", no_namespace.c_str());
+    return seen;
   }
   if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k,nr_inodes=32,mode=0755") != 0) return fail("no tmpfs");
   const std::string path = dir + "nuscores.dat";
@@ -118,9 +124,11 @@ TEST(FullDiskTest, InPlaceRewriteKeepsTheOldFileUntilItHasTheRoom) {
   std::filesystem::create_directory(dir);
   int out[2];
   ASSERT_EQ(pipe(out), 0);
+  const pid_t parent = getpid();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    test::EndWithParent(parent);
     close(out[0]);
     const Seen seen = SaveOnAFullDisk(dir);
     _exit(write(out[1], &seen, sizeof seen) == static_cast<ssize_t>(sizeof seen) ? 0 : 1);
@@ -132,7 +140,13 @@ TEST(FullDiskTest, InPlaceRewriteKeepsTheOldFileUntilItHasTheRoom) {
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_EQ(got, static_cast<ssize_t>(sizeof seen)) << "the child ended with status " << status;
-  ASSERT_STREQ(seen.problem, "") << "(the test makes its disk as root, as CI runs)";
+  if (seen.no_namespace[0] != '\0' && !test::RunningAsRoot()) {
+    GTEST_SKIP() << "needs a mount namespace of its own for a small tmpfs (root, or a user namespace as "
+                    "unshare -U -r -m makes): "
+                 << seen.no_namespace;
+  }
+  ASSERT_STREQ(seen.no_namespace, "");
+  ASSERT_STREQ(seen.problem, "");
   EXPECT_EQ(seen.full_disk_saved, Saved::kNot);
   EXPECT_TRUE(seen.full_disk_kept_old) << "old bytes overwritten before the room was had";
   EXPECT_EQ(seen.room_saved, Saved::kInPlace);

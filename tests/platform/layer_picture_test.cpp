@@ -254,9 +254,15 @@ TEST(LayerPicture, MatchesTheReferenceFrame) {
       if (++off <= 10) ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << here << " steps off";
     }
   }
-  if (off > 0) SavePng(::testing::TempDir() + "layer_scene_actual.png", frame, 1);
-  EXPECT_EQ(off, 0) << "worst " << worst << " steps; frame saved as " << ::testing::TempDir()
-                    << "layer_scene_actual.png";
+  // The frame that failed is kept for a look, in a folder of its own: a fixed name in the shared
+  // /tmp may be another user's file, or another clone's run at the same moment.
+  std::string saved_as = "(not saved)";
+  char kept[] = "/tmp/kestrow-layer-scene-XXXXXX";
+  if (off > 0 && mkdtemp(kept) != nullptr) {
+    saved_as = std::string(kept) + "/actual.png";
+    SavePng(saved_as, frame, 1);
+  }
+  EXPECT_EQ(off, 0) << "worst " << worst << " steps; frame saved as " << saved_as;
   // Ties are a few edge pixels, never whole shapes moved by one.
   EXPECT_LT(ties, kWidth * kHeight / 500);
   for (const int image : {smooth, hard, sprites, masked}) FreeImage(image);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "support/privileges.h"
 
 namespace cv::plat {
 namespace {
@@ -15,8 +16,12 @@ namespace {
 // Runs body in a child and gives back how it ended: an exit code, or 100 plus the signal.
 template <typename Body>
 int EndOfChild(Body body) {
+  const pid_t parent = getpid();
   const pid_t child = fork();
-  if (child == 0) _exit(body());
+  if (child == 0) {
+    test::EndWithParent(parent);
+    _exit(body());
+  }
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child) return -1;
   return WIFSIGNALED(status) ? 100 + WTERMSIG(status) : WEXITSTATUS(status);

@@ -31,6 +31,7 @@
 #include "score_server.h"
 #include "server_process.h"
 #include "support/file_faults.h"
+#include "support/privileges.h"
 #include "temp_folder.h"
 
 namespace ku_score_server {
@@ -116,17 +117,21 @@ TEST(ScoreServerDatabaseTest, AnotherProgramsFileIsRefusedUntouched) {
   }
 }
 
-// Root writes every file, so the server runs as nobody here: a database it may read but not
-// write, or in a folder where it can make no journal, is told at the start, not at the first
-// registration or upload.
+// Root writes every file, so as root the server runs as nobody here, from a copy nobody can reach
+// (the clone may be private); anyone else is held off by the modes alone. A database it may read
+// but not write, or in a folder where it can make no journal, is told at the start, not at the
+// first registration or upload.
 TEST(ScoreServerDatabaseTest, ADatabaseThatCannotBeWrittenIsToldAtTheStart) {
   const test::TempFolder folder;
+  const cv::test::ReachableCopy program(KU_SCORE_SERVER_PROGRAM);
+  ASSERT_NE(program.path(), "");
+  const bool root = cv::test::RunningAsRoot();
   const struct {
     const char* name;
     mode_t file_mode, folder_mode;
   } cases[] = {
       {"read-only file", 0400, 0777},
-      {"read-only folder", 0600, 0755},
+      {"read-only folder", 0600, 0555},
   };
   for (const auto& c : cases) {
     const std::string dir = folder.path() + "/" + c.name;
@@ -140,19 +145,20 @@ TEST(ScoreServerDatabaseTest, ADatabaseThatCannotBeWrittenIsToldAtTheStart) {
     const std::string errors = dir + "/errors.txt";
     std::fclose(std::fopen(errors.c_str(), "w"));
     for (const std::string& file : {db, db + ".networks-key", errors}) {
-      ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0) << file;
+      if (root) ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0) << file;
     }
     ASSERT_EQ(chmod(db.c_str(), c.file_mode), 0);
     ASSERT_EQ(chmod(dir.c_str(), c.folder_mode), 0);
     ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
-    const int code = cv::test::RunAsNobody(dir + "/debug.txt", [&] {
+    const int code = cv::test::RunAsOrdinaryUser(dir + "/debug.txt", [&] {
       const int out = open(errors.c_str(), O_WRONLY | O_APPEND);
       dup2(out, STDERR_FILENO);
       dup2(out, STDOUT_FILENO);
-      execl(KU_SCORE_SERVER_PROGRAM, KU_SCORE_SERVER_PROGRAM, "--port", "0", "--db", db.c_str(),
+      execl(program.path().c_str(), program.path().c_str(), "--port", "0", "--db", db.c_str(),
             static_cast<char*>(nullptr));
       return 127;
     });
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);  // for the folder's removal
     EXPECT_EQ(code, 1) << c.name;
     const std::string log = FileBytes(errors);
     EXPECT_NE(log.find("score_server: cannot open " + db + ": the database cannot be written: " +

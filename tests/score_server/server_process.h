@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,8 +53,12 @@ class ServerProcess {
     const int file = errors_to.empty()
                          ? -1
                          : open(errors_to.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      // Ended with the test or bench that started it, however that ends.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(126);
       // An ignored disposition outlives exec; a caught one would not. The stop signals start
       // as the test names them, not as the runner left them: a shell's background job starts
       // with SIGINT ignored, and the program keeps a stop signal ignored that it started with.

@@ -25,6 +25,7 @@
 #include "scores/score_file.h"
 #include "scores/score_file_fixture.h"
 #include "support/file_faults.h"
+#include "support/privileges.h"
 #include "support/saves.h"
 
 namespace cv {
@@ -123,6 +124,7 @@ TEST_F(KeptScores, AQuitDuringTheWaitKeepsTheGamesForTheNextRun) {
 // a file of its own beside it. Root's next run leaves that kept file alone (it is another user's);
 // once the file is the player's again, the player's next run reads both and saves them together.
 TEST_F(KeptScores, AFileThatCannotBeReadIsNeverReplaced) {
+  KU_SKIP_UNLESS_ROOT("a child run as another user (nobody) and a file that stays root's");
   const std::vector<std::string> old_lines = {Scramble("name|secret", RegKey),
                                               Scramble(ScoreRecordText(*Record("first", 1)), ""),
                                               Scramble(ScoreRecordText(*Record("second", 2)), "")};
@@ -182,6 +184,7 @@ namespace {
 // takes it for a file; the save leaves it as it is, says what it is, and keeps the game beside the
 // name; no file is made next to the node.
 TEST_F(KeptScores, WhatIsNoFileIsLeftAsItIsAndTheGameKept) {
+  KU_SKIP_UNLESS_ROOT("mknod of a character device");
   const std::string devices = folder_.root() + "devices/";
   fs::create_directory(devices);
   ASSERT_EQ(mknod((devices + "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "tests run as root";
@@ -275,6 +278,7 @@ std::vector<std::string> KeptNames(const std::string& kept) {
 // else in the player's own folder, and the log and the comment say where, or that it could not be
 // kept anywhere. Once the fault is gone the next run has the game and its save brings it in.
 TEST_F(KeptScores, ASaveThatDoesNotLandKeepsTheSessionAndSaysWhere) {
+  KU_SKIP_UNLESS_ROOT("an immutable file (chattr +i)");
   const std::string player_game = folder_.player() + GameFolderName();
   const std::string old_file = Scramble("|", RegKey) + "\r\n" + Scramble(ScoreRecordText(*Record("old", 1)), "") + "\r\n";
   const std::string no_folder = folder_.root() + "a-file";
@@ -358,6 +362,7 @@ TEST_F(KeptScores, ASaveThatDoesNotLandKeepsTheSessionAndSaysWhere) {
 // An account changed in a run that added no game is this session's all the same: a save that does
 // not land keeps it for the next run, and never says that nothing is lost.
 TEST_F(KeptScores, AnAccountChangedWithoutAGameIsKeptWhenTheSaveDoesNotLand) {
+  KU_SKIP_UNLESS_ROOT("an immutable file (chattr +i)");
   const std::string old_file = Scramble("|", RegKey) + "\r\n" + Scramble(ScoreRecordText(*Record("old", 1)), "") + "\r\n";
   test::GameFolder::WriteFile(kScoreFileName, old_file);
   NewRun();
@@ -382,6 +387,7 @@ TEST_F(KeptScores, AnAccountChangedWithoutAGameIsKeptWhenTheSaveDoesNotLand) {
 // /dev/null is) keeps its own game, and only it: the kept files do not grow with the sessions,
 // and a new run still has every game.
 TEST_F(KeptScores, AKeptFileHoldsOnlyItsOwnSessionsGames) {
+  KU_SKIP_UNLESS_ROOT("mknod of a character device");
   const std::string devices = folder_.root() + "devices/";
   fs::create_directory(devices);
   ASSERT_EQ(mknod((devices + "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "tests run as root";
@@ -454,6 +460,7 @@ TEST_F(KeptScores, AFileReadOnlyInPartIsLeftAsItIsAndTheSessionKept) {
 // Kept files that are not the player's own private files are never read, folded in or removed:
 // another user's, and the player's own that others may read.
 TEST_F(KeptScores, OnlyThePlayersOwnPrivateKeptFilesAreTrusted) {
+  KU_SKIP_UNLESS_ROOT("chown of a file to another user");
   ASSERT_TRUE(test::WritePrivateLinesAtomically(kScoreFileName, {Scramble("|", RegKey)}));
   const std::string lines = Scramble("|", RegKey) + "\r\n" + Scramble(ScoreRecordText(*Record("planted", 9)), "") + "\r\n";
   const struct {
@@ -481,6 +488,7 @@ TEST_F(KeptScores, OnlyThePlayersOwnPrivateKeptFilesAreTrusted) {
 // A second keep that fails (the disk is full by then) leaves the copy's first kept file as it was:
 // the games it holds are still kept.
 TEST_F(KeptScores, AFailedSecondKeepLeavesTheFirstKeptFile) {
+  KU_SKIP_UNLESS_ROOT("mknod of a character device");
   const std::string devices = folder_.root() + "devices/";
   fs::create_directory(devices);
   ASSERT_EQ(mknod((devices + "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "tests run as root";

@@ -1,6 +1,7 @@
 // Forked copies that start their second step together, through two pipes: one each copy writes to
 // once it is ready, one whose closing by the parent lets them all go at once.
 #include "support/copies.h"
+#include "support/privileges.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -49,9 +50,11 @@ std::string RunCopiesTogether(int copies, const std::function<void(int)>& prepar
   }
   std::vector<pid_t> pids;
   std::string problem;
+  const pid_t parent = getpid();
   for (int k = 0; k < copies; ++k) {
     const pid_t pid = fork();
     if (pid == 0) {
+      EndWithParent(parent);
       close(ready[0]);
       close(go[1]);
       RunCopy(k, ready[1], go[0], prepare, act);

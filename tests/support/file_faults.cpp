@@ -26,6 +26,7 @@
 #include "engine/debug_log.h"
 #include "engine/save_wait_screen.h"
 #include "platform/files.h"
+#include "support/privileges.h"
 
 namespace {
 
@@ -123,16 +124,60 @@ bool SetImmutable(const std::string& path, bool on) {
 
 }  // namespace
 
-ImmutableFolder::ImmutableFolder(const std::string& path) : path_(path) { made_ = SetImmutable(path, true); }
+ImmutableFolder::ImmutableFolder(const std::string& path) : path_(path) {
+  if (RunningAsRoot()) {
+    made_ = SetImmutable(path, true);
+    return;
+  }
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return;
+  old_mode_ = st.st_mode & 07777;
+  made_ = chmod(path.c_str(), old_mode_ & ~mode_t{0222}) == 0;
+}
 
 ImmutableFolder::~ImmutableFolder() {
-  if (made_) SetImmutable(path_, false);
+  if (!made_) return;
+  if (old_mode_ == kImmutable) {
+    SetImmutable(path_, false);
+  } else {
+    chmod(path_.c_str(), old_mode_);
+  }
 }
+
+int ImmutableFolder::refusal() const { return old_mode_ == kImmutable ? EPERM : EACCES; }
 
 ImmutableFile::ImmutableFile(const std::string& path) : path_(path) { made_ = SetImmutable(path, true); }
 
 ImmutableFile::~ImmutableFile() {
   if (made_) SetImmutable(path_, false);
+}
+
+std::string OwnMountNamespace() {
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  if (!RunningAsRoot()) {
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+      return std::string("no user namespace of its own (unshare -U -m): ") + std::strerror(errno);
+    }
+    // This user, and no other, is root inside.
+    const auto write_file = [](const char* path, const std::string& text) {
+      const int fd = open(path, O_WRONLY | O_CLOEXEC);
+      const bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      if (fd >= 0) close(fd);
+      return ok;
+    };
+    if (!write_file("/proc/self/setgroups", "deny") ||
+        !write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+      return std::string("the user namespace's user map could not be written: ") + std::strerror(errno);
+    }
+  } else if (unshare(CLONE_NEWNS) != 0) {
+    return std::string("no mount namespace of its own: ") + std::strerror(errno);
+  }
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return std::string("the mount table of its own stays shared: ") + std::strerror(errno);
+  }
+  return "";
 }
 
 FullDisk::FullDisk(const std::string& folder) : folder_(folder) {
@@ -176,8 +221,10 @@ InjectedFaults::InjectedFaults(const std::vector<std::string>& strace_arguments)
   std::vector<std::string> words = {"strace", "-qq", "-o", "/dev/null", "-p", std::to_string(getpid()),
                                     "-P", marker_, "-e", "inject=faccessat,faccessat2,access:error=ENOTNAM"};
   words.insert(words.end(), strace_arguments.begin(), strace_arguments.end());
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ == 0) {
+    EndWithParent(parent);
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -217,8 +264,10 @@ CopyHoldingLock::CopyHoldingLock(const std::string& lock_path, std::function<voi
     problem_ = "no pipe";
     return;
   }
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ == 0) {
+    EndWithParent(parent);
     close(held[0]);
     close(go[1]);
     int code = 0;
@@ -282,10 +331,14 @@ std::string SaveWaitNotShown(const std::vector<std::string>& log, const std::str
   return posted ? "" : "no comment said that the save waits";
 }
 
-int RunAsNobody(const std::string& log, const std::function<int()>& run) {
+namespace {
+
+int RunInChild(bool as_nobody, const std::string& log, const std::function<int()>& run) {
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+    if (as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    EndWithParent(parent);
     OpenDebugLog(log);
     const int code = run();
     CloseDebugLog();
@@ -294,6 +347,14 @@ int RunAsNobody(const std::string& log, const std::function<int()>& run) {
   int status = -1;
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+int RunAsNobody(const std::string& log, const std::function<int()>& run) { return RunInChild(true, log, run); }
+
+int RunAsOrdinaryUser(const std::string& log, const std::function<int()>& run) {
+  return RunInChild(RunningAsRoot(), log, run);
 }
 
 }  // namespace cv::test

@@ -26,8 +26,10 @@ class WritesFailPast {
 };
 
 // The folder takes no new file, and none of its files can be removed or renamed, while the object
-// lives; its files themselves can still be written. made() is false where the file system has no
-// such flag, and a test that needs it must then fail, not pass unseen.
+// lives; its files themselves can still be written. For root it is made immutable (chattr +i),
+// since root writes into any folder whatever its mode; for anyone else its write bits are taken
+// away, which holds them off as well. made() is false where neither could be done (a file system
+// with no such flag), and a test that needs it must then fail, not pass unseen.
 class ImmutableFolder {
  public:
   explicit ImmutableFolder(const std::string& path);
@@ -36,14 +38,19 @@ class ImmutableFolder {
   ImmutableFolder& operator=(const ImmutableFolder&) = delete;
 
   bool made() const { return made_; }
+  // What a new file there meets: EPERM in an immutable folder, EACCES in one without write bits.
+  int refusal() const;
 
  private:
+  static constexpr mode_t kImmutable = ~mode_t{0};
   std::string path_;
+  mode_t old_mode_ = kImmutable;
   bool made_ = false;
 };
 
 // The file itself is immutable while the object lives: it can be read, but neither written,
-// renamed over nor removed (a rename over it fails with EPERM, for root too).
+// renamed over nor removed (a rename over it fails with EPERM, for root too). Only root can make
+// it so: a test that needs it calls KU_SKIP_UNLESS_ROOT first.
 class ImmutableFile {
  public:
   explicit ImmutableFile(const std::string& path);
@@ -57,6 +64,13 @@ class ImmutableFile {
   std::string path_;
   bool made_ = false;
 };
+
+// Gives this process a mount table of its own, so that what it mounts is gone with it: for root at
+// once, for anyone else inside a user namespace of its own where it is root (as `unshare -U -r -m`
+// does), which needs a process of one thread and a machine that allows such namespaces. Empty when
+// it has one, else what failed. Within the user namespace the process is root only over its own
+// files, and geteuid() says 0: RunningAsRoot() still tells the truth.
+std::string OwnMountNamespace();
 
 // A disk that fills during the session: a small file system mounted over the folder (what was in
 // it hidden while it lives), which Fill() fills up once the test has written its files into it.
@@ -145,5 +159,9 @@ std::string SaveWaitNotShown(const std::vector<std::string>& log, const std::str
 // and returns what it returned; 10 when the child could not become that user, -1 when it did not
 // end by itself. Root reads every file, so a test of a file the player cannot read needs this.
 int RunAsNobody(const std::string& log, const std::function<int()>& run);
+
+// As RunAsNobody for root; for anyone else, in a child that stays that user, whom a file's or a
+// folder's modes hold off as they hold off nobody (root's modes do not hold root).
+int RunAsOrdinaryUser(const std::string& log, const std::function<int()>& run);
 
 }  // namespace cv::test

@@ -11,12 +11,21 @@ set -euo pipefail
 screen=$1
 shift
 
+# The display numbers are the machine's, whoever takes them, so the lock is one name in /tmp that
+# every user shares: made readable by all, and taken on a descriptor opened for reading, which any
+# user may take a lock on (the player user the install test runs as, another contributor's run).
+# Where that name holds something no lock can be taken on (a link, a FIFO whose open would wait, a
+# file this user may not read), this user's runs share one of their own instead.
+usable() { [ -f "$1" ] && [ ! -L "$1" ] && [ -r "$1" ]; }
 lock=/tmp/kestrow-e2e-displays.lock
-# Opened for reading, so that the player user the install test runs as can share a lock root made.
-if [ ! -e "$lock" ]; then
-  touch "$lock" 2>/dev/null || true
-  chmod a+r "$lock" 2>/dev/null || true
-fi
+for candidate in /tmp/kestrow-e2e-displays.lock "/tmp/kestrow-e2e-displays-$(id -u).lock"; do
+  lock=$candidate
+  if [ ! -e "$lock" ] && [ ! -L "$lock" ]; then
+    (umask 022 && set -C && : > "$lock") 2>/dev/null || true
+  fi
+  usable "$lock" && break
+done
+usable "$lock" || { echo "on_own_display.sh: no lock can be taken on $lock" >&2; exit 1; }
 exec 9< "$lock"
 flock 9
 

@@ -7,6 +7,17 @@
 # got somewhere waits for a sign of it, with a bound and a message. The bounds share one budget
 # (KU_E2E_BUDGET seconds from the start, inside ctest's time limit for the script): a step that
 # stalls on a busy machine is named, rather than the whole script killed without a word.
+# Ends the script as a skip that ctest counts (SKIP_RETURN_CODE 77), naming what it needs, unless
+# it runs as root; test.sh fails a run as root in which anything skipped. A script that needs root
+# for all it does names what in needs_root before it sources this file, and ends before anything
+# is copied or started.
+skip_unless_root() {  # what it needs
+  [ "$(id -u)" -eq 0 ] && return 0
+  echo "SKIP: needs root: $*"
+  exit 77
+}
+[ -z "${needs_root:-}" ] || skip_unless_root "$needs_root"
+
 e2e_budget=${KU_E2E_BUDGET:-270}
 e2e_deadline=$((SECONDS + e2e_budget))
 work=$(mktemp -d /tmp/kestrow-e2e-XXXXXX)
@@ -79,13 +90,6 @@ fail() {
   exit 1
 }
 
-# Ends the script as a skip that ctest counts (SKIP_RETURN_CODE 77), naming what it needs, unless
-# it runs as root; test.sh fails a run as root in which anything skipped.
-skip_unless_root() {  # what it needs
-  [ "$(id -u)" -eq 0 ] && return 0
-  echo "SKIP: needs root: $*"
-  exit 77
-}
 
 wait_for() {  # seconds, command...: true as soon as the command is, false once the seconds pass
   local limit=$1; shift
@@ -100,6 +104,17 @@ wait_for() {  # seconds, command...: true as soon as the command is, false once 
 
 logged() { grep -q -- "$1" "$debug_log" 2>/dev/null; }
 gone() { ! kill -0 "$pid" 2>/dev/null; }
+# The start has loaded; a program that ended before that (a user switch refused, a binary that
+# cannot be reached or run) fails the script at once, with its exit code, rather than at the bound.
+loaded_or_ended() {
+  logged "Finished Loading" && return 0
+  gone || return 1
+  logged "Finished Loading" && return 0
+  local code=0
+  wait "$pid" || code=$?
+  pid=""
+  fail "the program ended with exit code $code before its start-up finished (${run_with[*]:-} $program)"
+}
 
 # Real key events (XTEST) go to the window under the pointer: there is no window manager here.
 window=""
@@ -245,7 +260,7 @@ start() {
   rm -f "$debug_log"
   (cd /tmp && SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=${alsoft_drivers:-null} LP_NUM_THREADS=${LP_NUM_THREADS:-0} exec "${run_with[@]}" "$program" "${program_args[@]}") &
   pid=$!
-  wait_for 90 logged "Finished Loading" || fail "start-up did not finish"
+  wait_for 90 loaded_or_ended || fail "start-up did not finish"
   find_window
   # The title screen shows 2.5 s after loading began.
   wait_for 30 title_shows || fail "the title screen did not show"
