@@ -48,7 +48,10 @@ stop_all() {  # pids...
 cleanup() {
   stop_all $pid "${helpers[@]}"
   wait 2>/dev/null || true
-  [ -n "${KEEP_PICTURES:-}" ] && cp "$work"/*.xwd "$files_dir"/*.png "$KEEP_PICTURES"/ 2>/dev/null
+  # A run that took no picture still ends as it passed, with its scratch folder gone.
+  if [ -n "${KEEP_PICTURES:-}" ]; then
+    cp "$work"/*.xwd "$files_dir"/*.png "$KEEP_PICTURES"/ 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -1,7 +1,8 @@
 # A real X server of the script's own, for what Xvfb ignores: keyboard layouts (setxkbmap) and
-# display mode changes (xrandr). Xorg with its dummy video driver, a few modes and RandR, run as
-# root (as CI and every session run); Xorg picks a free display number itself (-displayfd). With
-# a window manager (openbox) a full-screen window follows the screen's size, as on a desktop.
+# display mode changes (xrandr). Xorg with its dummy video driver, a few modes and RandR, which
+# needs no device and so starts for any user; Xorg picks a free display number itself
+# (-displayfd). With a window manager (openbox) a full-screen window follows the screen's size, as
+# on a desktop.
 # Sourced after lib/taps.bash: the server and the window manager are stopped on every way out of
 # the script, the program first, each with a bounded wait.
 xorg_pid=""
