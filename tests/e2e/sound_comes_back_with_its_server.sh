@@ -8,39 +8,13 @@ set -euo pipefail
 binary=$1
 build=$2
 source "$(dirname "$0")/lib/taps.bash"
-
-command -v pulseaudio > /dev/null || fail "no pulseaudio (setup.sh --tests installs it)"
-# The server and the game meet in a runtime folder of the script's own, never the session's.
-export XDG_RUNTIME_DIR="$work/run"
-export HOME="$work/home"
-mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
-chmod 700 "$XDG_RUNTIME_DIR"
-# No client of this script may start a server by itself: only the script brings it back.
-printf 'autospawn = no\n' > "$work/client.conf"
-export PULSE_CLIENTCONFIG="$work/client.conf"
+source "$(dirname "$0")/lib/sound_server.bash"
 alsoft_drivers=pulse
 
-server=""
-start_server() {
-  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    -L module-null-sink -L module-native-protocol-unix --log-target=file:"$work/pulse.log" &
-  server=$!
-  helpers+=("$server")
-  wait_for 20 sh -c 'pactl info > /dev/null 2>&1' || fail "PulseAudio did not start: $(tail -5 "$work/pulse.log")"
-}
-stop_server() {
-  kill -KILL "$server"
-  wait "$server" 2>/dev/null || true
-  wait_for 20 sh -c '! pactl info > /dev/null 2>&1' || fail "PulseAudio did not stop"
-}
-fail_details() { echo "--- PulseAudio's log:"; tail -20 "$work/pulse.log" 2>/dev/null; }
-
-# The game's stream on the server: a sink input of the game's own process.
-game_is_a_client() { pactl list sink-inputs 2>/dev/null | grep -q "application.process.id = \"$pid\""; }
 times_logged() { grep -c -- "$1" "$debug_log" 2>/dev/null || true; }
 
 # --- The server stops in the middle of a game and starts again. ---
-start_server
+start_server module-null-sink
 start
 wait_for 20 game_is_a_client || fail "the game did not become PulseAudio's client at the start"
 key z
@@ -52,7 +26,7 @@ key Escape
 wait_for 20 window_has 255,255,0 90 255 300 292 50 || fail "the game stopped answering once its sound server was gone"
 key Escape
 wait_for 20 window_is dark || fail "Escape did not go back to the game"
-start_server
+start_server module-null-sink
 wait_for 30 logged "OpenAL Default opened again" || fail "the game did not open its sound device again"
 wait_for 20 game_is_a_client || fail "the game did not become the server's client again"
 [ "$(times_logged "OpenAL Default lost")" -eq 1 ] || fail "the loss is said $(times_logged "OpenAL Default lost") times"
