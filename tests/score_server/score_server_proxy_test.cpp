@@ -28,6 +28,7 @@
 #include "scores/score_file.h"
 #include "scores/scrambler.h"
 #include "server_process.h"
+#include "support/privileges.h"
 #include "temp_folder.h"
 
 namespace ku_score_server {
@@ -118,8 +119,10 @@ class NginxProcess {
     // nginx's workers run as nobody, and read their temporary folders through this one.
     chmod(folder.c_str(), 0755);
     if (!configured_ || access(kNginx, X_OK) != 0) return;
+    const pid_t test = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      cv::test::EndWithParent(test);
       const std::string conf = folder + "/nginx.conf", startup = folder + "/startup.log";
       execl(kNginx, kNginx, "-p", folder.c_str(), "-c", conf.c_str(), "-e", startup.c_str(), "-g",
             "daemon off;", static_cast<char*>(nullptr));
