@@ -49,28 +49,12 @@ picture title "$shot" | grep -q "picture 1280 x 720" ||
 # Another window opens, the game has the focus again, and then the player switches to the other
 # window with Alt+Tab. The game has taken events since once it draws its pointer where the mouse
 # went, over a part of it that the other window leaves free.
-desktop_mode() { xrandr | sed -n 's/^Screen 0:.* current \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'; }
 [ "$(desktop_mode)" = 1280x720 ] || fail "the desktop is at $(desktop_mode) before Alt+Tab"
-xmessage -geometry 300x100+40+40 "another window" > /dev/null 2>&1 &
-helpers+=("$!")
-wait_for 20 sh -c 'xdotool search --name "^xmessage$" > /dev/null 2>&1' || fail "the other window did not open"
-other=$(xdotool search --name "^xmessage$" | head -n 1)
-focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
-alt_tab() { xdotool keydown alt; sleep 0.1; xdotool key Tab; sleep 0.1; xdotool keyup alt; }
+open_other_window
 xdotool windowactivate "$window" 2>/dev/null || true
 wait_for 10 focused "$window" || fail "the game did not get the focus back from the new window"
-alt_tab
-wait_for 10 focused "$other" || fail "Alt+Tab gave the other window no focus"
-xdotool mousemove --window "$window" 900 500
-pointer_seen() { window_has 232,232,245 900 500 930 535 20; }
-mode_left_or_pointer_seen() { [ "$(desktop_mode)" != 1280x720 ] || pointer_seen; }
-wait_for 20 mode_left_or_pointer_seen || true
-[ "$(desktop_mode)" = 1280x720 ] || fail "after Alt+Tab the desktop is at $(desktop_mode), not at the mode it chose"
-pointer_seen || fail "the game stopped drawing once another window had the focus"
-alt_tab
-wait_for 10 focused "$window" || fail "Alt+Tab did not give the game the focus back"
+alt_tab_keeps_the_mode 1280x720 900 500
 wait_for 20 panel_shows || fail "back in the game, the hiscore panel is off the 1280x720 screen"
-[ "$(desktop_mode)" = 1280x720 ] || fail "back in the game the desktop is at $(desktop_mode)"
 
 quit_through_closing_screen Escape
 grep -q "^Width=1920" "$ini" && grep -q "^Height=1080" "$ini" || fail "the saved size is not the one the player chose"

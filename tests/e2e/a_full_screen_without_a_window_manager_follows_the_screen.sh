@@ -17,7 +17,6 @@ printf '[Graphics]\r\nFullscreen = True\r\nGFX Engine = OpenGL\r\nWidth=1920\r\n
 start
 grep -Eq "Resolution : 1920x1080,(32|24|16)" "$debug_log" || fail "the game did not open full screen at 1920x1080"
 
-desktop_mode() { xrandr | sed -n 's/^Screen 0:.* current \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'; }
 window_size() { xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p'; }
 xrandr -s 1280x720
 wait_for 20 logged "The desktop changed its mode to 1280x720" || fail "Debug.txt does not say that the screen changed its mode"

@@ -76,3 +76,36 @@ start_window_manager() {
   wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     fail "openbox did not start: $(tail -n 5 "$work/openbox.out")"
 }
+
+# The screen's current mode, as xrandr reports it: "1280x720".
+desktop_mode() { xrandr | sed -n 's/^Screen 0:.* current \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'; }
+
+# A second window to take the focus from the game, in the screen's top-left corner: its id in
+# `other`.
+other=""
+open_other_window() {
+  xmessage -geometry 300x100+40+40 "another window" > /dev/null 2>&1 &
+  helpers+=("$!")
+  wait_for 20 sh -c 'xdotool search --name "^xmessage$" > /dev/null 2>&1' || fail "the other window did not open"
+  other=$(xdotool search --name "^xmessage$" | head -n 1)
+}
+focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+alt_tab() { xdotool keydown alt; sleep 0.1; xdotool key Tab; sleep 0.1; xdotool keyup alt; }
+
+# Alt+Tab to the other window and back: the desktop stays at the mode it chose throughout, and
+# the game goes on drawing meanwhile, as its pointer shows where the mouse went (x, y in window
+# pixels, over a part the other window leaves free).
+alt_tab_keeps_the_mode() {  # mode, x, y
+  local mode=$1 x=$2 y=$3
+  alt_tab
+  wait_for 10 focused "$other" || fail "Alt+Tab gave the other window no focus"
+  xdotool mousemove --window "$window" "$x" "$y"
+  pointer_seen() { window_has 232,232,245 "$x" "$y" $((x + 30)) $((y + 35)) 20; }
+  mode_left_or_pointer_seen() { [ "$(desktop_mode)" != "$mode" ] || pointer_seen; }
+  wait_for 20 mode_left_or_pointer_seen || true
+  [ "$(desktop_mode)" = "$mode" ] || fail "after Alt+Tab the desktop is at $(desktop_mode), not at the $mode it chose"
+  pointer_seen || fail "the game stopped drawing once another window had the focus"
+  alt_tab
+  wait_for 10 focused "$window" || fail "Alt+Tab did not give the game the focus back"
+  [ "$(desktop_mode)" = "$mode" ] || fail "back in the game the desktop is at $(desktop_mode)"
+}
