@@ -29,8 +29,10 @@ for allow_moves in "" false; do
   wait_for 30 heard_on headset || fail "a tab switch is not heard on the chosen output$what"
   pactl unload-module "$headset_module"
   wait_for 30 heard_on speakers || fail "a tab switch is not heard on the default output once the headset went$what"
-  logged "OpenAL Headset lost" || fail "the log does not say that the chosen output went$what"
-  logged "OpenAL Default opened in place of OpenAL Headset" || fail "the log does not say that the default output took the headset's place$what"
+  # Where the server moved the stream, the sound is heard on the speakers before the game's next
+  # look at the outputs finds the headset gone.
+  wait_for 30 logged "OpenAL Headset lost" || fail "the log does not say that the chosen output went$what"
+  wait_for 30 logged "OpenAL Default opened in place of OpenAL Headset" || fail "the log does not say that the default output took the headset's place$what"
   plug_headset
   wait_for 30 logged "OpenAL Headset opened again" || fail "the game did not go back to the headset once it returned$what"
   wait_for 20 game_plays_on headset || fail "the game's stream is not on the headset again$what"
