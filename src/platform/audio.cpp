@@ -7,6 +7,7 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -595,6 +596,18 @@ bool Watching() {
   return g_layer.driver != g_layer.chosen || g_layer.chosen != kDefaultDriver;
 }
 
+// ALSA reads its configuration once and keeps it, and the distributions' routing of its default
+// device to PulseAudio is decided in that read: by a hook that routes it only when a server is
+// running then. A game started before its server would open ALSA's default as it was without
+// one for the whole run. Let go while no device is open, the next open reads it afresh, and finds
+// the server that came since. OpenAL Soft loads ALSA itself; where it did not, nothing is read.
+void ForgetAlsaConfiguration() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+  if (alsa == nullptr) return;
+  if (auto forget = reinterpret_cast<int (*)()>(dlsym(alsa, "snd_config_update_free_global"))) forget();
+  dlclose(alsa);
+}
+
 // While the chosen device is not open: an open of it, once OpenAL lists it (a named device is
 // looked up in the list of the last listing, so the list is made afresh first), and of the default
 // device in its place when no device is open. While a chosen named device is open: whether it is
@@ -607,6 +620,7 @@ void StartLookForDevice() {
   g_reopening.under_way = true;
   // Without a thread to be had the look is made here, and its frame waits this once.
   StartWorker(&g_reopening.thread, [chosen, open] {
+    if (open.empty()) ForgetAlsaConfiguration();
     const bool listed = chosen == kDefaultDriver || Listed(chosen);
     if (open == chosen) {
       g_reopening.gone = !listed;

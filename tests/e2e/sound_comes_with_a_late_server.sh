@@ -3,9 +3,10 @@
 # the server's client, heard on its output, once the server comes up, where OpenAL Soft can still
 # reach it. OpenAL Soft 1.19 picks its backends at its first call and drops its PulseAudio backend
 # when no server answers then, so a later open reaches the server only through a backend that was
-# kept: ALSA, whose default device a player's ALSA configuration routes to PulseAudio through
-# alsa-plugins' pulse plugin. With the PulseAudio backend alone, the library itself cannot: the game
-# stays silent until its next start, and this script shows that too.
+# kept: ALSA, whose default device the distributions route to PulseAudio through alsa-plugins'
+# pulse plugin, by a hook that routes it only while a server is running. With the PulseAudio
+# backend alone, the library itself cannot: the game stays silent until its next start, and this
+# script shows that too.
 # Usage: sound_comes_with_a_late_server.sh <kestrow_up binary> <build dir>
 set -euo pipefail
 binary=$1
@@ -13,9 +14,19 @@ build=$2
 source "$(dirname "$0")/lib/taps.bash"
 source "$(dirname "$0")/lib/sound_server.bash"
 
-# --- ALSA's default routed to PulseAudio (a player's ~/.asoundrc, as desktops without a server
-# check at ALSA's start have it), behind OpenAL's PulseAudio backend as in its own order. ---
-printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' > "$HOME/.asoundrc"
+# --- ALSA's default routed to PulseAudio while a server runs, as Debian's and Ubuntu's
+# /etc/alsa/conf.d/99-pulse.conf routes it, behind OpenAL's PulseAudio backend as in its own order.
+# The routing is the script's own, in the player's ~/.asoundrc, so that the machine's own (none, or
+# PipeWire's) plays no part. ALSA decides it when it reads its configuration: read while no server
+# ran, it would keep the game on ALSA's default without one. ---
+printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' > "$work/pulse-alsa.conf"
+cat > "$HOME/.asoundrc" <<EOF
+hook_func.pulse_load_if_running {
+  lib "libasound_module_conf_pulse.so"
+  func "conf_pulse_hook_load_if_running"
+}
+@hooks [ { func pulse_load_if_running files [ "$work/pulse-alsa.conf" ] errors false } ]
+EOF
 alsoft_drivers=pulse,alsa
 start
 logged "OpenAL Default not opened" || fail "a start before the server does not say that it runs silent"
