@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Two copies of the real program on one folder, each playing one game. Copy A's disk is slow (every
-# fsync it makes takes 6 s, through strace): A quits, and B quits while A is inside its save of the
-# scores (A holds the lock, has read the file and is writing its own temporary file), longer than
-# any save once waited before it went on without the lock. B must wait for A, show that it waits
-# and log it, and then keep A's game beside its own; neither may touch the other's temporary file.
+# fsync it makes takes 6 s, through strace): A quits, and is stopped inside its save of the scores
+# (A holds the lock, has read the file and is writing its own temporary file) until B, which quits
+# meanwhile, has waited longer than any save once waited before it went on without the lock. B must
+# wait for A, show that it waits and log it, and then keep A's game beside its own; neither may
+# touch the other's temporary file. However slow the machine, A is inside its save while B comes
+# to its own: the slow fsync only gives the script the time to stop A there.
 # Usage: slow_copy_keeps_every_game.sh <kestrow_up binary> <build dir>
 set -euo pipefail
 binary=$1
@@ -67,6 +69,8 @@ point 160 160
 key Escape
 wait_for 60 sh -c "ls '$game_dir' | grep -q '^nuscores\.dat\..*\.tmp$'" ||
   fail "copy A never began to write its scores"
+# Its fsync of that file is under way for seconds: stopped now, A goes no further than the fsync.
+kill -STOP "$pid_a"
 
 # --- B quits meanwhile: its save of the scores waits for A's. ---
 pid=$pid_b
@@ -80,6 +84,11 @@ wait_for 20 window_has 200,200,40 0 570 200 600 300 ||
 grab waiting
 [ -n "${KEEP_PICTURES:-}" ] && cp "$work/waiting.xwd" "$KEEP_PICTURES/"
 [ "$(temporaries)" -ge 1 ] || fail "copy A's temporary file is gone while A still writes it"
+# A save once gave up a lock after 2 s and went on without it. The wait has shown since B's save
+# began; only a longer stop can make B's give up.
+sleep 3
+logged "Closing Up" && fail "copy B went on with its save while copy A still held the lock"
+kill -CONT "$pid_a"
 
 # --- A's save ends: its closing screen shows, and B's save goes on. ---
 pid=$pid_a
