@@ -634,7 +634,7 @@ void StartLookForDevice() {
 // What the look found: a device that takes the open one's place, with every sound's buffer made
 // again, or a chosen device gone. The line for the log, or "".
 std::string TakeLookForDevice() {
-  if (g_reopening.thread.joinable()) g_reopening.thread.join();
+  AwaitLookForDevice();
   g_reopening.under_way = false;
   g_reopening.done = false;
   ALCdevice* device = std::exchange(g_reopening.device, nullptr);

@@ -67,6 +67,14 @@ bool X11Window(SDL_Window* window, Display*& display, Window& xwindow) {
   return display != nullptr;
 }
 
+// The size of the root window: the whole screen, all its monitors together.
+bool RootSize(const XCalls& x, Display* display, Window root, unsigned& width, unsigned& height) {
+  Window parent = 0;
+  int rx = 0, ry = 0;
+  unsigned border = 0, depth = 0;
+  return x.get_geometry(display, root, &parent, &rx, &ry, &width, &height, &border, &depth) != 0;
+}
+
 // The monitor (a CRTC showing a mode) that holds the point, or the first one that shows any.
 bool MonitorAt(const XCalls& x, Display* display, Window root, int px, int py, MonitorArea& area) {
   if (x.resources == nullptr || x.free_resources == nullptr || x.crtc_info == nullptr || x.free_crtc_info == nullptr) {
@@ -106,9 +114,8 @@ bool WindowMonitor(SDL_Window* window, MonitorArea& area, MonitorArea* window_ar
   if (x.get_geometry(display, xwindow, &root, &wx, &wy, &ww, &wh, &border, &depth) == 0) return false;
   x.translate(display, xwindow, root, 0, 0, &wx, &wy, &child);
   if (window_area != nullptr) *window_area = {wx, wy, static_cast<int>(ww), static_cast<int>(wh)};
-  int rx = 0, ry = 0;
   unsigned rw = 0, rh = 0;
-  if (x.get_geometry(display, root, &child, &rx, &ry, &rw, &rh, &border, &depth) == 0) return false;
+  if (!RootSize(x, display, root, rw, rh)) return false;
   // The window's middle, kept on the screen: a window larger than a screen that shrank under it
   // still belongs to the monitor under its top-left part.
   const int px = std::min(wx + static_cast<int>(ww) / 2, static_cast<int>(rw) - 1);
@@ -124,12 +131,8 @@ bool ScreenSize(SDL_Window* window, int& width, int& height) {
   if (!X11Window(window, display, xwindow)) return false;
   const XCalls& x = Calls();
   if (x.get_geometry == nullptr) return false;
-  Window root = 0;
-  int rx = 0, ry = 0;
-  unsigned rw = 0, rh = 0, border = 0, depth = 0;
-  if (x.get_geometry(display, DefaultRootWindow(display), &root, &rx, &ry, &rw, &rh, &border, &depth) == 0) {
-    return false;
-  }
+  unsigned rw = 0, rh = 0;
+  if (!RootSize(x, display, DefaultRootWindow(display), rw, rh)) return false;
   width = static_cast<int>(rw);
   height = static_cast<int>(rh);
   return true;

@@ -130,7 +130,9 @@ TEST(KeyNameTest, EveryKeyOfARealLayoutHasACodeOfItsOwnAndIsNamedAsPrinted) {
       ASSERT_LT(code, 255) << "scancode " << sc;
       const auto [other, fresh] = key_of_code.emplace(code, sc);
       EXPECT_TRUE(fresh) << "scancodes " << other->second << " and " << sc << " both give " << code;
-      if (keycode >= 'a' && keycode <= 'z') EXPECT_EQ(code, keycode - 'a' + 'A') << "scancode " << sc;
+      if (keycode >= 'a' && keycode <= 'z') {
+        EXPECT_EQ(code, keycode - 'a' + 'A') << "scancode " << sc;
+      }
       std::string name;
       if (keycode >= 'a' && keycode <= 'z') {
         name = std::string(1, static_cast<char>(keycode - 0x20));

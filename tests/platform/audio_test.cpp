@@ -296,7 +296,9 @@ TEST_F(AudioTest, StreamsAreMadeMovableUnlessThePlayersOwnConfigurationSays) {
     std::fclose(f);
     const bool expected = c.movable_by_the_game && !system_says;
     EXPECT_EQ(game_file_read, expected);
-    if (expected) EXPECT_EQ(last_value, "true");
+    if (expected) {
+      EXPECT_EQ(last_value, "true");
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,6 +16,12 @@ namespace ku_score_server::test {
 inline std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file of the source tree (KU_SOURCE_DIR, which the test's runner sets), by its path below it.
+inline std::string SourceFile(const std::string& relative) {
+  const char* source = std::getenv("KU_SOURCE_DIR");
+  return FileBytes(std::string(source != nullptr ? source : ".") + "/" + relative);
 }
 
 // The permission bits of path, -1 when it is not there.

@@ -145,7 +145,9 @@ TEST(ScoreServerDatabaseTest, ADatabaseThatCannotBeWrittenIsToldAtTheStart) {
     const std::string errors = dir + "/errors.txt";
     std::fclose(std::fopen(errors.c_str(), "w"));
     for (const std::string& file : {db, db + ".networks-key", errors}) {
-      if (root) ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0) << file;
+      if (root) {
+        ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0) << file;
+      }
     }
     ASSERT_EQ(chmod(db.c_str(), c.file_mode), 0);
     ASSERT_EQ(chmod(dir.c_str(), c.folder_mode), 0);

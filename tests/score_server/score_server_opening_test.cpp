@@ -46,11 +46,7 @@ using test::FileBytes;
 using test::GameRequest;
 using test::LoginPath;
 using test::ModeOf;
-
-std::string SourceFile(const std::string& relative) {
-  const char* source = std::getenv("KU_SOURCE_DIR");
-  return FileBytes(std::string(source != nullptr ? source : ".") + "/" + relative);
-}
+using test::SourceFile;
 
 // The database an earlier build left (three accounts, two records), in its journal mode: DELETE.
 void MakeEarlierDatabase(const std::string& db) {

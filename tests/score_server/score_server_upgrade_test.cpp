@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "database_files.h"
 #include "game_requests.h"
 #include "loopback_client.h"
 #include "quiet_server.h"
@@ -24,10 +22,7 @@ using test::LoginPath;
 using test::StatusOf;
 
 std::string DumpOf(const std::string& build) {
-  const char* source = std::getenv("KU_SOURCE_DIR");
-  std::ifstream in(std::string(source != nullptr ? source : ".") +
-                   "/tests/score_server/earlier_databases/" + build + ".sql");
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return test::SourceFile("tests/score_server/earlier_databases/" + build + ".sql");
 }
 
 TEST(ScoreServerUpgradeTest, EarlierBuildsDatabasesKeepEveryAccountPasswordAndRecord) {

@@ -482,6 +482,13 @@ std::string FileUri(const std::string& path, const char* query) {
   return uri + "?" + query;
 }
 
+// A read-only connection to path opened immutable: SQLite looks for no journal and no log beside
+// the file, and makes none. Through vfs when given.
+int OpenImmutable(const std::string& path, sqlite3** look, const char* vfs = nullptr) {
+  return sqlite3_open_v2(FileUri(path, "mode=ro&immutable=1").c_str(), look,
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, vfs);
+}
+
 enum class Look { Own, Foreign, Locked };
 
 // Judges the connection's schema, closing it.
@@ -517,8 +524,7 @@ Look LookAt(const std::string& path, int fd, std::string* why) {
     // the file alone when its log holds nothing committed.
     sqlite3* look = nullptr;
     if (!logged) {
-      const int opened = sqlite3_open_v2(FileUri(path, "mode=ro&immutable=1").c_str(), &look,
-                                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+      const int opened = OpenImmutable(path, &look);
       return Judge(look, opened, why);
     }
     if (!RegisterLookVfs()) {
@@ -527,8 +533,7 @@ Look LookAt(const std::string& path, int fd, std::string* why) {
     }
     opening_log = &log;
     opening_fd = fd;
-    const int opened = sqlite3_open_v2(FileUri(path, "mode=ro&immutable=1").c_str(), &look,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, kLookVfs);
+    const int opened = OpenImmutable(path, &look, kLookVfs);
     opening_log = nullptr;
     opening_fd = -1;
     return Judge(look, opened, why);
@@ -552,8 +557,7 @@ Look LookAt(const std::string& path, int fd, std::string* why) {
   // copy the journal holds) is judged after the rollback alone.
   sqlite3_close(look);
   look = nullptr;
-  const int again = sqlite3_open_v2(FileUri(path, "mode=ro&immutable=1").c_str(), &look,
-                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  const int again = OpenImmutable(path, &look);
   if (again != SQLITE_OK) return Judge(look, again, why);
   const bool judged_own = IsOwnSchema(look, why);
   const int code = sqlite3_errcode(look);

@@ -128,14 +128,16 @@ uint32_t EventsOf(Phase phase) {
   return 0;
 }
 
-// One recv into buffer: the bytes it gave, 0 when nothing is there yet, -1 when the client has
-// closed or the connection failed.
-ssize_t ReceiveSome(int fd, char* buffer, size_t size) {
-  const ssize_t n = recv(fd, buffer, size, 0);
+// What a receive returned, as the loop reads it: the bytes it gave, 0 when nothing is there yet,
+// -1 when the client has closed or the connection failed.
+ssize_t Received(ssize_t n) {
   if (n > 0) return n;
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
   return -1;
 }
+
+// One recv into buffer (see Received).
+ssize_t ReceiveSome(int fd, char* buffer, size_t size) { return Received(recv(fd, buffer, size, 0)); }
 
 // The same, with *arrived set to when the kernel received the bytes read (the listener asks it
 // to stamp them, see Listener::Listen), on the steady clock; to now when they came unstamped.
@@ -148,11 +150,8 @@ ssize_t ReceiveStamped(int fd, char* buffer, size_t size, Clock::time_point* arr
   message.msg_iovlen = 1;
   message.msg_control = control;
   message.msg_controllen = sizeof control;
-  const ssize_t n = recvmsg(fd, &message, 0);
-  if (n <= 0) {
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
-    return -1;
-  }
+  const ssize_t n = Received(recvmsg(fd, &message, 0));
+  if (n <= 0) return n;
   const Clock::time_point now = Clock::now();
   *arrived = now;
   for (cmsghdr* m = CMSG_FIRSTHDR(&message); m != nullptr; m = CMSG_NXTHDR(&message, m)) {
