@@ -142,7 +142,9 @@ TEST(ScoreServerStopTest, AHangUpIgnoredAtTheStartStaysIgnored) {
   }
   const int head = HalfSentHead(port);
   server.Signal(SIGTERM);
-  ASSERT_TRUE(server.AwaitError("stopping: no new connections; answering the 1 open"));
+  // The count may hold the second exchange's connection too: the server lets go of it when it
+  // reads its client's close, which can come after the stop. The head is the one still open.
+  ASSERT_TRUE(server.AwaitError("stopping: no new connections; answering the ")) << server.ReadErrors();
   // Nor does it end the stop at once, as a second stop signal would.
   server.Signal(SIGHUP);
   FinishHead(head);
